@@ -1,0 +1,99 @@
+#include "fs/FileSystem.h"
+
+#include <stdexcept>
+
+FsNodeImp::~FsNodeImp() = default;
+
+const std::string& FsNode::GetPath() const
+{
+	static const std::string empty;
+	return imp ? imp->GetPath() : empty;
+}
+
+std::vector<DirEntry> FsNode::List() const
+{
+	return imp ? imp->List() : std::vector<DirEntry>();
+}
+
+FsNode FsNode::GetChild(const std::string& name) const
+{
+	CheckPathComponent(name);
+	return imp ? FsNode(imp->GetChild(name)) : FsNode();
+}
+
+std::unique_ptr<io::Reader> FsNode::TryToReader() const
+{
+	return imp ? imp->TryToReader() : nullptr;
+}
+
+std::unique_ptr<io::Writer> FsNode::TryToWriter() const
+{
+	return imp ? imp->TryToWriter() : nullptr;
+}
+
+std::unique_ptr<io::Reader> FsNode::ToReader() const
+{
+	auto r = TryToReader();
+	if (!r)
+		throw std::runtime_error("Could not read " + GetPath());
+	return r;
+}
+
+std::unique_ptr<io::Writer> FsNode::ToWriter() const
+{
+	auto w = TryToWriter();
+	if (!w)
+		throw std::runtime_error("Could not write " + GetPath());
+	return w;
+}
+
+bool FsNode::Exists() const
+{
+	return imp && imp->Exists();
+}
+
+bool IsValidPathComponent(const std::string& name)
+{
+	if (name.empty() || name == "." || name == "..")
+		return false;
+	for (char c : name)
+		if (c == '/' || c == '\\' || c == ':' || c == '\0')
+			return false;
+	return true;
+}
+
+void CheckPathComponent(const std::string& name)
+{
+	if (!IsValidPathComponent(name))
+	{
+		std::string shown;
+		for (char c : name)
+			shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+		throw std::runtime_error("Invalid name: \"" + shown + "\"");
+	}
+}
+
+std::string JoinPath(const std::string& left, const std::string& right)
+{
+	if (left.empty() || left.back() == '/' || left.back() == '\\')
+		return left + right;
+	return left + "/" + right;
+}
+
+std::string GetLeafName(const std::string& path)
+{
+	size_t p = path.find_last_of("/\\");
+	return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string GetExtension(const std::string& path)
+{
+	size_t p = path.rfind('.');
+	return p == std::string::npos ? std::string() : path.substr(p + 1);
+}
+
+std::string RemoveExtension(const std::string& path)
+{
+	size_t p = path.rfind('.');
+	return p == std::string::npos ? path : path.substr(0, p);
+}
