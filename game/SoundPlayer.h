@@ -3,7 +3,7 @@
 // Sound output as the simulation and the menus see it. No audio library here: the real
 // player lives in sound/ and is handed in as a SoundPlayer.
 
-class Common;
+struct Common;
 
 class SoundPlayer {
 public:
