@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <climits>
 #include <sstream>
 
 #include <xxhash.h>
@@ -177,9 +178,13 @@ void LoadWormSettingsFields(cereal::TomlInputArchive& ar, WormSettings& worm)
 		make_nvp("gamepadSerial", worm.gamepadSerial));
 	int depth = 6;
 	ar(make_nvp("rgbDepth", depth));
-	FixedArray(ar, "rgb", worm.rgb);
-	for (int& c : worm.rgb)
-		c = ClampRgb(c, depth);
+	// Only components present in the file are converted; the others keep their value as it is.
+	constexpr int64_t kUnset = INT64_MIN;
+	std::array<int64_t, 3> rgb{{kUnset, kUnset, kUnset}};
+	FixedArray(ar, "rgb", rgb);
+	for (int i = 0; i < 3; ++i)
+		if (rgb[i] != kUnset)
+			worm.rgb[i] = ClampRgb(static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(rgb[i]))), depth);
 	FixedArray(ar, "weapons", worm.weapons);
 	FixedArray(ar, "controls", worm.controls);
 	FixedArray(ar, "controlsEx", worm.controlsEx);

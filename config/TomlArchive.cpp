@@ -181,6 +181,10 @@ void TomlOutputArchive::Insert(V&& value)
 	}
 }
 
+void TomlOutputArchive::SaveValue(int64_t value) { Insert(toml::value<int64_t>(value)); }
+void TomlOutputArchive::SaveValue(bool value) { Insert(toml::value<bool>(value)); }
+void TomlOutputArchive::SaveValue(const std::string& value) { Insert(toml::value<std::string>(value)); }
+
 void TomlOutputArchive::FinishNode()
 {
 	if (frames.size() <= 1)

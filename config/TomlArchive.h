@@ -79,9 +79,9 @@ public:
 	void StartArray() { Push(true); }
 	void FinishNode();
 
-	void SaveValue(int64_t value) { Insert(toml::value<int64_t>(value)); }
-	void SaveValue(bool value) { Insert(toml::value<bool>(value)); }
-	void SaveValue(const std::string& value) { Insert(toml::value<std::string>(value)); }
+	void SaveValue(int64_t value);
+	void SaveValue(bool value);
+	void SaveValue(const std::string& value);
 
 private:
 	struct Frame
