@@ -197,7 +197,7 @@ void Bitmap::DrawLine(int x1, int y1, int x2, int y2, int colour) {
 
 bool ProgressFrameSkips(int pattern, int k) {
     // Dashes of two drawn and two skipped points that move along with the pattern value.
-    return static_cast<unsigned>(k - pattern) % 4u >= 2u;
+    return ((k + pattern) & 3) >= 2;
 }
 
 void Bitmap::DrawProgressFrame(int x, int y, int colourA, int colourB, int value, int max, int w,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/Bitmap.h"
+#include "tc/Common.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ struct FontGlyphRef {
     int width = 0;
 };
 
-FontGlyphRef GlyphOf(const Common&, int) {
-    return {};
+FontGlyphRef GlyphOf(const Common& common, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= common.font.size())
+        return {};
+    const FontGlyph& g = common.font[index];
+    return {g.data, g.width};
 }
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }

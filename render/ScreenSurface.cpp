@@ -1,5 +1,7 @@
 #include "render/ScreenSurface.h"
 
+#include "tc/Common.h"
+
 void ScreenSurface::Clear() {
     bitmap.Clear(0);
 }
@@ -14,7 +16,9 @@ void ScreenSurface::Resize(int width, int height) {
     bitmap.colours = palette32;
 }
 
-void ScreenSurface::LoadPalettes(const Common&) {
+void ScreenSurface::LoadPalettes(const Common& common) {
+    classicPalette = common.classicPalette;
+    modernPalette = common.modernPalette;
     palette = SourcePalette();
     UpdatePalette();
 }
