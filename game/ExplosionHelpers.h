@@ -1,0 +1,85 @@
+#pragma once
+
+// Small shared helpers of the worm and object code (internal to game/).
+
+#include <cstdint>
+#include <memory>
+
+#include "config/Settings.h"
+#include "game/Game.h"
+#include "game/Math.h"
+#include "game/SoundPlayer.h"
+#include "game/WObject.h"
+#include "game/Worm.h"
+#include "tc/Common.h"
+
+namespace objdetail {
+
+// Solid for objects, the rope and bonuses: outside the level or any of dirt, dirt 2, rock.
+inline bool Solid(const Level& level, int32_t px, int32_t py)
+{
+    return !level.Inside(px, py) || (level.Mat(px, py) & MaterialSolidMask) != 0;
+}
+
+inline IVec2 Sine(int angle)
+{
+    const int32_t* e = sineTable[angle & 127];
+    return {e[0], e[1]};
+}
+
+inline Worm* WormAt(Game& game, int idx)
+{
+    if (idx < 0 || static_cast<size_t>(idx) >= game.worms.size())
+        return nullptr;
+    return game.worms[static_cast<size_t>(idx)].get();
+}
+
+inline bool Muted(const Game& game) { return !game.soundPlayer || game.soundPlayer->IsMuted(); }
+
+// Plays a sound unless the player is muted or the index is negative.
+inline void Play(Game& game, int sound, const void* owner = nullptr, bool loop = false)
+{
+    if (sound >= 0 && !Muted(game))
+        game.soundPlayer->Play(sound, owner, loop);
+}
+
+inline void Stop(Game& game, const void* owner)
+{
+    if (game.soundPlayer)
+        game.soundPlayer->Stop(owner);
+}
+
+inline void PlayNamed(Game& game, int named, const void* owner = nullptr)
+{
+    Play(game, game.common->namedSounds[named], owner);
+}
+
+// The one-in-three hurt sound of a hit worm: the draws always happen, only Play is skipped.
+inline void HurtSound(Game& game, Worm& worm)
+{
+    if (game.rand() < 1431655766u) {
+        uint32_t c = game.rand();
+        int sound = static_cast<int>((uint64_t(c) * 3) >> 32) + kHurtSoundFirst;
+        if (!Muted(game) && !game.soundPlayer->IsPlaying(&worm))
+            game.soundPlayer->Play(sound, &worm, false);
+    }
+}
+
+// Next(2d) - d, the random spread of one velocity component.
+inline int32_t Spread(Game& game, int32_t d)
+{
+    return static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(2 * d))) - d;
+}
+
+inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+
+inline void DirtEffectAt(Game& game, int texture, int px, int py)
+{
+    ApplyDirtEffect(*game.common, game.rand, game.level, texture, px - 7, py - 7);
+    if (game.settings->shadow) {
+        LevelRect r{px - 10, py - 10, px + 11, py + 11};
+        CorrectShadows(*game.common, game.level, r);
+    }
+}
+
+}  // namespace objdetail

@@ -1,0 +1,188 @@
+#include "game/SObject.h"
+
+#include <algorithm>
+
+#include "config/Settings.h"
+#include "game/Bonus.h"
+#include "game/ExplosionHelpers.h"
+#include "game/Game.h"
+#include "game/NObject.h"
+#include "game/Rules.h"
+#include "game/Stats.h"
+#include "game/Viewport.h"
+#include "game/WObject.h"
+#include "game/Worm.h"
+#include "tc/Common.h"
+
+using namespace objdetail;
+
+namespace {
+
+// Push of an object by an explosion at (x, y) with range r and strength g.
+template <class O>
+void PushObject(O& o, int x, int y, int r, int32_t g)
+{
+    int dx = (o.x >> 16) - x, dy = (o.y >> 16) - y;
+    int l = r - Abs(dx), u = r - Abs(dy);
+    if (l > 0) {
+        if (dx > 0)
+            o.vx += g * l;
+        else if (dx < 0)
+            o.vx -= g * l;
+    }
+    if (u > 0) {
+        if (dy > 0)
+            o.vy += g * u;
+        else if (dy < 0)
+            o.vy -= g * u;
+    }
+}
+
+template <class O>
+bool InRange(const O& o, int x, int y, int r)
+{
+    return Abs((o.x >> 16) - x) < r && Abs((o.y >> 16) - y) < r;
+}
+
+}  // namespace
+
+void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const WeaponType* weapon,
+                     WObject* source)
+{
+    const Common& common = *game.common;
+    if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= common.sobjects.size())
+        return;
+    const SObjectType& t = common.sobjects[static_cast<size_t>(typeIndex)];
+    Level& level = game.level;
+
+    SObject* s = game.sobjects.Allocate();
+
+    if (t.startSound >= 0) {
+        uint32_t d = game.rand();
+        if (!Muted(game)) {
+            int sound = t.startSound + static_cast<int>((int64_t(t.numSounds) * int64_t(d)) >> 32);
+            if (sound >= 0)
+                game.soundPlayer->Play(sound, nullptr, false);
+        }
+    }
+
+    for (auto& view : game.viewports)
+        if (view->Sees(x, y))
+            view->RaiseShake(t.shake);
+
+    s->type = typeIndex;
+    s->x = x - 8;
+    s->y = y - 8;
+    s->frame = 0;
+    s->timer = t.animDelay;
+    game.screenFlash = std::max(game.screenFlash, static_cast<int32_t>(t.flash));
+
+    Worm* attacker = WormAt(game, owner);
+    game.statsRecorder->AddPotentialDamage(attacker, weapon, t.damage);
+
+    const int r = t.detectRange;
+    if (t.damage > 0) {
+        // Worms: push, damage, blood and the hurt sound.
+        for (size_t wi = 0; wi < game.worms.size(); ++wi) {
+            Worm& w = *game.worms[wi];
+            int wx = w.pos.x >> 16, wy = w.pos.y >> 16;
+            if (!(wx > x - r && wx < x + r && wy > y - r && wy < y + r))
+                continue;
+            int dx = wx - x, cx = r - Abs(dx);
+            if (Abs(w.vel.x) < 0x20000) {
+                if (dx >= 1)
+                    w.vel.x += cx * t.blowAway;
+                else
+                    w.vel.x -= cx * t.blowAway;
+            }
+            int dy = wy - y, cy = r - Abs(dy);
+            int k = (cx + cy) / 2;
+            if (Abs(w.vel.y) < 0x20000) {
+                if (dy >= 1)
+                    w.vel.y += cy * t.blowAway;
+                else
+                    w.vel.y -= cy * t.blowAway;
+            }
+            int amount = r != 0 ? k * t.damage / r : k * t.damage;
+            if (source && !source->hitRecorded) {
+                game.statsRecorder->AddHit(attacker, weapon, &w);
+                source->hitRecorded = 1;
+            }
+            if (w.health <= 0)
+                continue;
+            DamageWorm(game, w, amount, owner);
+            game.statsRecorder->AddDamage(attacker, weapon, &w, amount, false);
+            int blood = k * game.settings->blood / 100;
+            if (common.nobjects.size() > 6) {
+                IVec2 bv{w.vel.x / 3, w.vel.y / 3};
+                for (int i = 0; i < blood; ++i) {
+                    uint32_t b = game.rand();
+                    NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, w.pos, 0,
+                                            w.index, weapon);
+                }
+            }
+            HurtSound(game, w);
+        }
+
+        // Weapon objects: pushed, and blown up in a chain.
+        int32_t g = t.blowAway / 3;
+        for (size_t i = 0; i < kMaxWObjects; ++i) {
+            WObject& o = game.wobjects.slots[i];
+            if (!o.used || !o.type->affectByExplosions || !InRange(o, x, y, r))
+                continue;
+            PushObject(o, x, y, r, g);
+            if (o.type->chainExplosion)
+                o.BlowUp(game, owner);
+        }
+        for (size_t i = 0; i < kMaxNObjects; ++i) {
+            NObject& o = game.nobjects.slots[i];
+            if (!o.used || !o.type->affectByExplosions || !InRange(o, x, y, r))
+                continue;
+            PushObject(o, x, y, r, g);
+        }
+
+        // Flying dirt.
+        if (common.nobjects.size() > 2) {
+            int m = r / 2;
+            int x1 = std::max(0, x - m), x2 = std::min(level.width, x + m + 1);
+            int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
+            for (int py = y1; py < y2; ++py) {
+                for (int px = x1; px < x2; ++px) {
+                    if (!(level.Mat(px, py) & MaterialDirtMask))
+                        continue;
+                    if (game.rand() < (1u << 29)) {
+                        uint32_t u = game.rand();
+                        NObject::CreateDirected(common.nobjects[2], game, static_cast<int>(u >> 25), IVec2{},
+                                                IVec2{px << 16, py << 16}, level.Pixel(px, py), owner, weapon);
+                    }
+                }
+            }
+        }
+    }
+
+    if (t.dirtEffect >= 0)
+        DirtEffectAt(game, t.dirtEffect, x, y);
+
+    // Bonuses in range go off at once.
+    for (size_t i = 0; i < kMaxBonuses; ++i) {
+        BonusObject& b = game.bonuses.slots[i];
+        if (!b.used || !InRange(b, x, y, r))
+            continue;
+        int bx = b.x >> 16, by = b.y >> 16;
+        game.bonuses.Free(i);
+        Create(0, game, bx, by, owner, weapon, nullptr);
+    }
+}
+
+void SObject::Process(Game& game)
+{
+    const Common& common = *game.common;
+    int animDelay = static_cast<size_t>(type) < common.sobjects.size() ? common.sobjects[size_t(type)].animDelay : 0;
+    int numFrames = static_cast<size_t>(type) < common.sobjects.size() ? common.sobjects[size_t(type)].numFrames : 0;
+    if (--timer > 0)
+        return;
+    ++frame;
+    timer = animDelay;
+    if (frame > numFrames || animDelay <= 0)
+        game.sobjects.Free(this);
+}
