@@ -111,10 +111,14 @@ uint8_t Utf8ToFontChar(const char* text) {
 void Utf8PopBack(std::string& text) {
     if (text.empty())
         return;
+    // The last character as the decoder sees it: a lead byte with all its continuation bytes,
+    // else one byte.
     size_t i = text.size() - 1;
     while (i > 0 && text.size() - i < 4 && IsContinuation(static_cast<unsigned char>(text[i])))
         --i;
-    text.erase(i);
+    size_t pos = i;
+    Utf8Decode(text.data(), text.size(), pos);
+    text.erase(pos == text.size() ? i : text.size() - 1);
 }
 
 int Font::CharWidth(int code) const {
@@ -155,12 +159,12 @@ void Font::DrawChar(Bitmap& bitmap, int glyphIndex, int x, int y, int colour, in
     }
 }
 
-void Font::DrawText(Bitmap& bitmap, const char* text, size_t length, int x, int y, int colour,
+void Font::DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int colour,
                     int scale) const {
     int cx = x;
     size_t pos = 0;
-    while (pos < length) {
-        uint32_t cp = Utf8Decode(text, length, pos);
+    while (pos < text.size()) {
+        uint32_t cp = Utf8Decode(text.data(), text.size(), pos);
         if (cp == 0) {
             cx = x;
             y += kLineHeight * scale;
@@ -180,11 +184,11 @@ void Font::DrawTextShadowed(Bitmap& bitmap, std::string_view text, int x, int y,
     DrawText(bitmap, text, x, y, colour);
 }
 
-int Font::MeasureText(const char* text, size_t length, int* height) const {
+int Font::MeasureText(std::string_view text, int* height) const {
     int widest = 0, line = 0, h = kLineHeight;
     size_t pos = 0;
-    while (pos < length) {
-        uint32_t cp = Utf8Decode(text, length, pos);
+    while (pos < text.size()) {
+        uint32_t cp = Utf8Decode(text.data(), text.size(), pos);
         if (cp == 0) {
             widest = std::max(widest, line);
             line = 0;

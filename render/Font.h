@@ -15,17 +15,14 @@ public:
     explicit Font(const Common& common) : common_(&common) {}
 
     void DrawChar(Bitmap& bitmap, int glyphIndex, int x, int y, int colour, int scale = 1) const;
-    void DrawText(Bitmap& bitmap, const char* text, size_t length, int x, int y, int colour,
-                  int scale = 1) const;
+    // The text's bytes may hold NULs (line breaks); the view gives its length.
     void DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int colour,
-                  int scale = 1) const {
-        DrawText(bitmap, text.data(), text.size(), x, y, colour, scale);
-    }
+                  int scale = 1) const;
     // Colour 0 one pixel right and down, then the text in its colour.
     void DrawTextShadowed(Bitmap& bitmap, std::string_view text, int x, int y, int colour) const;
     // Width of the widest line at scale 1; height (optional) = 8 * number of lines.
-    int MeasureText(const char* text, size_t length, int* height = nullptr) const;
-    int TextWidth(std::string_view text) const { return MeasureText(text.data(), text.size()); }
+    int MeasureText(std::string_view text, int* height = nullptr) const;
+    int TextWidth(std::string_view text) const { return MeasureText(text); }
     void DrawTextCentered(Bitmap& bitmap, std::string_view text, int x, int y, int colour,
                           int scale = 1) const;
     // A box of colour 0 as wide as the text, then the text at (x + 2, y + 1).
