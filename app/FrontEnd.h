@@ -8,7 +8,21 @@
 #include <memory>
 #include <string>
 
+#include "config/Settings.h"
+#include "control/ControllerHost.h"
+#include "game/Rand.h"
+#include "render/Bitmap.h"
+#include "render/ScreenSurface.h"
 #include "ui/AppState.h"
+
+namespace platform {
+struct Window;
+struct Renderer;
+struct Texture;
+struct Surface;
+}  // namespace platform
+
+class Level;
 
 // Frame pacing: the running deadline advances by exactly one frame from the previous deadline.
 // After an overrun frames run without waiting until the deadline is ahead of the clock again;
@@ -26,15 +40,69 @@ struct FrameClock {
 std::uint64_t PaceFrame(std::uint64_t lastDeadline, const FrameClock& clock);
 
 // A LAN join text split into address and port ("[v6]:port", "host:port", bare v6, host).
+// A port outside 1..65535 or without digits leaves the default.
 struct JoinAddress {
     std::string address;
     std::uint16_t port = 0;
 };
 JoinAddress ParseJoinText(const std::string& text, std::uint16_t defaultPort);
 
+// Presentation helpers.
+struct ScaleFit {
+    int scale = 0;
+    int x = 0;
+    int y = 0;
+};
+// Largest whole scale that fits src into dst, and the centred position.
+ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH);
+// Copies w x h ARGB pixels (srcPitch in pixels) into dst (dstPitch in bytes), each pixel as a
+// scale x scale block, darkened by fade (0..32; 32 and above copies unchanged).
+void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::uint32_t* dst,
+                     int dstPitch, int scale, int fade);
+// Render size of the spectator window for a height limit (0 or less: none).
+void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH);
+
+class AppFrontEnd;
+
+// The screens and controllers the loop creates. The defaults (DefaultFrontEndHooks) make the
+// program's own; tests put in their own.
+struct FrontEndHooks {
+    std::function<std::unique_ptr<AppState>(AppFrontEnd&)> makeMainMenu;
+    // The main menu's chosen item id (-1 none) and whether it is fading out.
+    std::function<void(AppState& mainMenu, int& id, bool& leaving)> readMainMenu;
+    std::function<std::unique_ptr<AppState>(AppFrontEnd&)> makeGamePlay;
+    std::function<std::shared_ptr<Controller>(AppFrontEnd&)> makeLocalController;
+    std::function<std::unique_ptr<Level>(AppFrontEnd&)> makeLevel;  // set up from the settings
+    std::function<std::unique_ptr<AppState>(AppFrontEnd&, bool host, const std::string& address,
+                                            std::uint16_t port)> makeLanConnect;
+    std::function<std::unique_ptr<AppState>(AppFrontEnd&, bool host, const std::string& roomCode)>
+        makeOnlineConnect;
+    std::function<void(AppFrontEnd&)> endNetSession;
+    // Menu hooks: refresh the items of a menu; select its first item.
+    std::function<void(AppFrontEnd&, Menu*)> refreshMenu;
+    std::function<void(AppFrontEnd&, Menu*)> selectFirst;
+    // The worm settings that the player menu edits (null when none), and setting it.
+    std::function<WormSettings*(AppFrontEnd&)> playerMenuWorm;
+    std::function<void(AppFrontEnd&, std::shared_ptr<WormSettings>)> setPlayerMenuWorm;
+};
+FrontEndHooks DefaultFrontEndHooks();
+
+// What controllers see of the front end: key latches by SDL scancode and the pending notice.
+class FrontEndControllerHost : public ControllerHost {
+public:
+    explicit FrontEndControllerHost(FrontEnd& frontEnd) : fe(frontEnd) {}
+    bool KeyPressed(int scancode) override;
+    void ClearKeyPressed(int scancode) override;
+    bool KeyHeld(int scancode) override;
+    void SetPendingMessage(const std::string& text) override;
+
+private:
+    FrontEnd& fe;
+};
+
 class AppFrontEnd : public FrontEnd {
 public:
-    AppFrontEnd();
+    explicit AppFrontEnd(FrontEndHooks hooks = DefaultFrontEndHooks());
     ~AppFrontEnd() override;
 
     // Screen and input start-up: cursor hidden, frame clock started, screens sized, gamepad
@@ -45,6 +113,76 @@ public:
     void Run();
     bool RunFrame();
 
+    // FrontEnd operations.
+    void ProcessEvent(const platform::Event& event, Controller* controller) override;
+    void PumpEvents(Controller* controller) override;
+    void ReleasePlayerKeys(int control) override;
+    bool ControlHeld(int control) override;
+    bool ControlPressed(int control) override;
+    int FindPlayerGamepad(int player) const override;
+    bool LoadSettings(const FsNode& node) override;
+    void SaveSettings(const FsNode& node) override;
+    void SetModernColors(bool on) override;
+    void ShowHiddenMenu() override;
+    void ShowPlayerMenu(int index) override;
+    void CreateWindows() override;
+    void RecreateWindowTextures(std::uint32_t windowId) override;
+    void SetFullscreen(bool on) override;
+    void SetDoubleSize(bool on) override;
+    void Flip() override;
+    bool IsSpectatorActive() const override;
+    void UpdateSpectatorScreenSize(bool full) override;
+    void ResetFrameClock() override;
+
+    // Presentation of one screen in one window; `lastScale` is that window's remembered scale.
+    void PresentSurface(platform::Surface* staging, platform::Texture* texture,
+                        platform::Renderer* renderer, ScreenSurface& screen, int& lastScale);
+    void PresentSpectator(ScreenSurface& screen);
+
+    // Gamepads.
+    void OpenGamepadById(int instanceId);
+    void CloseAllGamepads();
+    int GamepadSlotById(int instanceId) const;
+
+    FrontEndHooks hooks;
+    FrontEndControllerHost controllerHost{*this};
     FrameClock clock = FrameClock::System();
+
+    Rand rand{4919};
+    ScreenSurface screen320Surface;
+    ScreenSurface screen640Surface;
+    Bitmap menuBackgroundBitmap;
+    Bitmap spectatorMenuBackgroundBitmap;
+
     std::uint64_t lastFrameTicks = 0;  // deadline of the previous frame
+    AppState* mainMenuState = nullptr; // the main menu screen while it is on the stack
+
+    platform::Window* mainWindow = nullptr;
+    platform::Window* spectatorWindowHandle = nullptr;
+    platform::Renderer* mainRenderer = nullptr;
+    platform::Renderer* spectatorRenderer = nullptr;
+    platform::Texture* mainTexture = nullptr;
+    platform::Texture* spectatorTexture = nullptr;
+    platform::Texture* levelTexture = nullptr;
+    int levelTextureWidth = 0;
+    int levelTextureHeight = 0;
+    bool spectatorPartialUpload = false;
+    platform::Surface* mainStaging = nullptr;
+    platform::Surface* spectatorStaging = nullptr;
+    // Each window remembers the scale of its own last presentation.
+    int mainPresentScale = -1;
+    int spectatorPresentScale = -1;
+
+    std::string buildId;  // shown in the window titles
+
+private:
+    bool DispatchMainMenu(int id);
+    void UpdateMenuPalettes(bool leaving);
+    void DrawStack();
+    void PresentWindows();
+    void DispatchGamepadControl(int slot, std::uint32_t code, bool down, Controller* controller);
+    void ToggleFullscreenOf(std::uint32_t windowId);
+    void DestroyWindows();
+    void SetIcon(platform::Window* window, const char* file);
+    void DrawControllerScreens();
 };

@@ -12,23 +12,22 @@
 #include <utility>
 #include <vector>
 
+#include "fs/FileSystem.h"
 #include "platform/Events.h"
 #include "platform/InputState.h"
 
 class AppState;
 class Bitmap;
-class Common;
 class Controller;
-class FsNode;
 class HiddenMenu;
 class MainMenu;
-class MainMenuState;
 class Menu;
 class NetSession;
 class PlayerMenu;
 class ScreenSurface;
 class SettingsMenu;
 class SoundPlayer;
+struct Common;
 struct Settings;
 
 constexpr std::uint16_t kDefaultLanPort = 19532;
@@ -52,6 +51,11 @@ public:
     // Copies of the two screens taken when the main menu screen is entered.
     Bitmap* menuBackground = nullptr;
     Bitmap* spectatorMenuBackground = nullptr;
+
+    // Where settings, setups, profiles, replays, "TC" and "Resources" are read, and written.
+    FsNode readRoot;
+    FsNode writeRoot;
+    FsNode settingsNode;  // where the settings were last loaded from or saved to
 
     std::uint16_t lanPort = kDefaultLanPort;
 
@@ -86,7 +90,6 @@ public:
 
     std::vector<std::unique_ptr<AppState>> stack;  // back() is the top
     std::unique_ptr<AppState> pendingState;        // replaces the top at the next frame
-    MainMenuState* mainMenuState = nullptr;        // the main menu screen while it is on the stack
     bool tcChanged = false;
 
     // Stack operations.

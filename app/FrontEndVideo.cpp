@@ -1,0 +1,333 @@
+// Windows and presentation of the application object.
+#include <cmath>
+#include <cstring>
+
+#include "app/FrontEnd.h"
+#include "config/Settings.h"
+#include "platform/Video.h"
+
+ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH) {
+    ScaleFit fit;
+    if (srcW <= 0 || srcH <= 0) return fit;
+    int k = std::min(dstW / srcW, dstH / srcH);
+    if (k < 0) k = 0;
+    fit.scale = k;
+    fit.x = dstW / 2 - srcW * k / 2;
+    fit.y = dstH / 2 - srcH * k / 2;
+    return fit;
+}
+
+void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::uint32_t* dst,
+                     int dstPitch, int scale, int fade) {
+    if (scale <= 0 || w <= 0 || h <= 0) return;
+    auto* dstBytes = reinterpret_cast<unsigned char*>(dst);
+    if (scale == 1 && fade >= 32) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dstBytes + static_cast<std::ptrdiff_t>(y) * dstPitch,
+                        src + static_cast<std::ptrdiff_t>(y) * srcPitch,
+                        static_cast<std::size_t>(w) * 4);
+        return;
+    }
+    std::uint32_t f = fade < 0 ? 0u : static_cast<std::uint32_t>(fade);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* srow = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
+        for (int sy = 0; sy < scale; ++sy) {
+            auto* drow = reinterpret_cast<std::uint32_t*>(
+                dstBytes + static_cast<std::ptrdiff_t>(y * scale + sy) * dstPitch);
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t p = srow[x];
+                if (fade < 32) {
+                    std::uint32_t r = (((p >> 16) & 0xFF) * f) >> 5;
+                    std::uint32_t g = (((p >> 8) & 0xFF) * f) >> 5;
+                    std::uint32_t b = ((p & 0xFF) * f) >> 5;
+                    p = 0xFF000000u | r << 16 | g << 8 | b;
+                }
+                std::uint32_t* d = drow + static_cast<std::ptrdiff_t>(x) * scale;
+                for (int sx = 0; sx < scale; ++sx) d[sx] = p;
+            }
+        }
+    }
+}
+
+void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH) {
+    if (maxHeight <= 0 || maxHeight >= windowH) {
+        outW = windowW;
+        outH = windowH;
+        return;
+    }
+    outH = maxHeight;
+    long w = std::lroundf(static_cast<float>(maxHeight) / static_cast<float>(windowH) *
+                          static_cast<float>(windowW));
+    outW = w < 1 ? 1 : static_cast<int>(w);
+}
+
+void AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
+    if (!window || readRoot.IsEmpty()) return;
+    FsNode node = readRoot.GetChild("Resources").GetChild(file);
+    if (!node.Exists()) return;
+    platform::SetWindowIconFromFile(window, node.GetPath());
+}
+
+void AppFrontEnd::CreateWindows() {
+    bool wantSpectator = settings && settings->spectatorWindow;
+    bool fullscreen = settings && settings->fullscreen;
+    if (spectatorRenderer) {
+        // The renderer takes its textures with it.
+        platform::DestroyRenderer(spectatorRenderer);
+        spectatorRenderer = nullptr;
+        spectatorTexture = nullptr;
+        levelTexture = nullptr;
+        levelTextureWidth = levelTextureHeight = 0;
+    }
+    if (wantSpectator) {
+        if (spectatorWindowHandle) {
+            platform::SetWindowFullscreen(spectatorWindowHandle, spectatorFullscreen);
+        } else {
+            spectatorWindowHandle = platform::CreateWindow("Tovak Spectator Window - " + buildId,
+                                                           windowWidth, windowHeight, spectatorFullscreen);
+        }
+        spectatorRenderer = platform::CreateRenderer(spectatorWindowHandle);
+        spectatorPresentScale = -1;
+        RecreateWindowTextures(platform::GetWindowId(spectatorWindowHandle));
+    } else {
+        platform::DestroyTexture(spectatorTexture);
+        spectatorTexture = nullptr;
+        platform::DestroySurface(spectatorStaging);
+        spectatorStaging = nullptr;
+        platform::DestroyWindow(spectatorWindowHandle);
+        spectatorWindowHandle = nullptr;
+    }
+    if (mainWindow) {
+        platform::SetWindowFullscreen(mainWindow, fullscreen);
+    } else {
+        mainWindow = platform::CreateWindow("Tovak " + buildId, windowWidth, windowHeight, fullscreen);
+        SetIcon(mainWindow, "icon.png");
+    }
+    if (mainRenderer) {
+        platform::DestroyRenderer(mainRenderer);
+        mainRenderer = nullptr;
+        mainTexture = nullptr;
+    }
+    mainRenderer = platform::CreateRenderer(mainWindow);
+    mainPresentScale = -1;
+    RecreateWindowTextures(platform::GetWindowId(mainWindow));
+    if (spectatorWindowHandle) SetIcon(spectatorWindowHandle, "spectator_icon.png");
+}
+
+void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId) {
+    if (mainWindow && windowId == platform::GetWindowId(mainWindow)) {
+        platform::DestroyTexture(mainTexture);
+        mainTexture = nullptr;
+        platform::DestroySurface(mainStaging);
+        mainStaging = nullptr;
+        int w = doubleSize ? 640 : 320;
+        int h = doubleSize ? 400 : 200;
+        mainTexture = platform::CreateStreamingTexture(mainRenderer, w, h);
+        mainStaging = platform::CreateSurface(w, h);
+        mainPresentScale = -1;
+        platform::SetTextureScaleMode(mainTexture, platform::ScaleMode::Linear);
+        platform::SetLogicalSize(mainRenderer, w, h);
+        return;
+    }
+    if (!spectatorWindowHandle || windowId != platform::GetWindowId(spectatorWindowHandle)) return;
+    platform::DestroyTexture(spectatorTexture);
+    spectatorTexture = nullptr;
+    platform::DestroySurface(spectatorStaging);
+    spectatorStaging = nullptr;
+    if (!settings || !settings->spectatorWindow) return;
+    int ww = 0, wh = 0;
+    platform::GetWindowSize(spectatorWindowHandle, ww, wh);
+    int w = 0, h = 0;
+    SpectatorRenderSize(ww, wh, settings->maxSpectatorRenderHeight, w, h);
+    spectatorTexture = platform::CreateStreamingTexture(spectatorRenderer, w, h);
+    spectatorStaging = platform::CreateSurface(w, h);
+    spectatorPresentScale = -1;
+    platform::SetTextureBlendMode(spectatorTexture, platform::BlendMode::Blend);
+    platform::SetTextureScaleMode(spectatorTexture, platform::ScaleMode::Nearest);
+    platform::SetLogicalSize(spectatorRenderer, w, h);
+    if (currentScreen != screen640 && w > 0 && h > 0) screen640->Resize(w, h);
+}
+
+void AppFrontEnd::DestroyWindows() {
+    platform::DestroyRenderer(spectatorRenderer);
+    spectatorRenderer = nullptr;
+    spectatorTexture = nullptr;
+    levelTexture = nullptr;
+    platform::DestroyRenderer(mainRenderer);
+    mainRenderer = nullptr;
+    mainTexture = nullptr;
+    platform::DestroySurface(spectatorStaging);
+    spectatorStaging = nullptr;
+    platform::DestroySurface(mainStaging);
+    mainStaging = nullptr;
+    platform::DestroyWindow(spectatorWindowHandle);
+    spectatorWindowHandle = nullptr;
+    platform::DestroyWindow(mainWindow);
+    mainWindow = nullptr;
+}
+
+void AppFrontEnd::SetFullscreen(bool on) {
+    if (!settings || settings->fullscreen == on) return;
+    settings->fullscreen = on;
+    if (!on) {
+        windowWidth = doubleSize ? 640 : 320;
+        windowHeight = doubleSize ? 400 : 200;
+    }
+    CreateWindows();
+    if (hiddenMenu && hooks.refreshMenu) hooks.refreshMenu(*this, reinterpret_cast<Menu*>(hiddenMenu));
+}
+
+void AppFrontEnd::SetDoubleSize(bool on) {
+    if (doubleSize == on) return;
+    doubleSize = on;
+    windowWidth = doubleSize ? 640 : 320;
+    windowHeight = doubleSize ? 400 : 200;
+    CreateWindows();
+    if (hiddenMenu && hooks.refreshMenu) hooks.refreshMenu(*this, reinterpret_cast<Menu*>(hiddenMenu));
+}
+
+void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId) {
+    bool spectator = spectatorWindowHandle && windowId != 0 &&
+                     windowId == platform::GetWindowId(spectatorWindowHandle);
+    bool leaving = false;
+    if (spectator) {
+        spectatorFullscreen = !spectatorFullscreen;
+        leaving = !spectatorFullscreen;
+    } else {
+        if (!settings) return;
+        settings->fullscreen = !settings->fullscreen;
+        leaving = !settings->fullscreen;
+    }
+    if (leaving) {
+        windowWidth = doubleSize ? 640 : 320;
+        windowHeight = doubleSize ? 400 : 200;
+    }
+    CreateWindows();
+    if (!spectator && hiddenMenu && hooks.refreshMenu)
+        hooks.refreshMenu(*this, reinterpret_cast<Menu*>(hiddenMenu));
+}
+
+bool AppFrontEnd::IsSpectatorActive() const {
+    return settings && settings->spectatorWindow && spectatorRenderer && spectatorTexture &&
+           currentScreen != screen640;
+}
+
+void AppFrontEnd::UpdateSpectatorScreenSize(bool full) {
+    if (currentScreen == screen640 || !spectatorWindowHandle || !settings || !settings->spectatorWindow)
+        return;
+    int w = 640, h = 400;
+    if (!full) {
+        int ww = 0, wh = 0;
+        platform::GetWindowSize(spectatorWindowHandle, ww, wh);
+        SpectatorRenderSize(ww, wh, settings->maxSpectatorRenderHeight, w, h);
+    }
+    if (w > 0 && h > 0 && (w != screen640->requestedWidth || h != screen640->requestedHeight))
+        screen640->Resize(w, h);
+}
+
+void AppFrontEnd::PresentSurface(platform::Surface* staging, platform::Texture* texture,
+                                 platform::Renderer* renderer, ScreenSurface& screen, int& lastScale) {
+    if (!staging || !texture || !renderer) return;
+    int sw = platform::SurfaceWidth(staging);
+    int sh = platform::SurfaceHeight(staging);
+    int pitch = platform::SurfacePitch(staging);
+    // Never read past the pixels the screen has.
+    int w = std::min(screen.requestedWidth, screen.bitmap.width);
+    int h = std::min(screen.requestedHeight, screen.bitmap.height);
+    ScaleFit fit = IntegerScaleFit(sw, sh, screen.requestedWidth, screen.requestedHeight);
+    if (fit.scale != lastScale) platform::FillSurface(staging, 0);
+    lastScale = fit.scale;
+    if (fit.scale > 0 && w > 0 && h > 0 && !screen.bitmap.pixels.empty()) {
+        auto* base = reinterpret_cast<unsigned char*>(platform::SurfacePixels(staging));
+        auto* dst = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(fit.y) * pitch +
+                                                     static_cast<std::ptrdiff_t>(fit.x) * 4);
+        CopyScaledFaded(screen.bitmap.pixels.data(), w, h, screen.bitmap.pitch, dst, pitch, fit.scale,
+                        screen.fade);
+    }
+    platform::UpdateTexture(texture, nullptr, platform::SurfacePixels(staging), pitch);
+    platform::RenderClear(renderer);
+    platform::RenderTexture(renderer, texture, nullptr, nullptr);
+    platform::RenderPresent(renderer);
+}
+
+void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
+    if (spectatorRenderer && screen.levelTextureWidth > 0 && screen.levelTextureHeight > 0) {
+        if (!levelTexture || levelTextureWidth < screen.levelTextureWidth ||
+            levelTextureHeight < screen.levelTextureHeight) {
+            platform::DestroyTexture(levelTexture);
+            levelTexture = platform::CreateStreamingTexture(spectatorRenderer, screen.levelTextureWidth,
+                                                            screen.levelTextureHeight);
+            levelTextureWidth = levelTexture ? screen.levelTextureWidth : 0;
+            levelTextureHeight = levelTexture ? screen.levelTextureHeight : 0;
+            platform::SetTextureScaleMode(levelTexture, platform::ScaleMode::Linear);
+            platform::SetTextureBlendMode(levelTexture, platform::BlendMode::None);
+        }
+    }
+    if (!levelTexture || !screen.levelPicture || !spectatorTexture) {
+        PresentSurface(spectatorStaging, spectatorTexture, spectatorRenderer, screen, spectatorPresentScale);
+        spectatorPartialUpload = false;
+        return;
+    }
+    const Bitmap& picture = *screen.levelPicture;
+    int pw = std::min({screen.levelPictureWidth, picture.width, levelTextureWidth});
+    int ph = std::min({screen.levelPictureHeight, picture.height, levelTextureHeight});
+    if (pw > 0 && ph > 0 && !picture.pixels.empty()) {
+        platform::Rect r{0, 0, pw, ph};
+        platform::UpdateTexture(levelTexture, &r, picture.pixels.data(), picture.pitch * 4);
+    }
+    int tw = 0, th = 0;
+    platform::GetTextureSize(spectatorTexture, tw, th);
+    int ow = std::min({screen.requestedWidth, screen.bitmap.width, tw});
+    int oh = std::min({screen.requestedHeight, screen.bitmap.height, th});
+    if (ow > 0 && oh > 0 && !screen.bitmap.pixels.empty()) {
+        int pitch = screen.bitmap.pitch * 4;
+        if (screen.fullUpload || !spectatorPartialUpload) {
+            platform::Rect r{0, 0, ow, oh};
+            platform::UpdateTexture(spectatorTexture, &r, screen.bitmap.pixels.data(), pitch);
+        } else {
+            int ranges = std::min(screen.dirtyRangeCount, 3);
+            for (int i = 0; i < ranges; ++i) {
+                int first = std::max(0, screen.dirtyRowStart[i]);
+                int count = std::min(screen.dirtyRowCount[i], oh - first);
+                if (count <= 0) continue;
+                platform::Rect r{0, first, ow, count};
+                platform::UpdateTexture(spectatorTexture, &r,
+                                        screen.bitmap.pixels.data() +
+                                            static_cast<std::ptrdiff_t>(first) * screen.bitmap.pitch,
+                                        pitch);
+            }
+        }
+    }
+    std::uint8_t c = screen.fade < 32 ? static_cast<std::uint8_t>((std::max(screen.fade, 0) * 255) >> 5) : 255;
+    platform::SetTextureColorMod(levelTexture, c, c, c);
+    platform::SetTextureColorMod(spectatorTexture, c, c, c);
+    platform::RenderClear(spectatorRenderer);
+    platform::Rect src{0, 0, pw, ph};
+    platform::FRect dst{static_cast<float>(screen.levelDestX), static_cast<float>(screen.levelDestY),
+                        static_cast<float>(screen.levelDestWidth), static_cast<float>(screen.levelDestHeight)};
+    platform::RenderTexture(spectatorRenderer, levelTexture, &src, &dst);
+    platform::RenderTexture(spectatorRenderer, spectatorTexture, nullptr, nullptr);
+    platform::RenderPresent(spectatorRenderer);
+    platform::SetTextureColorMod(levelTexture, 255, 255, 255);
+    platform::SetTextureColorMod(spectatorTexture, 255, 255, 255);
+    spectatorPartialUpload = true;
+}
+
+void AppFrontEnd::PresentWindows() {
+    PresentSurface(mainStaging, mainTexture, mainRenderer, *currentScreen, mainPresentScale);
+    if (settings && settings->spectatorWindow) {
+        if (screen640->levelPicture) {
+            PresentSpectator(*screen640);
+        } else {
+            PresentSurface(spectatorStaging, spectatorTexture, spectatorRenderer, *screen640,
+                           spectatorPresentScale);
+            spectatorPartialUpload = false;
+        }
+    }
+    screen640->levelPicture = nullptr;
+}
+
+void AppFrontEnd::Flip() {
+    PresentWindows();
+    lastFrameTicks = PaceFrame(lastFrameTicks, clock);
+}
