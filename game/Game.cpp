@@ -8,10 +8,7 @@
 #include "game/Stats.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
-#if __has_include("game/Viewport.h")
 #include "game/Viewport.h"
-#define TOVAK_HAVE_VIEWPORT 1
-#endif
 
 namespace {
 
@@ -102,7 +99,6 @@ void Game::RemoveParticle(uint64_t i)
 
 namespace {
 
-#ifdef TOVAK_HAVE_VIEWPORT
 void MoveBanner(Viewport& view, bool show)
 {
     if (show) {
@@ -112,7 +108,6 @@ void MoveBanner(Viewport& view, bool show)
         --view.bannerY;
     }
 }
-#endif
 
 }  // namespace
 
@@ -123,18 +118,15 @@ void Game::ProcessFrame()
     if (screenFlash > 0)
         --screenFlash;
 
-#ifdef TOVAK_HAVE_VIEWPORT
     for (auto& view : viewports)
         if (view->shake > 0)
             view->shake -= 4000;
     for (auto& view : spectatorViewports)
         if (view->shake > 0)
             view->shake -= 4000;
-#endif
 
     bonuses.ProcessAll(*this);
 
-#ifdef TOVAK_HAVE_VIEWPORT
     if ((frameCount & 1) == 0) {
         for (auto& view : viewports) {
             int idx = view->wormIdx;
@@ -148,7 +140,6 @@ void Game::ProcessFrame()
             MoveBanner(*view, show);
         }
     }
-#endif
 
     sobjects.ProcessAll(*this);
     wobjects.ProcessAll(*this);
@@ -175,12 +166,10 @@ void Game::ProcessFrame()
 
     ProcessGameModeFrame();
 
-#ifdef TOVAK_HAVE_VIEWPORT
     for (auto& view : viewports)
         view->Process(*this);
     for (auto& view : spectatorViewports)
         view->Process(*this);
-#endif
 
     for (auto& worm : worms)
         worm->prevControlStates = worm->controlStates;
