@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "game/Game.h"
+#include "game/Worm.h"
+
 Viewport::Viewport(ViewRect r, int32_t worm) : wormIdx(worm), rect(r) {}
 
 std::shared_ptr<Viewport> Viewport::Clone() const {
@@ -23,6 +26,41 @@ void Viewport::ApplyShakeAndClamp() {
     y = std::min(std::max(y, 0), maxY);
 }
 
-void Viewport::Process(Game&) {
+namespace {
+
+int32_t StepToward(int32_t from, int32_t to) {
+    return from < to ? from + 1 : (from > to ? from - 1 : from);
+}
+
+} // namespace
+
+void Viewport::Process(Game& game) {
+    maxX = game.level.width - rect.Width();
+    maxY = game.level.height - rect.Height();
+    if (wormIdx >= 0 && static_cast<size_t>(wormIdx) < game.worms.size() && game.worms[wormIdx]) {
+        const Worm& w = *game.worms[wormIdx];
+        int32_t wx = (w.pos.x >> 16) - centerX, wy = (w.pos.y >> 16) - centerY;
+        if (w.killedTimer <= 0) {
+            if (w.visible) {
+                if (w.steerableCount > 0) {
+                    x = w.steerableSumX / w.steerableCount - centerX;
+                    y = w.steerableSumY / w.steerableCount - centerY;
+                } else {
+                    x = wx;
+                    y = wy;
+                }
+            } else {
+                for (int i = 0; i < 4; ++i) {
+                    x = StepToward(x, wx);
+                    y = StepToward(y, wy);
+                }
+            }
+        } else if (w.health <= 0) {
+            x = wx;
+            y = wy;
+            if (w.killedTimer == Worm::kStartKilledTimer)
+                bannerY = -8;
+        }
+    }
     ApplyShakeAndClamp();
 }
