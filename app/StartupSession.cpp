@@ -1,15 +1,95 @@
 #include "app/StartupSession.h"
 
+#include "app/FrontEnd.h"
 #include "app/Startup.h"
+#include "config/Settings.h"
+#include "game/Math.h"
+#include "game/SoundPlayer.h"
+#include "platform/InputKeys.h"
 #include "platform/System.h"
+#include "render/ScreenSurface.h"
+#include "sound/DefaultSoundPlayer.h"
+#include "tc/Common.h"
 
+#include <ctime>
+#include <memory>
 #include <stdexcept>
+
+namespace {
+
+const char* const kSetupsFolder = "Setups";
+const char* const kSettingsFile = "tovak.cfg";
+
+FsNode SettingsFileUnder(const FsNode& root)
+{
+	return root.GetChild(kSetupsFolder).GetChild(kSettingsFile);
+}
+
+// Puts the previous global sound player back and releases the front end's player.
+struct SoundPlayerScope
+{
+	AppFrontEnd& fe;
+	~SoundPlayerScope()
+	{
+		if (fe.soundPlayer && GetGlobalSoundPlayer() == fe.soundPlayer.get())
+			SetGlobalSoundPlayer(nullptr);
+		fe.soundPlayer.reset();
+	}
+};
+
+} // namespace
+
+namespace {
+
+void RunFrontEnd(int argc, char** argv)
+{
+	auto fe = std::make_unique<AppFrontEnd>();
+	fe->rand.Seed(static_cast<uint32_t>(std::time(nullptr)));
+
+	CommandLine cmd = ParseCommandLine(argc, argv, std::string());
+	fe->readRoot = cmd.readRoot;
+	fe->writeRoot = cmd.writeRoot;
+	if (cmd.port != 0)
+		fe->lanPort = static_cast<std::uint16_t>(cmd.port);
+
+	if (!platform::InitSystem())
+		throw std::runtime_error("Could not start SDL: " + platform::LastError());
+
+	BuildKeyMap();
+	InitSineTable();
+	fe->StartScreensAndInput();
+
+	if (!fe->LoadSettings(SettingsFileUnder(fe->readRoot)))
+	{
+		fe->settings = std::make_shared<Settings>();
+		fe->SaveSettings(SettingsFileUnder(fe->writeRoot));
+	}
+	if (!cmd.positional.empty())
+		fe->settings->tc = cmd.positional.front();
+
+	auto common = std::make_shared<Common>();
+	LoadTc(*common, fe->readRoot.GetChild("TC").GetChild(fe->settings->tc));
+	fe->common = common;
+
+	fe->screen320->LoadPalettes(*common);
+	fe->SetModernColors(fe->settings->modernColors);
+	fe->buildId = BuildIdentifier();
+	fe->CreateWindows();
+
+	SoundPlayerScope soundScope{*fe};
+	fe->soundPlayer = std::make_shared<DefaultSoundPlayer>(common);
+	SetGlobalSoundPlayer(fe->soundPlayer.get());
+
+	fe->Run();
+
+	fe->SaveSettings(SettingsFileUnder(fe->writeRoot));
+}
+
+} // namespace
 
 int RunSession(int argc, char** argv)
 {
-	CommandLine cmd = ParseCommandLine(argc, argv, std::string());
-	if (!platform::InitSystem())
-		throw std::runtime_error("Could not start SDL: " + platform::LastError());
+	RunFrontEnd(argc, argv);   // everything made there is gone before SDL shuts down
 	platform::QuitSystem();
 	return 0;
 }
