@@ -1,9 +1,37 @@
 #include "control/ControllerHost.h"
 
+#include "control/ReplayRecorder.h"
+#include "game/SoundPlayer.h"
+#include "game/Viewport.h"
+
 namespace {
 ControllerHost* controllerHost = nullptr;
+}
+
+bool ControllerHost::KeyPressed(int) { return false; }
+void ControllerHost::ClearKeyPressed(int) {}
+bool ControllerHost::KeyHeld(int) { return false; }
+void ControllerHost::SetPendingMessage(const std::string&) {}
+std::shared_ptr<SoundPlayer> ControllerHost::ProgramSoundPlayer() { return nullptr; }
+void ControllerHost::PreparePalettes(Game&) {}
+void ControllerHost::DrawGame(Game&, ScreenSurface&, int, bool, bool) {}
+void ControllerHost::DrawWeaponSelection(WeaponSelection&, ScreenSurface&, bool) {}
+void ControllerHost::SetFade(ScreenSurface&, int) {}
+std::shared_ptr<Viewport> ControllerHost::MakeSpectatorViewport(const ViewRect&) { return nullptr; }
+WeaponSelectionPads* ControllerHost::WeaponSelectionGamepads() { return nullptr; }
+std::shared_ptr<WormAI> ControllerHost::CreateAi(int, Worm&, const Settings&) { return nullptr; }
+void ControllerHost::RunAi(WormAI&, Game&, Worm&) {}
+std::unique_ptr<ReplayRecorder> ControllerHost::StartReplayRecording(const std::string&, Game&)
+{
+    return nullptr;
 }
 
 ControllerHost* GetControllerHost() { return controllerHost; }
 
 void SetControllerHost(ControllerHost* host) { controllerHost = host; }
+
+ControllerHost& CurrentControllerHost()
+{
+    static ControllerHost fallback;
+    return controllerHost ? *controllerHost : fallback;
+}
