@@ -45,11 +45,23 @@ std::string GetPrefPath(const std::string& organisation, const std::string& appl
 	return TakeSdlText(SDL_GetPrefPath(organisation.c_str(), application.c_str()));
 }
 
+namespace {
+
+// With a video driver chosen to have no display, there is nowhere to show a box.
+bool HeadlessVideo()
+{
+	const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+	return driver && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+}
+
+} // namespace
+
 void ShowFatalMessage(const std::string& caption, const std::string& text)
 {
 	std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 	std::fflush(stderr);
-	SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), nullptr);
+	if (!HeadlessVideo())
+		SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), nullptr);
 }
 
 } // namespace platform

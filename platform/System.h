@@ -16,8 +16,8 @@ std::string GetBasePath();
 // text when the platform has none.
 std::string GetPrefPath(const std::string& organisation, const std::string& application);
 
-// A warning box without an owner window, and the same text on standard error (there may be no
-// display to show the box on).
+// The text on standard error ("caption: text"), then a warning box without an owner window;
+// the box is left out when SDL_VIDEODRIVER selects a driver without a display (dummy, offscreen).
 void ShowFatalMessage(const std::string& caption, const std::string& text);
 
 } // namespace platform

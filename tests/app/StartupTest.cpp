@@ -208,3 +208,34 @@ TEST(Startup, FatalTextAndBuildIdentifier)
 	          "Sorry, something went wrong :(\r\n\r\nCould not read TC/x/tc.cfg");
 	EXPECT_FALSE(BuildIdentifier().empty());
 }
+
+TEST_F(Roots, FailedStartShowsTheErrorAndExitsWithOne)
+{
+	// The test harness runs SDL with the dummy video driver, so no box is shown.
+	const std::string root = dir / "cfg";
+	struct Case
+	{
+		std::vector<std::string> extra;
+		std::string error;
+	} const cases[] = {
+		{{}, "Could not read " + root + "/TC/quarndell/tc.cfg"},
+		{{"missingtc", "second"}, "Could not read " + root + "/TC/missingtc/tc.cfg"},
+		{{"../escape"}, "Invalid name: \"../escape\""},
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<std::string> args{"tovak", "--config-root=" + root};
+		args.insert(args.end(), c.extra.begin(), c.extra.end());
+		std::vector<char*> argv;
+		for (auto& a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		::testing::internal::CaptureStderr();
+		int rc = MainCallback(static_cast<int>(args.size()), argv.data());
+		std::string err = ::testing::internal::GetCapturedStderr();
+		EXPECT_EQ(rc, 1);
+		EXPECT_NE(err.find("Tovak: " + FatalMessageText(c.error)), std::string::npos) << err;
+	}
+	// The failed settings load wrote defaults under the config root first.
+	EXPECT_TRUE(std::filesystem::is_regular_file(root + "/Setups/tovak.cfg"));
+}
