@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "game/Rand.h"
+
+TEST(RandTest, MatchesTheStandardMersenneTwister)
+{
+    for (uint32_t seed : {5489u, 0u, 1u, 4919u, 0xffffffffu, 123456789u}) {
+        Rand r(seed);
+        std::mt19937 ref(seed);
+        for (int i = 0; i < 3000; ++i) {
+            uint32_t expected = ref();
+            ASSERT_EQ(r(), expected) << "seed " << seed << " draw " << i;
+            ASSERT_EQ(r.last, expected);
+        }
+    }
+}
+
+TEST(RandTest, TenThousandthOutputOfTheDefaultSeed)
+{
+    Rand r;
+    for (int i = 0; i < 9999; ++i)
+        r();
+    EXPECT_EQ(r(), 4123659995u);
+}
+
+TEST(RandTest, NextScalesOneRawDrawAndStoresIt)
+{
+    std::mt19937 ref(4919);
+    Rand r(4919);
+    for (uint32_t n : {0u, 1u, 2u, 7u, 100u, 0x80000000u, 0xffffffffu}) {
+        uint32_t raw = ref();
+        EXPECT_EQ(r.Next(n), uint32_t((uint64_t(n) * raw) >> 32)) << n;
+        EXPECT_EQ(r.last, raw);
+    }
+    // Next(0) is 0 and still advances the engine.
+    Rand a(7), b(7);
+    EXPECT_EQ(a.Next(0), 0u);
+    b();
+    EXPECT_TRUE(a == b);
+}
+
+TEST(RandTest, SeedingResetsLast)
+{
+    Rand r(3);
+    r();
+    r.Seed(3);
+    EXPECT_EQ(r.last, 0u);
+    EXPECT_TRUE(r == Rand(3));
+}
+
+TEST(RandTest, StateTextIsTheOldestWordFirstAndContinuesTheSequence)
+{
+    // Freshly seeded: the words are the seeding sequence, x[0] first.
+    Rand fresh(5489);
+    std::string text = fresh.StateText();
+    EXPECT_EQ(text.rfind("5489 1301868182 ", 0), 0u);
+
+    for (int draws : {0, 1, 396, 623, 624, 625, 2000}) {
+        Rand r(4919);
+        for (int i = 0; i < draws; ++i)
+            r();
+        std::string t = r.StateText();
+        std::istringstream words(t);
+        int count = 0;
+        std::string word;
+        while (words >> word)
+            ++count;
+        EXPECT_EQ(count, 624);
+        EXPECT_EQ(t.find("  "), std::string::npos);
+        EXPECT_NE(t.front(), ' ');
+        EXPECT_NE(t.back(), ' ');
+
+        Rand loaded(1);
+        loaded.LoadStateText(t);
+        for (int i = 0; i < 1500; ++i)
+            ASSERT_EQ(loaded(), r()) << "after " << draws << " draws, output " << i;
+    }
+
+    // One draw replaces the oldest word: the former second word comes first.
+    Rand r(5489);
+    r();
+    EXPECT_EQ(r.StateText().rfind("1301868182 ", 0), 0u);
+}
+
+TEST(RandTest, MalformedStateTextIsRefusedAndLeavesTheEngine)
+{
+    std::string good = Rand(42).StateText();
+    const std::string cases[] = {
+        "",
+        "1 2 3",
+        good + " 5",                 // 625 words
+        good + " ",
+        " " + good,
+        good.substr(0, good.size() - 1) + "x",
+        "4294967296" + good.substr(good.find(' ')),  // word beyond 32 bits
+        "-1" + good.substr(good.find(' ')),
+        good.substr(0, good.find(' ')) + "  " + good.substr(good.find(' ') + 1),
+    };
+    for (const std::string& text : cases) {
+        Rand r(9);
+        Rand before = r;
+        try {
+            r.LoadStateText(text);
+            ADD_FAILURE() << "accepted: " << text.substr(0, 40);
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "input stream corrupted");
+        }
+        EXPECT_TRUE(r == before);
+    }
+}
