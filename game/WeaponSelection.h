@@ -78,9 +78,9 @@ public:
     bool backgroundDrawn = false;
     bool spectatorBackgroundDrawn = false;
     bool focused = true;
-    // Saved backgrounds of the main and the spectator surface (pixels, as the drawing keeps them).
-    std::vector<std::uint8_t> background;
-    std::vector<std::uint8_t> spectatorBackground;
+    // Saved backgrounds of the main and the spectator surface (32-bit pixels, as drawn).
+    std::vector<std::uint32_t> background;
+    std::vector<std::uint32_t> spectatorBackground;
 
 private:
     int DrawChoice();
