@@ -431,6 +431,7 @@ TEST(SettingsFiles, LoadAndSaveThroughNodes)
 	});
 	EXPECT_EQ(out, "");  // failures are silent
 	ExpectSame(broken, Settings());
+	EXPECT_THROW(ReadSettingsToml(broken, "[settings\n"), cereal::TomlParseError);
 }
 
 TEST(SettingsFiles, StartupKeepsABrokenFileAsBad)
