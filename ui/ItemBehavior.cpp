@@ -231,6 +231,9 @@ IntegerBehavior::IntegerBehavior(FrontEnd& frontEnd, const Common& common, int& 
 	  repeatDivisor(repeatDivisor < 1 ? 1 : repeatDivisor), scale(scale < 1 ? 1 : scale), percent(percent),
 	  typing(typing)
 {
+	// Limits from a TC may be inverted; the range is then the single value `min`.
+	if (this->max < this->min)
+		this->max = this->min;
 }
 
 bool IntegerBehavior::OnChange(Menu& menu, MenuItem& item, int direction)
