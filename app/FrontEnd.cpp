@@ -80,6 +80,7 @@ AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_B
     soundPlayer = std::make_shared<NullSoundPlayer>();
     windowWidth = doubleSize ? 640 : 320;
     windowHeight = doubleSize ? 400 : 200;
+    MakeMenus();
     if (!GetControllerHost()) SetControllerHost(&controllerHost);
 }
 
@@ -91,6 +92,7 @@ AppFrontEnd::~AppFrontEnd() {
     controller.reset();
     CloseAllGamepads();
     if (platform::VideoInitialised()) DestroyWindows();
+    DestroyMenus();
 }
 
 void AppFrontEnd::StartScreensAndInput() {
@@ -207,9 +209,8 @@ void AppFrontEnd::UpdateMenuPalettes(bool leaving) {
     for (ScreenSurface* s : screens)
         if (s->fade < 32 && !leaving) ++s->fade;
     ++menuPaletteCounter;
-    WormSettings* edited = hooks.playerMenuWorm ? hooks.playerMenuWorm(*this) : nullptr;
-    bool networkWorm = settings && currentMenu && currentMenu == reinterpret_cast<Menu*>(playerMenu) &&
-                       edited && edited == settings->worms[2].get();
+    WormSettings* edited = PlayerMenuWorm();
+    bool networkWorm = settings && PlayerMenuIsCurrent() && edited && edited == settings->worms[2].get();
     for (ScreenSurface* s : screens) {
         const Palette& source = s->SourcePalette();
         s->palette = source;
@@ -355,22 +356,5 @@ void AppFrontEnd::SetModernColors(bool on) {
     screen320->modern = on;
     screen640->modern = on;
     if (settings) settings->modernColors = on;
-    if (currentMenu && common && hooks.refreshMenu) hooks.refreshMenu(*this, currentMenu);
-}
-
-void AppFrontEnd::ShowHiddenMenu() {
-    Menu* hidden = reinterpret_cast<Menu*>(hiddenMenu);
-    if (!hidden || currentMenu == hidden) return;
-    currentMenu = hidden;
-    if (hooks.refreshMenu) hooks.refreshMenu(*this, hidden);
-    if (hooks.selectFirst) hooks.selectFirst(*this, hidden);
-}
-
-void AppFrontEnd::ShowPlayerMenu(int index) {
-    Menu* menu = reinterpret_cast<Menu*>(playerMenu);
-    if (!menu || !settings || index < 0 || index >= kSettingsWormSlots) return;
-    if (hooks.setPlayerMenuWorm) hooks.setPlayerMenuWorm(*this, settings->worms[static_cast<std::size_t>(index)]);
-    if (hooks.refreshMenu) hooks.refreshMenu(*this, menu);
-    if (hooks.selectFirst) hooks.selectFirst(*this, menu);
-    currentMenu = menu;
+    RefreshMenu(currentMenu);
 }

@@ -23,6 +23,7 @@ struct Surface;
 }  // namespace platform
 
 class Level;
+class ProgramMenus;
 
 // Frame pacing: the running deadline advances by exactly one frame from the previous deadline.
 // After an overrun frames run without waiting until the deadline is ahead of the clock again;
@@ -78,26 +79,30 @@ struct FrontEndHooks {
     std::function<std::unique_ptr<AppState>(AppFrontEnd&, bool host, const std::string& roomCode)>
         makeOnlineConnect;
     std::function<void(AppFrontEnd&)> endNetSession;
-    // Menu hooks: refresh the items of a menu; select its first item.
-    std::function<void(AppFrontEnd&, Menu*)> refreshMenu;
-    std::function<void(AppFrontEnd&, Menu*)> selectFirst;
-    // The worm settings that the player menu edits (null when none), and setting it.
-    std::function<WormSettings*(AppFrontEnd&)> playerMenuWorm;
-    std::function<void(AppFrontEnd&, std::shared_ptr<WormSettings>)> setPlayerMenuWorm;
 };
 FrontEndHooks DefaultFrontEndHooks();
 
 // What controllers see of the front end: key latches by SDL scancode and the pending notice.
+// Also the program's sound player, palettes and drawing of the match, and the gamepads of the
+// weapon selection.
 class FrontEndControllerHost : public ControllerHost {
 public:
-    explicit FrontEndControllerHost(FrontEnd& frontEnd) : fe(frontEnd) {}
+    explicit FrontEndControllerHost(FrontEnd& frontEnd);
+    ~FrontEndControllerHost() override;
     bool KeyPressed(int scancode) override;
     void ClearKeyPressed(int scancode) override;
     bool KeyHeld(int scancode) override;
     void SetPendingMessage(const std::string& text) override;
+    std::shared_ptr<SoundPlayer> ProgramSoundPlayer() override;
+    void PreparePalettes(Game& game) override;
+    void DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator, bool replay) override;
+    void DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface, bool spectator) override;
+    void SetFade(ScreenSurface& surface, int fade) override;
+    WeaponSelectionPads* WeaponSelectionGamepads() override;
 
 private:
     FrontEnd& fe;
+    std::unique_ptr<WeaponSelectionPads> pads;
 };
 
 class AppFrontEnd : public FrontEnd {
@@ -145,6 +150,7 @@ public:
     int GamepadSlotById(int instanceId) const;
 
     FrontEndHooks hooks;
+    std::shared_ptr<ProgramMenus> menus;  // the four menus, built at construction
     FrontEndControllerHost controllerHost{*this};
     FrameClock clock = FrameClock::System();
 
@@ -185,4 +191,10 @@ private:
     void DestroyWindows();
     void SetIcon(platform::Window* window, const char* file);
     void DrawControllerScreens();
+    void RefreshMenu(Menu* menu);
+    void RefreshHiddenMenu();
+    void MakeMenus();
+    void DestroyMenus();
+    WormSettings* PlayerMenuWorm() const;
+    bool PlayerMenuIsCurrent() const;
 };

@@ -162,20 +162,6 @@ bool AppFrontEnd::ControlPressed(int control) {
     return false;
 }
 
-bool FrontEndControllerHost::KeyPressed(int scancode) {
-    return fe.KeyLatched(static_cast<std::uint32_t>(ScancodeToKey(scancode)));
-}
-
-void FrontEndControllerHost::ClearKeyPressed(int scancode) {
-    fe.ConsumeKey(static_cast<std::uint32_t>(ScancodeToKey(scancode)));
-}
-
-bool FrontEndControllerHost::KeyHeld(int scancode) {
-    return fe.KeyHeld(static_cast<std::uint32_t>(ScancodeToKey(scancode)));
-}
-
-void FrontEndControllerHost::SetPendingMessage(const std::string& text) { fe.pendingNotice = text; }
-
 int AppFrontEnd::GamepadSlotById(int instanceId) const {
     for (std::size_t i = 0; i < gamepads.size(); ++i)
         if (gamepads[i].instanceId == instanceId) return static_cast<int>(i);

@@ -174,7 +174,7 @@ void AppFrontEnd::SetFullscreen(bool on) {
         windowHeight = doubleSize ? 400 : 200;
     }
     CreateWindows();
-    if (hiddenMenu && hooks.refreshMenu) hooks.refreshMenu(*this, reinterpret_cast<Menu*>(hiddenMenu));
+    RefreshHiddenMenu();
 }
 
 void AppFrontEnd::SetDoubleSize(bool on) {
@@ -183,7 +183,7 @@ void AppFrontEnd::SetDoubleSize(bool on) {
     windowWidth = doubleSize ? 640 : 320;
     windowHeight = doubleSize ? 400 : 200;
     CreateWindows();
-    if (hiddenMenu && hooks.refreshMenu) hooks.refreshMenu(*this, reinterpret_cast<Menu*>(hiddenMenu));
+    RefreshHiddenMenu();
 }
 
 void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId) {
@@ -203,8 +203,7 @@ void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId) {
         windowHeight = doubleSize ? 400 : 200;
     }
     CreateWindows();
-    if (!spectator && hiddenMenu && hooks.refreshMenu)
-        hooks.refreshMenu(*this, reinterpret_cast<Menu*>(hiddenMenu));
+    if (!spectator) RefreshHiddenMenu();
 }
 
 bool AppFrontEnd::IsSpectatorActive() const {
