@@ -205,10 +205,10 @@ void NormalStatsRecorder::EndFrameWith(const std::vector<StatsWormSample>& sampl
         WormStats* w = Stats(s.index);
         if (!w)
             continue;
-        if (s.visible) {
-            gameHeatmap.Inc(s.x, s.y);
-            w->presenceHeatmap.Inc(s.x, s.y);
-        }
+        if (!s.visible)
+            continue;
+        gameHeatmap.Inc(s.x, s.y);
+        w->presenceHeatmap.Inc(s.x, s.y);
         if (s.loadingEfficient)
             w->loadingEfficientFrames += 1;
         else

@@ -226,7 +226,8 @@ TEST(StatsFrames, HealthSeriesPresenceAndProcessingTime)
     EXPECT_EQ(rec.worms[0].presenceHeatmap.At(5, 10), 2);
     EXPECT_EQ(rec.worms[1].presenceHeatmap.At(150, 150), 0); // hidden worms leave no trace
     EXPECT_EQ(rec.worms[0].loadingEfficientFrames, 2);
-    EXPECT_EQ(rec.worms[1].loadingWastedFrames, 2);
+    EXPECT_EQ(rec.worms[1].loadingWastedFrames, 0); // nor loading figures
+    EXPECT_EQ(rec.worms[1].loadingEfficientFrames, 0);
     EXPECT_EQ(rec.worms[0].healthSeries.size(), 2u);
 }
 
