@@ -10,6 +10,7 @@
 #include "render/ScreenSurface.h"
 #include "sound/DefaultSoundPlayer.h"
 #include "tc/Common.h"
+#include "ui/MainMenu.h"
 
 #include <ctime>
 #include <memory>
@@ -44,6 +45,7 @@ namespace {
 void RunFrontEnd(int argc, char** argv)
 {
 	auto fe = std::make_unique<AppFrontEnd>();
+	InstallMainMenu(*fe);
 	fe->rand.Seed(static_cast<uint32_t>(std::time(nullptr)));
 
 	CommandLine cmd = ParseCommandLine(argc, argv, std::string());
@@ -86,6 +88,18 @@ void RunFrontEnd(int argc, char** argv)
 }
 
 } // namespace
+
+void InstallMainMenu(AppFrontEnd& fe)
+{
+	if (!fe.hooks.makeMainMenu)
+		fe.hooks.makeMainMenu = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
+			MainMenuScreens screens;
+			screens.isStockFile = IsStockFile;
+			return std::make_unique<MainMenuState>(std::move(screens));
+		};
+	if (!fe.hooks.readMainMenu)
+		fe.hooks.readMainMenu = ReadMainMenuState;
+}
 
 int RunSession(int argc, char** argv)
 {

@@ -1,6 +1,11 @@
 #pragma once
 // Everything RunApplication does between parsing the command line and shutting SDL down.
 
+class AppFrontEnd;
+
+// Gives the front end the main menu screen (unless it has one), with start-up's stock-file test.
+void InstallMainMenu(AppFrontEnd& fe);
+
 // Parses the command line, starts SDL, builds the application object, loads settings and the
 // TC, runs the loop and saves the settings; returns the exit code. Exceptions pass on.
 int RunSession(int argc, char** argv);
