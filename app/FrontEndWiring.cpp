@@ -2,8 +2,10 @@
 #include "app/FrontEnd.h"
 
 #include "config/Settings.h"
+#include "control/LocalController.h"
 #include "game/Level.h"
 #include "tc/Common.h"
+#include "ui/GamePlayState.h"
 
 FrontEndHooks DefaultFrontEndHooks() {
     FrontEndHooks h;
@@ -13,6 +15,11 @@ FrontEndHooks DefaultFrontEndHooks() {
         level->LoadFromSettings(*fe.common, *fe.settings, fe.rand);
         return level;
     };
+    h.makeLocalController = [](AppFrontEnd& fe) -> std::shared_ptr<Controller> {
+        if (!fe.common || !fe.settings) return nullptr;
+        return std::make_shared<LocalController>(fe.settings, fe.common);
+    };
+    h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> { return std::make_unique<GamePlayState>(); };
     h.endNetSession = [](AppFrontEnd& fe) { fe.netSession.reset(); };
     return h;
 }

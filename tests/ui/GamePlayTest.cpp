@@ -1,0 +1,124 @@
+// The game play screen over a bare front end and a scripted controller.
+#include "ui/GamePlayState.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/Controller.h"
+#include "platform/Events.h"
+#include "render/ScreenSurface.h"
+#include "ui/ModalBox.h"
+
+namespace {
+
+class ScriptedController : public Controller {
+public:
+    bool IsReplay() override { return false; }
+    void OnKey(int key, bool pressed) override { keys.emplace_back(key, pressed); }
+    void Unfocus() override { ++unfocused; }
+    void Focus() override { ++focused; }
+    bool Process() override { return ++ticks < endAfter; }
+    void Draw(ScreenSurface& surface, bool spectator) override {
+        // Marks pixel 0 so the test sees that the screen was cleared first.
+        drawn.push_back(spectator ? 640 : 320);
+        sawCleared.push_back(!surface.bitmap.pixels.empty() && surface.bitmap.pixels[0] == surface.palette32[0]);
+        if (!surface.bitmap.pixels.empty()) surface.bitmap.pixels[0] = 0xFFABCDEFu;
+    }
+    bool IsRunning() override { return true; }
+    void Deactivate() override {}
+    bool InWeaponSelection() override { return weaponSelection; }
+    Level* CurrentLevel() override { return nullptr; }
+    Game* CurrentGame() override { return nullptr; }
+    Game* StatsGame() override { return nullptr; }
+    void SwapLevel(Level&) override {}
+
+    int endAfter = 3;  // Process answers true this many times minus one
+    int ticks = 0, focused = 0, unfocused = 0;
+    bool weaponSelection = false;
+    std::vector<int> drawn;
+    std::vector<bool> sawCleared;
+    std::vector<std::pair<int, bool>> keys;
+};
+
+// Records what the screen asks of the front end.
+class RecordingFrontEnd : public FrontEnd {
+public:
+    void ProcessEvent(const platform::Event& e, Controller* c) override {
+        events.push_back(e.scancode);
+        controllers.push_back(c);
+    }
+    void UpdateSpectatorScreenSize(bool full) override { fullSizes.push_back(full); }
+    std::vector<int> events;
+    std::vector<Controller*> controllers;
+    std::vector<bool> fullSizes;
+};
+
+struct GamePlayFixture : ::testing::Test {
+    ScreenSurface s320, s640;
+    RecordingFrontEnd fe;
+    ScriptedController* ctl = nullptr;
+    GamePlayState* play = nullptr;
+
+    void SetUp() override {
+        s320.Resize(320, 200);
+        s640.Resize(640, 400);
+        s320.palette32[0] = 0xFF000000u;
+        s640.palette32[0] = 0xFF000000u;
+        fe.screen320 = &s320;
+        fe.screen640 = &s640;
+        fe.currentScreen = &s320;
+        auto c = std::make_shared<ScriptedController>();
+        ctl = c.get();
+        fe.controller = c;
+        auto p = std::make_unique<GamePlayState>();
+        play = p.get();
+        fe.PushState(std::move(p));
+    }
+};
+
+TEST_F(GamePlayFixture, EnterFocusesAndEventsGoToTheController) {
+    EXPECT_EQ(ctl->focused, 1);
+    EXPECT_FALSE(play->UsesMenuPalette());
+    EXPECT_FALSE(play->ShowsStateBelow());
+    play->OnEvent(platform::MakeKeyEvent(true, 44));
+    ASSERT_EQ(fe.events, std::vector<int>{44});
+    EXPECT_EQ(fe.controllers[0], ctl);
+}
+
+TEST_F(GamePlayFixture, RunsOneTickPerUpdateUntilTheControllerIsDone) {
+    EXPECT_TRUE(play->Update());
+    EXPECT_TRUE(play->Update());
+    EXPECT_FALSE(play->Update());  // back to the menu: nothing queued
+    EXPECT_EQ(ctl->ticks, 3);
+    EXPECT_EQ(fe.pendingState, nullptr);
+}
+
+TEST_F(GamePlayFixture, PendingNoticeIsShownInABoxAtTheEnd) {
+    ctl->endAfter = 1;
+    fe.pendingNotice = "Error starting replay recording: disk full";
+    EXPECT_FALSE(play->Update());
+    EXPECT_TRUE(fe.pendingNotice.empty());
+    auto* box = dynamic_cast<InfoBoxState*>(fe.pendingState.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, "Error starting replay recording: disk full");
+    EXPECT_EQ(box->x, 160);
+    EXPECT_EQ(box->y, 100);
+    EXPECT_TRUE(box->resetPalette);
+}
+
+TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne) {
+    for (bool selection : {false, true}) {
+        ctl->weaponSelection = selection;
+        s320.bitmap.pixels[0] = 0x12345678u;
+        s640.bitmap.pixels[0] = 0x12345678u;
+        play->Draw();
+    }
+    EXPECT_EQ(ctl->drawn, (std::vector<int>{320, 640, 320, 640}));
+    EXPECT_EQ(ctl->sawCleared, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(fe.fullSizes, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
