@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <set>
 
 #include "config/Settings.h"
@@ -376,6 +378,27 @@ TEST(WeaponSelection, FinishClearsTheControls)
     sel.Finish();
     EXPECT_EQ(m.W(0).controlStates, 0u);
     EXPECT_EQ(m.W(1).controlStates, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WeaponSelection, RandomPicksForASeed)
+{
+    // All forty weapons selectable: each empty choice is one draw (r * 40 >> 32) + 1 of the
+    // Game's mt19937 stream, views in order; stored choices take no draw.
+    Match m;
+    m.ws[0]->weapons = {0, 0, 0, 0, 0};
+    m.ws[1]->weapons = {0, 3, 0, 3, 0};
+    m.Start(1234);
+    WeaponSelection sel(*m.game);
+    EXPECT_EQ(m.ws[0]->weapons, (std::array<uint32_t, 5>{8, 20, 25, 33, 18}));
+    EXPECT_EQ(m.ws[1]->weapons, (std::array<uint32_t, 5>{25, 3, 32, 3, 31}));
+    std::mt19937 reference(1234);
+    for (int i = 0; i < 7; ++i)
+        reference();
+    EXPECT_EQ(m.game->rand.last, reference()); // exactly eight draws
 }
 
 } // namespace
