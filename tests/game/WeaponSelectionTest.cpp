@@ -368,16 +368,23 @@ TEST(WeaponSelection, GamepadOnlyForGamepadPlayers)
 
 namespace {
 
-TEST(WeaponSelection, FinishClearsTheControls)
+TEST(WeaponSelection, FinishFillsTheSlotsAndClearsTheControls)
 {
     Match m;
     m.Start();
     WeaponSelection sel(*m.game);
+    m.Press(0, Worm::FireKey); // randomize: the choices change, the slots only at Finish
+    sel.Process();
     m.W(0).controlStates = 0x7F;
     m.W(1).controlStates = 0x10;
     sel.Finish();
     EXPECT_EQ(m.W(0).controlStates, 0u);
     EXPECT_EQ(m.W(1).controlStates, 0u);
+    for (int k = 0; k < 5; ++k) {
+        int id = sel.WeaponIdOf(static_cast<int>(m.ws[0]->weapons[static_cast<std::size_t>(k)]));
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(m.W(0).weapons[k].type, &m.common->weapons[static_cast<std::size_t>(id)]);
+    }
 }
 
 } // namespace
