@@ -461,8 +461,14 @@ void MainMenuState::EnterPressed(const Common& common)
 		EnterOnSetup(common, id);
 	else if (current == fe.playerMenu)
 		EnterOnPlayer(common, id);
-	else
-		result = current->EnterSelected(common);
+	else if (current->HasSelection())
+		TakeResult(current->EnterSelected(common));
+}
+
+void MainMenuState::TakeResult(int id)
+{
+	if (id >= 0)
+		result = id;
 }
 
 void MainMenuState::EnterOnMain(const Common& common, int id)
@@ -578,7 +584,8 @@ void MainMenuState::EnterOnPlayer(const Common& common, int id)
 	PlayerMenu* m = &menu;
 	if (!worm)
 	{
-		result = menu.EnterSelected(common);
+		if (menu.HasSelection())
+			TakeResult(menu.EnterSelected(common));
 		return;
 	}
 	if (id == PlayerId::LoadProfile)
@@ -645,8 +652,8 @@ void MainMenuState::EnterOnPlayer(const Common& common, int id)
 					m->UpdateItems(*f->common);
 				}));
 	}
-	else
-		result = menu.EnterSelected(common);
+	else if (menu.HasSelection())
+		TakeResult(menu.EnterSelected(common));
 }
 
 void MainMenuState::FunctionKeys()

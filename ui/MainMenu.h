@@ -45,6 +45,8 @@ public:
 
 private:
 	void Back();
+	// A behaviour's answer becomes the result only when it names one.
+	void TakeResult(int id);
 	void EnterPressed(const Common& common);
 	void EnterOnMain(const Common& common, int id);
 	void EnterOnSetup(const Common& common, int id);
