@@ -112,22 +112,33 @@ void LocalController::OnKey(int key, bool pressed)
     int control = -1;
     if (Worm* w = game.WormForKey(key, control); w && control >= 0 && control <= 7) {
         uint32_t bit = 1u << control;
+        uint32_t unread = 0;
+        std::size_t slot = static_cast<std::size_t>(w->index);
+        if (slot < unreadPresses.size()) {
+            if (pressed)
+                unreadPresses[slot] |= bit;
+            unread = unreadPresses[slot];
+        }
         if (pressed)
             w->heldControls |= bit;
         else
             w->heldControls &= ~bit;
+        // A release before any tick has seen the press leaves the bit to the end of that tick.
         if (control < kDigControl) {
             if (pressed)
                 w->controlStates |= bit;
-            else
+            else if (!(unread & bit))
                 w->controlStates &= ~bit;
         }
         if (w->heldControls & (1u << kDigControl)) {
             w->controlStates |= kLeftBit | kRightBit;
         } else {
-            if (!(w->heldControls & kLeftBit))
+            uint32_t keep = w->heldControls | unread;
+            if (unread & (1u << kDigControl))
+                keep |= kLeftBit | kRightBit;
+            if (!(keep & kLeftBit))
                 w->controlStates &= ~kLeftBit;
-            if (!(w->heldControls & kRightBit))
+            if (!(keep & kRightBit))
                 w->controlStates &= ~kRightBit;
         }
     }
@@ -135,6 +146,22 @@ void LocalController::OnKey(int key, bool pressed)
     if (key == kEscapeKey && pressed && !ending) {
         fade = 31;
         ending = true;
+    }
+}
+
+void LocalController::SettleUnreadPresses()
+{
+    for (std::size_t i = 0; i < unreadPresses.size(); ++i) {
+        uint32_t unread = std::exchange(unreadPresses[i], 0u);
+        if (unread == 0 || i >= game.worms.size() || !game.worms[i])
+            continue;
+        Worm& w = *game.worms[i];
+        uint32_t released = unread & ~w.heldControls & 0x7Fu;
+        if ((unread & (1u << kDigControl)) && !(w.heldControls & (1u << kDigControl)))
+            released |= (kLeftBit | kRightBit) & ~w.heldControls;
+        if (w.heldControls & (1u << kDigControl))
+            released &= ~(kLeftBit | kRightBit);
+        w.controlStates &= ~released;
     }
 }
 
@@ -287,6 +314,7 @@ bool LocalController::Process()
                 ChangeState(ControllerStateGameOver);
         }
     }
+    SettleUnreadPresses();
 
     if (ending) {
         if (fade < 1) {

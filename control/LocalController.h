@@ -48,9 +48,13 @@ public:
     bool ending = false;
     std::unique_ptr<ReplayRecorder> replayWriter;
     std::array<std::array<std::uint16_t, 7>, 2> repeatTicks{};
+    // Per worm: controls pressed since the last tick. A press released before a tick has seen
+    // it still counts once.
+    std::array<std::uint32_t, 2> unreadPresses{};
 
 private:
     bool StartRecording();
+    void SettleUnreadPresses();
     void RepeatHeldControls();
     void RunBots();
 };

@@ -61,7 +61,12 @@ public:
     {
         return std::make_shared<WormAI>();
     }
-    void RunAi(WormAI&, Game&, Worm& worm) override { aiOrder.push_back(worm.index); }
+    std::vector<uint32_t> seenControls; // the worm's controls as the bot sees them before a frame
+    void RunAi(WormAI&, Game&, Worm& worm) override
+    {
+        aiOrder.push_back(worm.index);
+        seenControls.push_back(worm.controlStates);
+    }
     std::unique_ptr<ReplayRecorder> StartReplayRecording(const std::string& name, Game&) override
     {
         replayNames.push_back(name);
@@ -192,7 +197,9 @@ TEST_F(ControllerTest, OnKeyDigSetsLeftAndRight)
     lc->OnKey(17, true); // dig
     EXPECT_EQ(w.controlStates & 0xC, 0xCu);
     EXPECT_EQ(w.heldControls, 0x80u);
+    lc->Process();
     lc->OnKey(13, true); // right
+    lc->Process();
     lc->OnKey(17, false);
     EXPECT_EQ(w.controlStates & 0xC, 0x8u); // right stays, left cleared
     lc->OnKey(13, false);
@@ -203,6 +210,54 @@ TEST_F(ControllerTest, OnKeyDigSetsLeftAndRight)
     lc->OnKey(99, true); // unbound
     EXPECT_EQ(w.controlStates, 0x10u);
     EXPECT_EQ(lc->game.worms[1]->controlStates, 0u);
+}
+
+TEST_F(ControllerTest, PressAndReleaseWithinOneTickCountOnce)
+{
+    auto lc = Make();
+    lc->Focus();
+    WeaponMenu& menu = lc->weaponSelection->menus[0];
+    lc->OnKey(11, true); // down, released before the tick
+    lc->OnKey(11, false);
+    lc->Process();
+    EXPECT_EQ(menu.selection, 1);
+    lc->Process();
+    EXPECT_EQ(menu.selection, 1);
+
+}
+
+TEST_F(ControllerTest, TapWithinOneTickReachesOneFrame)
+{
+    Bots(1, 0); // a bot worm still takes keys; the stand-in bot shows what each frame sees
+    auto lc = Make();
+    lc->Focus();
+    lc->ChangeState(ControllerStatePlaying);
+    Worm& w = *lc->game.worms[0];
+    struct Case {
+        int key;
+        uint32_t seen;
+    };
+    const Case cases[] = {{14, 0x10u}, {17, 0x0Cu}, {12, 0x04u}};
+    for (const Case& c : cases) {
+        lc->OnKey(c.key, true);
+        lc->OnKey(c.key, false);
+        host.seenControls.clear();
+        lc->Process();
+        lc->Process();
+        ASSERT_EQ(host.seenControls.size(), 2u);
+        EXPECT_EQ(host.seenControls[0] & c.seen, c.seen) << c.key; // the next frame sees it
+        EXPECT_EQ(host.seenControls[1] & 0x7Fu, 0u) << c.key;      // then it is released
+    }
+    // Dig tapped while right is held: right stays.
+    lc->OnKey(13, true);
+    lc->Process();
+    lc->OnKey(17, true);
+    lc->OnKey(17, false);
+    lc->Process();
+    EXPECT_EQ(w.heldControls, 0x8u);
+    host.seenControls.clear();
+    lc->Process();
+    EXPECT_EQ(host.seenControls.at(0) & 0xCu, 0x8u);
 }
 
 TEST_F(ControllerTest, EscapeFadesOutAndFocusResumes)
