@@ -4,16 +4,11 @@
 #include "config/Settings.h"
 #include "tc/Common.h"
 #include "ui/Menu.h"
-#if __has_include("ui/ProgramMenus.h")
 #include "ui/ProgramMenus.h"
-#define TOVAK_HAVE_PROGRAM_MENUS 1
-#endif
 
 void AppFrontEnd::RefreshMenu(Menu* menu) {
     if (menu && common) menu->UpdateItems(*common);
 }
-
-#ifdef TOVAK_HAVE_PROGRAM_MENUS
 
 void AppFrontEnd::MakeMenus() {
     menus = std::make_shared<ProgramMenus>(*this);
@@ -42,15 +37,3 @@ void AppFrontEnd::ShowPlayerMenu(int index) {
     playerMenu->SelectFirst();
     currentMenu = playerMenu;
 }
-
-#else
-
-void AppFrontEnd::MakeMenus() {}
-void AppFrontEnd::DestroyMenus() {}
-void AppFrontEnd::RefreshHiddenMenu() {}
-WormSettings* AppFrontEnd::PlayerMenuWorm() const { return nullptr; }
-bool AppFrontEnd::PlayerMenuIsCurrent() const { return false; }
-void AppFrontEnd::ShowHiddenMenu() {}
-void AppFrontEnd::ShowPlayerMenu(int) {}
-
-#endif

@@ -5,7 +5,9 @@
 #include "control/LocalController.h"
 #include "game/Level.h"
 #include "tc/Common.h"
+#include "app/Startup.h"
 #include "ui/GamePlayState.h"
+#include "ui/MainMenu.h"
 
 FrontEndHooks DefaultFrontEndHooks() {
     FrontEndHooks h;
@@ -20,6 +22,18 @@ FrontEndHooks DefaultFrontEndHooks() {
         return std::make_shared<LocalController>(fe.settings, fe.common);
     };
     h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> { return std::make_unique<GamePlayState>(); };
+    h.makeMainMenu = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
+        MainMenuScreens screens;
+        screens.isStockFile = [](const FsNode& writeRoot, const std::string& folder, const std::string& file) {
+            return IsStockFile(writeRoot, folder, file);
+        };
+        return std::make_unique<MainMenuState>(std::move(screens));
+    };
+    h.readMainMenu = [](AppState& state, int& id, bool& leaving) {
+        auto& menu = static_cast<MainMenuState&>(state);
+        id = menu.result;
+        leaving = menu.leaving;
+    };
     h.endNetSession = [](AppFrontEnd& fe) { fe.netSession.reset(); };
     return h;
 }
