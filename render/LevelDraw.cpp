@@ -137,14 +137,14 @@ void LevelView::DrawSpriteInBackground(Bitmap& bitmap, const uint8_t* sprite, in
                                        int pitch, int h) const {
     if (!sprite || !level || pitch <= 0)
         return;
-    for (int r = 0; r < h; ++r) {
+    int r0 = std::max(0, bitmap.clipY1 - y), r1 = std::min(h, bitmap.clipY2 - y);
+    int c0 = std::max(0, bitmap.clipX1 - x), c1 = std::min(pitch, bitmap.clipX2 - x);
+    for (int r = r0; r < r1; ++r) {
         int ty = y + r;
-        if (ty < bitmap.clipY1 || ty >= bitmap.clipY2)
-            continue;
-        for (int c = 0; c < pitch; ++c) {
+        for (int c = c0; c < c1; ++c) {
             int tx = x + c;
             uint8_t s = sprite[r * pitch + c];
-            if (!s || tx < bitmap.clipX1 || tx >= bitmap.clipX2)
+            if (!s)
                 continue;
             int lx = tx + offsetX, ly = ty + offsetY;
             if (!level->Inside(lx, ly))
@@ -178,8 +178,10 @@ void LevelView::DrawShadow(Bitmap& bitmap, const uint8_t* sprite, int x, int y, 
                            int h) const {
     if (!sprite || pitch <= 0)
         return;
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < pitch; ++c)
+    int r0 = std::max(0, bitmap.clipY1 - y), r1 = std::min(h, bitmap.clipY2 - y);
+    int c0 = std::max(0, bitmap.clipX1 - x), c1 = std::min(pitch, bitmap.clipX2 - x);
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
             if (sprite[r * pitch + c])
                 ShadowPixel(bitmap, x + c, y + r);
 }

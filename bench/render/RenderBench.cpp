@@ -1,0 +1,95 @@
+// Drawing one match frame with full object pools, the level blit, and presenting a 640x400
+// screen into a 1920x1080 staging image.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "app/FrontEnd.h"
+#include "render/ViewportDraw.h"
+#include "tests/render/DrawTestTc.h"
+
+namespace {
+
+using namespace drawtest;
+
+// Every pool slot used and the particle list full, spread over the level.
+void FillPools(Match& m) {
+    Game& g = *m.game;
+    const Common& c = *m.common;
+    uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((uint64_t(seed >> 8) * n) >> 24);
+    };
+    while (!g.bonuses.IsFull()) {
+        BonusObject* o = g.bonuses.Allocate();
+        *o = BonusObject{1, next(504) << 16, next(350) << 16, 0, next(2), 100, next(3)};
+    }
+    while (!g.sobjects.IsFull()) {
+        SObject* o = g.sobjects.Allocate();
+        *o = SObject{1, next(504), next(350), 0, next(5), 0};
+    }
+    while (!g.wobjects.IsFull()) {
+        WObject* o = g.wobjects.Allocate();
+        o->type = &c.weapons[next(3)];
+        o->x = next(504) << 16;
+        o->y = next(350) << 16;
+        o->frame = next(40);
+    }
+    while (!g.nobjects.IsFull()) {
+        NObject* o = g.nobjects.Allocate();
+        o->type = &c.nobjects[next(2)];
+        o->x = next(504) << 16;
+        o->y = next(350) << 16;
+        o->frame = 2 + next(10);
+    }
+    g.particles.assign(700, BObject{});
+    g.particleCapacity = 700;
+    g.particleCount = 700;
+    for (BObject& p : g.particles)
+        p = BObject{next(504) << 16, next(350) << 16, 0, 0, 80 + next(4)};
+}
+
+void BM_DrawMatchFrameFullPools(benchmark::State& state) {
+    Match m;
+    FillPools(m);
+    m.worms[1]->ninjarope.out = true;
+    m.worms[1]->ninjarope.pos = {200 << 16, 40 << 16};
+    ScreenSurface surface;
+    PrepareSurface(surface, *m.common, state.range(0) != 0);
+    for (auto _ : state) {
+        DrawGame(*m.game, surface, 2, false, false);
+        ++m.game->frameCount;
+        benchmark::DoNotOptimize(surface.bitmap.pixels.data());
+    }
+    state.SetLabel(state.range(0) ? "modern" : "classic");
+}
+BENCHMARK(BM_DrawMatchFrameFullPools)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawLevelBlit(benchmark::State& state) {
+    Match m;
+    ScreenSurface surface;
+    PrepareSurface(surface, *m.common, false);
+    surface.bitmap.SetClip(0, 0, 158, 158);
+    for (auto _ : state) {
+        surface.bitmap.DrawLevel(m.game->level, -40, -20);
+        benchmark::DoNotOptimize(surface.bitmap.pixels.data());
+    }
+}
+BENCHMARK(BM_DrawLevelBlit)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyScaledFaded640To1080(benchmark::State& state) {
+    std::vector<uint32_t> src(640 * 400, 0xFF336699u);
+    std::vector<uint32_t> dst(1920 * 1080);
+    ScaleFit fit = IntegerScaleFit(1920, 1080, 640, 400);
+    uint32_t* origin = dst.data() + fit.y * 1920 + fit.x;
+    int fade = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CopyScaledFaded(src.data(), 640, 400, 640, origin, 1920 * 4, fit.scale, fade);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetLabel(fade >= 32 ? "unfaded" : "faded");
+}
+BENCHMARK(BM_CopyScaledFaded640To1080)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+} // namespace
