@@ -48,7 +48,14 @@ void CheckWeapon(const Common& c, const WeaponType& w) {
         if (w.shotType == 1 || w.shotType == 3) span = std::max(span, 13);
         if (w.shotType == 2) span = std::max(span, 17);
         CheckFrames(file, "startFrame", w.startFrame, span, small);
+    } else {
+        // Without a sprite the frame is the pixel colour, and the animation counts it up.
+        CheckRange(file, "numFrames", w.numFrames, 0, 255);
+        // Steered and self-propelled shots also look their colour up as a direction.
+        if (w.shotType == 2 || w.shotType == 3) CheckRange(file, "colorBullets", w.colorBullets, 1, 127);
     }
+    if (w.splinterAmount > 0 && w.splinterType < 0)
+        Fail(file, "splinterType", "no type for " + std::to_string(w.splinterAmount) + " splinters");
     CheckColour(file, "colorBullets", w.colorBullets);
     CheckColour(file, "splinterColour", w.splinterColour);
     CheckDirtEffect(file, w.dirtEffect);
@@ -62,7 +69,12 @@ void CheckWeapon(const Common& c, const WeaponType& w) {
 void CheckNObject(const Common& c, const NObjectType& n) {
     const std::string file = "nobjects/" + n.id + ".cfg";
     if (n.numFrames < 0) Fail(file, "numFrames", std::to_string(n.numFrames) + " is negative");
-    if (n.startFrame > 0) CheckFrames(file, "startFrame", n.startFrame, n.numFrames + 1, c.smallSprites.count);
+    if (n.startFrame > 0)
+        CheckFrames(file, "startFrame", n.startFrame, n.numFrames + 1, c.smallSprites.count);
+    else
+        CheckRange(file, "numFrames", n.numFrames, 0, 255);
+    if (n.splinterAmount > 0 && n.splinterType < 0)
+        Fail(file, "splinterType", "no type for " + std::to_string(n.splinterAmount) + " splinters");
     CheckColour(file, "colorBullets", n.colorBullets);
     CheckColour(file, "splinterColour", n.splinterColour);
     CheckDirtEffect(file, n.dirtEffect);
@@ -123,6 +135,7 @@ void ValidateTc(const Common& c) {
              "blood colours up to " + std::to_string(bloodLast) + " are outside 0..255");
 
     for (int k = 0; k < 2; ++k) {
+        if (c.bonusSObjects[k] < 0) Fail(cfg, "[constants] bonuses sobj", "no explosion type is named");
         if (c.bonusFrames[k] < 0 || c.bonusFrames[k] >= c.smallSprites.count)
             Fail(cfg, "[constants] bonuses frame",
                  std::to_string(c.bonusFrames[k]) + " is outside the " +
