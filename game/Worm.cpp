@@ -151,12 +151,17 @@ void Worm::ProcessAiming(Game& game)
     }
 
     if (movable && !(ninjarope.out && Pressed(Change))) {
-        bool accLeft = (Pressed(Up) && direction == 0) || (Pressed(Down) && direction == 1);
-        bool accRight = (Pressed(Up) && direction == 1) || (Pressed(Down) && direction == 0);
-        if (accLeft && aimingSpeed < common.C(Constant::MaxAimVelLeft))
-            aimingSpeed += common.C(Constant::AimAccLeft);
-        if (accRight && aimingSpeed > common.C(Constant::MaxAimVelRight))
-            aimingSpeed -= common.C(Constant::AimAccRight);
+        // Up, then down: each turns the aim away from the facing side's limit.
+        for (Control key : {Up, Down}) {
+            if (!Pressed(key))
+                continue;
+            if ((key == Up) == (direction == 0)) {
+                if (aimingSpeed < common.C(Constant::MaxAimVelLeft))
+                    aimingSpeed += common.C(Constant::AimAccLeft);
+            } else if (aimingSpeed > common.C(Constant::MaxAimVelRight)) {
+                aimingSpeed -= common.C(Constant::AimAccRight);
+            }
+        }
     }
 }
 

@@ -349,3 +349,31 @@ TEST(WormLife, LowHealthBleeds)
     m.Frames(100);
     EXPECT_GT(static_cast<int>(m.game->nobjects.count), before) << "blood drops appear";
 }
+
+TEST(WormMove, AimingMovesTowardTheLimitsAndStopsThere)
+{
+    struct Case {
+        int direction, start;
+        Worm::Control key;
+        int limit;
+    };
+    // Facing right the aim lies in 64..116 (up..below horizontal), facing left in 12..64.
+    const Case cases[] = {
+        {1, 96, Worm::Up, 64}, {1, 96, Worm::Down, 116}, {0, 32, Worm::Up, 64}, {0, 32, Worm::Down, 12}};
+    for (const Case& c : cases) {
+        Floor m;
+        Worm& w = m.AddWorm(40, 36);
+        w.direction = c.direction;
+        w.aimingAngle = c.start << 16;
+        w.controlStates = Bit(c.key);
+        m.Frames(10);
+        const int moved = w.aimingAngle >> 16;
+        EXPECT_NE(moved, c.start) << "the aim moves";
+        EXPECT_EQ(moved < c.start, c.limit < c.start) << "toward the limit";
+        m.Frames(200);
+        EXPECT_EQ(w.aimingAngle >> 16, c.limit) << "held at the limit";
+        w.controlStates = 0;
+        m.Frames(30);
+        EXPECT_EQ(w.aimingAngle >> 16, c.limit) << "and stays there once released";
+    }
+}
