@@ -301,6 +301,21 @@ std::unique_ptr<AppState> MakeSaveAsState(const std::string& folder, const std::
 	return box;
 }
 
+bool LoadSetupKeepingCurrent(FrontEnd& fe, const FsNode& node)
+{
+	auto loaded = std::make_shared<Settings>();
+	if (!Settings::Load(*loaded, node))
+	{
+		fe.PushState(std::make_unique<InfoBoxState>("COULD NOT LOAD '" + GetLeafName(node.GetPath()) + "'", 160, 100, true));
+		return false;
+	}
+	fe.settings = std::move(loaded);
+	fe.settingsNode = node;
+	if (fe.common && fe.settingsMenu)
+		fe.settingsMenu->UpdateItems(*fe.common);
+	return true;
+}
+
 // ---- the screen
 
 MainMenuState::MainMenuState(MainMenuScreens screens) : screens(std::move(screens)) {}

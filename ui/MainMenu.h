@@ -82,5 +82,9 @@ int EditDistanceIgnoreCase(const std::string& a, const std::string& b);
 // with 14; `shuffleSeed` orders the non-weapon objects.
 void RandomizeTc(Common& common, uint32_t shuffleSeed);
 
+// Loads a saved setup as the current settings and refreshes the match setup menu. A setup that
+// does not load leaves the current settings as they were and shows a message box; false then.
+bool LoadSetupKeepingCurrent(FrontEnd& frontEnd, const FsNode& node);
+
 // The FrontEnd hooks of the main menu screen: the chosen id and whether it is fading out.
 void ReadMainMenuState(AppState& state, int& id, bool& leaving);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Rand.h"
+#include "ui/ModalBox.h"
 
 TEST(MainMenuNames, EditDistanceAndWeaponByName)
 {
@@ -138,4 +139,31 @@ TEST(MainMenuRandomizer, SameWeaponAndSpecialValuesEveryTime)
 		EXPECT_LT(s.startSound, 12);
 		EXPECT_LT(s.startFrame, 110 - 7);
 	}
+}
+
+TEST(MainMenuSetups, AFailedLoadKeepsTheCurrentSettings)
+{
+	MenuFrontEnd fe;
+	fe.settings->lives = 42;
+	std::shared_ptr<Settings> before = fe.settings;
+	MemoryFs mem;
+	auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+	mem.files["Setups/broken.cfg"] = bytes("[settings\nlives = ");
+	mem.files["Setups/good.cfg"] = bytes("[settings]\nlives = 7\n");
+	FsNode setups = MakeMemoryFsRoot(mem).GetChild("Setups");
+
+	for (const char* name : {"broken.cfg", "missing.cfg"})
+	{
+		EXPECT_FALSE(LoadSetupKeepingCurrent(fe, setups.GetChild(name))) << name;
+		EXPECT_EQ(fe.settings, before);
+		EXPECT_EQ(fe.settings->lives, 42);
+		auto* box = dynamic_cast<InfoBoxState*>(fe.Top());
+		ASSERT_NE(box, nullptr);
+		EXPECT_EQ(box->text, std::string("COULD NOT LOAD '") + name + "'");
+		fe.stack.clear();
+	}
+	EXPECT_TRUE(LoadSetupKeepingCurrent(fe, setups.GetChild("good.cfg")));
+	EXPECT_EQ(fe.settings->lives, 7);
+	EXPECT_EQ(fe.settingsNode.GetPath(), "Setups/good.cfg");
+	EXPECT_EQ(fe.settingsMenu->FindItem(SetupId::Lives)->value, "7");
 }
