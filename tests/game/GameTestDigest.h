@@ -7,6 +7,7 @@
 
 #include "game/Game.h"
 #include "game/Viewport.h"
+#include "tc/Common.h"
 
 namespace gametest {
 
@@ -19,7 +20,10 @@ struct Digest {
             h *= 1099511628211ull;
         }
     }
-    void Add(const void* p) { Add(reinterpret_cast<uintptr_t>(p)); }
+    // Type references by their index in the TC, so that two games over two copies of a TC
+    // compare equal.
+    template <class T>
+    void AddType(const T* type) { Add(type ? uint64_t(uint32_t(type->index)) : ~0ull); }
     void AddBytes(const std::vector<uint8_t>& bytes)
     {
         for (uint8_t b : bytes) {
@@ -56,8 +60,8 @@ inline uint64_t StateDigest(const Game& g)
     AddPool(d, g.wobjects, [&](const WObject& o) {
         for (int32_t v : {o.x, o.y, o.vx, o.vy, o.owner, o.frame, o.timer})
             d.Add(uint64_t(uint32_t(v)));
-        d.Add(o.type);
-        d.Add(o.weapon);
+        d.AddType(o.type);
+        d.AddType(o.weapon);
         d.Add(o.hitRecorded);
     });
     AddPool(d, g.sobjects, [&](const SObject& o) {
@@ -67,8 +71,8 @@ inline uint64_t StateDigest(const Game& g)
     AddPool(d, g.nobjects, [&](const NObject& o) {
         for (int32_t v : {o.x, o.y, o.vx, o.vy, o.timer, o.owner, o.frame})
             d.Add(uint64_t(uint32_t(v)));
-        d.Add(o.type);
-        d.Add(o.weapon);
+        d.AddType(o.type);
+        d.AddType(o.weapon);
         d.Add(o.hitRecorded);
     });
     d.Add(g.particleCount);
