@@ -121,8 +121,9 @@ void Worm::ProcessSteerables(Game& game)
         movable = true;
 }
 
-// Aim limits (AimMinRight..AimMaxRight facing right, AimMaxLeft..AimMinLeft facing left) are in
-// whole angle units 0..127, as are MaxAimVel*, AimAcc* in 16.16 per frame.
+// Aim limits are 16.16 angles like aimingAngle itself (116 << 16 is sine-table entry 116):
+// AimMinRight..AimMaxRight facing right, AimMaxLeft..AimMinLeft facing left. The aim
+// velocities and accelerations are 16.16 per frame.
 void Worm::ProcessAiming(Game& game)
 {
     const Common& common = *game.common;
@@ -132,7 +133,7 @@ void Worm::ProcessAiming(Game& game)
             int div = common.C(Constant::AimFricDiv);
             aimingSpeed = div != 0 ? aimingSpeed * common.C(Constant::AimFricMult) / div : 0;
         }
-        int lo, hi;
+        int32_t lo, hi;
         if (direction == 1) {
             lo = common.C(Constant::AimMinRight);
             hi = common.C(Constant::AimMaxRight);
@@ -140,12 +141,12 @@ void Worm::ProcessAiming(Game& game)
             lo = common.C(Constant::AimMaxLeft);
             hi = common.C(Constant::AimMinLeft);
         }
-        if ((aimingAngle >> 16) > hi) {
-            aimingAngle = hi << 16;
+        if (aimingAngle > hi) {
+            aimingAngle = hi;
             aimingSpeed = 0;
         }
-        if ((aimingAngle >> 16) < lo) {
-            aimingAngle = lo << 16;
+        if (aimingAngle < lo) {
+            aimingAngle = lo;
             aimingSpeed = 0;
         }
     }

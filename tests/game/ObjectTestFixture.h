@@ -159,10 +159,10 @@ inline std::shared_ptr<Common> MakeCommon()
     k[NRForceLenShl] = 3;
     k[BonusBounceMul] = 40;
     k[BonusBounceDiv] = 100;
-    k[AimMaxRight] = 116;
-    k[AimMinRight] = 64;
-    k[AimMaxLeft] = 12;
-    k[AimMinLeft] = 64;
+    k[AimMaxRight] = 116 << 16;
+    k[AimMinRight] = 64 << 16;
+    k[AimMaxLeft] = 12 << 16;
+    k[AimMinLeft] = 64 << 16;
     k[NRPullVel] = 24;
     k[NRReleaseVel] = 24;
     k[BonusExplodeRisk] = 20;

@@ -371,9 +371,10 @@ TEST(WormMove, AimingMovesTowardTheLimitsAndStopsThere)
         EXPECT_NE(moved, c.start) << "the aim moves";
         EXPECT_EQ(moved < c.start, c.limit < c.start) << "toward the limit";
         m.Frames(200);
-        EXPECT_EQ(w.aimingAngle >> 16, c.limit) << "held at the limit";
+        EXPECT_EQ(w.aimingAngle, c.limit << 16) << "held at the limit";
         w.controlStates = 0;
         m.Frames(30);
-        EXPECT_EQ(w.aimingAngle >> 16, c.limit) << "and stays there once released";
+        EXPECT_EQ(w.aimingAngle, c.limit << 16) << "and stays there once released";
+        EXPECT_EQ(w.aimingSpeed, 0);
     }
 }
