@@ -240,6 +240,110 @@ TEST_F(ViewportDrawFixture, ShadowsDarkenOnlySeeThroughBackground) {
     EXPECT_EQ(At(37, 43), kShadowBack);
 }
 
+TEST_F(ViewportDrawFixture, MuzzleFlashFollowsDirectionAndAim) {
+    // Muzzle offsets by direction (left, right) and aim frame.
+    const int offsets[2][7][2] = {
+        {{-3, 1}, {-4, 0}, {-4, -2}, {-4, -4}, {-3, -5}, {-2, -6}, {0, -6}},
+        {{3, 1}, {4, 0}, {4, -2}, {4, -4}, {3, -5}, {2, -6}, {0, -6}},
+    };
+    m.settings->map = false;
+    m.settings->shadow = false;
+    w1.visible = false;
+    std::fill(m.common->wormSprites.pixels.begin(), m.common->wormSprites.pixels.end(), 0);
+    w0.currentWeapon = 0; // the gun has a muzzle flash
+    w0.fireCone = 7;      // shade 3: every pixel as it is
+    const Viewport& view = *m.views[0];
+    int x = (w0.pos.x >> 16) - view.x, y = (w0.pos.y >> 16) - view.y;
+    for (int dir = 0; dir < 2; ++dir)
+        for (int aim = 0; aim < 7; ++aim) {
+            w0.direction = dir;
+            w0.aimingAngle = (dir == 0 ? 12 + 8 * aim : 61 + 8 * (6 - aim)) << 16;
+            ASSERT_EQ(w0.AimSpriteFrame(), aim);
+            Draw();
+            auto e = Extent(110 + dir * 7 + aim, 0, 0, 158, 158);
+            EXPECT_EQ(e[0], x - 7 + offsets[dir][aim][0]) << dir << " " << aim;
+            EXPECT_EQ(e[2], y - 5 + offsets[dir][aim][1]) << dir << " " << aim;
+        }
+    w0.fireCone = 0;
+    Draw();
+    for (int k = 0; k < 14; ++k)
+        EXPECT_EQ(Extent(110 + k, 0, 0, 158, 158)[0], -1);
+}
+
+TEST_F(ViewportDrawFixture, WaitingWormShowsPressFireAndItsSpawnPoint) {
+    m.settings->map = false;
+    w1.visible = false;
+    w1.killedTimer = 0;
+    w1.ready = false;
+    Draw();
+    // Text at mid - 31 = 208, y 75 in colour 50 with its colour-0 copy one pixel right, below.
+    auto e = Extent(50, 160, 0, 318, 158);
+    EXPECT_EQ(e[0], 208);
+    EXPECT_EQ(e[2], 75);
+    int spriteColour = 30 + (1 + 2 * 1) * 21 % 60; // worm 1 facing right, frame 0
+    EXPECT_EQ(Extent(spriteColour, 160, 0, 318, 158)[0], -1);
+
+    m.settings->allowViewingSpawnPoint = true;
+    w1.controlStates = 1u << Worm::Change;
+    Draw();
+    auto s = Extent(spriteColour, 160, 0, 318, 158);
+    EXPECT_NE(s[0], -1);
+    // Dithered: at most half of the sprite's pixels.
+    int n = 0;
+    for (int y = 0; y < 158; ++y)
+        for (int x = 160; x < 318; ++x)
+            n += At(x, y) == spriteColour;
+    EXPECT_LE(n, 16 * 16 / 2);
+
+    w1.ready = true;
+    Draw();
+    EXPECT_EQ(Extent(50, 160, 0, 318, 158)[0], -1);
+}
+
+TEST_F(ViewportDrawFixture, TagBannerAndZoneMarks) {
+    m.settings->gameMode = 1;
+    m.settings->map = false;
+    w0.health = 0;
+    w0.visible = false;
+    w0.killedTimer = 100;
+    m.views[0]->bannerY = 1;
+    game.tagChanged = true;
+    Draw();
+    EXPECT_EQ(Extent(50, 0, 0, 158, 158)[2], 1);
+    game.tagChanged = false;
+    Draw();
+    EXPECT_EQ(Extent(50, 0, 0, 158, 158)[0], -1);
+
+    // Holdazone: the frame around the zone and its ring on the mini-map.
+    m.settings->gameMode = 2;
+    m.settings->map = true;
+    w0.health = 100;
+    w0.visible = true;
+    w0.killedTimer = 0;
+    const Viewport& view = *m.views[0];
+    game.zone[0] = view.x + 20;
+    game.zone[1] = view.y + 30;
+    game.zone[2] = view.x + 70;
+    game.zone[3] = view.y + 64;
+    game.zoneTimer = 10;
+    game.zoneHolder = 1;
+    game.zoneCandidate = 1;
+    game.zoneHoldCounter = 70;
+    Draw();
+    EXPECT_EQ(Extent(133, 0, 0, 158, 158)[0], 20); // all progress in the candidate's colour
+    EXPECT_EQ(Extent(133, 0, 0, 158, 158)[2], 30);
+    EXPECT_EQ(Extent(133, 0, 0, 158, 158)[1], 69);
+    int stepX = (504 + 51) / 52, stepY = (350 + 35) / 36;
+    int cx = 320 / 2 - 26 + (game.zone[0] + game.zone[2]) / 2 / stepX;
+    int cy = 200 - 38 + (game.zone[1] + game.zone[3]) / 2 / stepY;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) {
+                EXPECT_EQ(At(cx + dx, cy + dy), 133) << dx << "," << dy;
+            }
+    EXPECT_EQ(At(134 + (w0.pos.x >> 16) / stepX, 162 + (w0.pos.y >> 16) / stepY), 129);
+}
+
 TEST_F(ViewportDrawFixture, FramePaletteAnimatesAndFlashes) {
     game.frameCount = 8 * 3; // rotate 168..174 by 3
     PrepareFramePalette(game, surface);
