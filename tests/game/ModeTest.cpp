@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 
 #include "ObjectTestFixture.h"
+#include "fs/FileSystem.h"
 #include "game/Bonus.h"
 #include "game/NObject.h"
 #include "game/SObject.h"
@@ -402,4 +404,62 @@ TEST(ModeDeterminism, SilentOrPlayingSoundDoesNotChangeTheMatch)
     auto silent = run(std::make_shared<NullSoundPlayer>(), false);
     EXPECT_TRUE(silent == run(std::make_shared<Busy>(), false));
     EXPECT_TRUE(silent == run(std::make_shared<NullSoundPlayer>(), true));
+}
+
+namespace {
+
+// A match on the bundled TC and a generated level, every weapon slot in use.
+std::vector<uint32_t> BundledTrace(int frames, uint32_t seed)
+{
+    auto common = std::make_shared<Common>();
+    LoadTc(*common, NodeFromNativePath(std::string(TOVAK_DATA_DIR) + "/TC/quarndell"));
+    auto settings = std::make_shared<Settings>();
+    settings->maxBonuses = 6;
+    settings->randomMapWidth = 504;
+    settings->randomMapHeight = 350;
+    Game game(common, settings, std::make_shared<NullSoundPlayer>(), false, seed);
+    game.level.GenerateRandom(*common, *settings, game.rand);
+    const int n = static_cast<int>(common->weaponOrder.size());
+    for (int i = 0; i < 2; ++i) {
+        auto ws = std::make_shared<WormSettings>();
+        for (int s = 0; s < 5; ++s)
+            ws->weapons[static_cast<size_t>(s)] = static_cast<uint32_t>((i * 5 + s * 7) % n + 1);
+        auto w = std::make_shared<Worm>(ws, i);
+        w->InitWeapons(game);
+        game.AddWorm(w);
+    }
+    game.ResetWorms();
+    game.StartGame();
+
+    std::mt19937 keys(seed);
+    std::vector<uint32_t> trace;
+    for (int f = 0; f < frames; ++f) {
+        if (f % 12 == 0)
+            for (auto& w : game.worms)
+                w->controlStates = (keys() & 0x6f) | ((keys() & 3) ? (1u << Worm::FireKey) : 0u);
+        game.ProcessFrame();
+        trace.push_back(game.ComputeChecksum());
+        EXPECT_EQ(static_cast<uint64_t>(LiveCount(game.wobjects)), game.wobjects.count);
+        EXPECT_EQ(static_cast<uint64_t>(LiveCount(game.nobjects)), game.nobjects.count);
+        EXPECT_EQ(static_cast<uint64_t>(LiveCount(game.sobjects)), game.sobjects.count);
+        EXPECT_EQ(static_cast<uint64_t>(LiveCount(game.bonuses)), game.bonuses.count);
+    }
+    EXPECT_LT(game.worms[0]->health + game.worms[1]->health, 200) << "the worms fought";
+    return trace;
+}
+
+}  // namespace
+
+TEST(ModeDeterminism, BundledTcMatchReplaysIdentically)
+{
+    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell/tc.cfg";
+    if (!std::ifstream(dir))
+        GTEST_SKIP() << "no bundled TC";
+    auto first = BundledTrace(2500, 5);
+    auto second = BundledTrace(2500, 5);
+    EXPECT_TRUE(first == second);
+    uint32_t h = 0;
+    for (uint32_t c : first)
+        h = h * 31 + c;
+    std::printf("bundled trace hash %08x\n", h);
 }
