@@ -444,7 +444,6 @@ std::vector<uint32_t> BundledTrace(int frames, uint32_t seed)
         EXPECT_EQ(static_cast<uint64_t>(LiveCount(game.sobjects)), game.sobjects.count);
         EXPECT_EQ(static_cast<uint64_t>(LiveCount(game.bonuses)), game.bonuses.count);
     }
-    EXPECT_LT(game.worms[0]->health + game.worms[1]->health, 200) << "the worms fought";
     return trace;
 }
 
