@@ -148,8 +148,14 @@ void AppFrontEnd::Run() {
     controller.reset();
 }
 
+std::function<void(AppFrontEnd&)>& FrontEndFrameScript() {
+    static std::function<void(AppFrontEnd&)> script;
+    return script;
+}
+
 bool AppFrontEnd::RunFrame() {
     if (stack.empty()) return false;
+    if (auto& script = FrontEndFrameScript()) script(*this);
 
     typedScancodeCount = 0;
     platform::Event event;

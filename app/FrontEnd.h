@@ -65,6 +65,10 @@ void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int
 
 class AppFrontEnd;
 
+// Called at the start of every frame of the loop, before events are polled: a script that
+// drives the whole program (scripted input, a clock of its own). Empty normally.
+std::function<void(AppFrontEnd&)>& FrontEndFrameScript();
+
 // The screens and controllers the loop creates. The defaults (DefaultFrontEndHooks) make the
 // program's own; tests put in their own.
 struct FrontEndHooks {

@@ -1,0 +1,196 @@
+// The whole program in-process and headless: start-up with a temporary config root holding the
+// bundled TC, the main menu, the weapon selection, a two-player match with one life each driven
+// by scripted key events until game over, back to the main menu, quit, and the settings file
+// written at exit. The loop's clock is replaced by one that never waits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/FrontEnd.h"
+#include "app/Startup.h"
+#include "config/Settings.h"
+#include "control/LocalController.h"
+#include "game/Worm.h"
+#include "platform/Events.h"
+#include "platform/InputKeys.h"
+#include "render/ScreenSurface.h"
+#include "ui/GamePlayState.h"
+#include "ui/MainMenu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Phase { FirstMenu, Selection, Play, BackToMenu, Done };
+
+struct Script {
+    Phase phase = Phase::FirstMenu;
+    int frame = 0;
+    int phaseFrame = 0;
+    std::uint64_t now = 0;
+    bool sawSelection = false, sawPlay = false, sawGameOver = false, sawSecondMenu = false;
+    AppState* firstMenu = nullptr;
+    int selectionStep = 0;
+    bool handHit = false;
+
+    static int Scancode(std::uint32_t code) {
+        return code < static_cast<std::uint32_t>(kKeyCount) ? kKeyTable[code].scancode : 0;
+    }
+    static void Tap(int scancode) {
+        platform::PushEvent(platform::MakeKeyEvent(true, scancode));
+        platform::PushEvent(platform::MakeKeyEvent(false, scancode));
+    }
+    static void Hold(int scancode, bool down) { platform::PushEvent(platform::MakeKeyEvent(down, scancode)); }
+
+    void Enter(Phase p) {
+        phase = p;
+        phaseFrame = 0;
+    }
+
+    void operator()(AppFrontEnd& fe) {
+        if (frame == 0) {
+            // A clock that never waits: each delay jumps to the deadline.
+            now = fe.lastFrameTicks;
+            fe.clock.ticks = [this] { return now; };
+            fe.clock.delay = [this](std::uint32_t ms) { now += ms; };
+        }
+        ++frame;
+        ++phaseFrame;
+        if (frame > 15000) {  // give up: the test fails on the phase reached
+            platform::Event quit;
+            quit.type = platform::EventType::Quit;
+            platform::PushEvent(quit);
+            return;
+        }
+        auto* local = dynamic_cast<LocalController*>(fe.controller.get());
+        AppState* top = fe.Top();
+        const Settings& settings = *fe.settings;
+        switch (phase) {
+            case Phase::FirstMenu:
+                // Wait for the menu to fade in, then F1: new game.
+                if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
+                    firstMenu = top;
+                    Tap(58);
+                    Enter(Phase::Selection);
+                }
+                break;
+            case Phase::Selection:
+                if (!local || !dynamic_cast<GamePlayState*>(top)) break;
+                if (local->state == ControllerStatePlaying) {
+                    sawSelection = true;
+                    Enter(Phase::Play);
+                    break;
+                }
+                if (local->state != ControllerStateWeaponSelection) break;
+                // Both players: down six times to "Done", then fire; a tap every fourth frame.
+                if (phaseFrame > 40 && phaseFrame % 4 == 0 && selectionStep < 8) {
+                    for (int p = 0; p < 2; ++p) {
+                        const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
+                        Tap(Scancode(selectionStep < 6 ? ws.controlsEx[1] : ws.controlsEx[4]));
+                    }
+                    ++selectionStep;
+                }
+                break;
+            case Phase::Play: {
+                if (!local) break;
+                if (local->state == ControllerStateGameOver) {
+                    sawPlay = true;
+                    sawGameOver = true;
+                    for (int p = 0; p < 2; ++p) {
+                        const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
+                        Hold(Scancode(ws.controlsEx[1]), false);
+                    }
+                    Enter(Phase::BackToMenu);
+                    break;
+                }
+                // The worms spawn, aim down at their own feet and keep firing, changing weapons
+                // now and then. Should the weapons of the TC not end the match, the last hit is
+                // dealt by hand so the rest of the road is still walked.
+                if (phaseFrame == 3000) {
+                    handHit = true;
+                    local->game.DamageWorm(*local->game.worms[1], 100000, 0);
+                }
+                for (int p = 0; p < 2; ++p) {
+                    const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
+                    if (phaseFrame == 1) Hold(Scancode(ws.controlsEx[1]), true);
+                    if (phaseFrame > 60 && phaseFrame % 6 == 0) Tap(Scancode(ws.controlsEx[4]));
+                    if (phaseFrame % 400 == 399) {
+                        Hold(Scancode(ws.controlsEx[5]), true);
+                        Tap(Scancode(ws.controlsEx[2]));
+                        Hold(Scancode(ws.controlsEx[5]), false);
+                    }
+                }
+                break;
+            }
+            case Phase::BackToMenu:
+                if (dynamic_cast<MainMenuState*>(top) && top != firstMenu && phaseFrame > 10) {
+                    sawSecondMenu = true;
+                    platform::Event quit;
+                    quit.type = platform::EventType::Quit;
+                    platform::PushEvent(quit);
+                    Enter(Phase::Done);
+                }
+                break;
+            case Phase::Done:
+                break;
+        }
+    }
+};
+
+struct E2EFixture : ::testing::Test {
+    fs::path root;
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("tovak-e2e-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Setups");
+        fs::copy(fs::path(TOVAK_DATA_DIR) / "TC", root / "TC", fs::copy_options::recursive);
+        fs::copy(fs::path(TOVAK_DATA_DIR) / "Resources", root / "Resources", fs::copy_options::recursive);
+        Settings s;
+        s.lives = 1;
+        s.recordReplays = false;
+        for (int p = 0; p < 2; ++p) s.worms[static_cast<std::size_t>(p)]->health = 1;
+        std::ofstream(root / "Setups" / "tovak.cfg") << WriteSettingsToml(s);
+        platform::ClearPushedEvents();
+    }
+    void TearDown() override {
+        FrontEndFrameScript() = nullptr;
+        platform::ClearPushedEvents();
+        fs::remove_all(root);
+    }
+};
+
+TEST_F(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
+    Script script;
+    FrontEndFrameScript() = [&script](AppFrontEnd& fe) { script(fe); };
+    fs::remove(root / "Setups" / "tovak.cfg.bad");
+    std::string rootText = root.string();
+    char arg0[] = "tovak";
+    char arg1[] = "--config-root";
+    char* argv[] = {arg0, arg1, rootText.data(), nullptr};
+    // The settings file on disk before the run, to see that exit writes it again.
+    fs::file_time_type before = fs::last_write_time(root / "Setups" / "tovak.cfg");
+    fs::last_write_time(root / "Setups" / "tovak.cfg", before - std::chrono::hours(1));
+
+    int rc = RunApplication(3, argv);
+
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(script.sawSelection) << "frames " << script.frame;
+    EXPECT_TRUE(script.sawGameOver) << "frames " << script.frame;
+    EXPECT_TRUE(script.sawSecondMenu) << "frames " << script.frame;
+    EXPECT_EQ(script.phase, Phase::Done);
+    if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
+    EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
+    Settings saved;
+    std::ifstream in(root / "Setups" / "tovak.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    ReadSettingsToml(saved, text.str());
+    EXPECT_EQ(saved.lives, 1);
+    EXPECT_EQ(saved.worms[0]->health, 1);
+}
+
+}  // namespace
