@@ -135,7 +135,7 @@ def check(sound_names, weapons, nobjects, sobjects, samples, large, small, font_
     for _, v in C.NAMED_SOUNDS:
         p.need(v in snames, "tc.cfg [sounds]", f"unknown sound {v}")
     for b in C.BONUSES:
-        p.need(b["sobj"] in onames, "tc.cfg bonuses", f"unknown sobject {b['sobj']}")
+        p.need(b["sobj"] != "" and b["sobj"] in onames, "tc.cfg bonuses", f"unknown sobject {b['sobj']}")
         p.need(0 <= b["frame"] < small, "tc.cfg bonuses", "frame outside the small sprites")
     for t in C.TEXTURES:
         p.need(0 <= t["mframe"] < large and 0 <= t["sframe"] and t["sframe"] + max(t["rframe"], 1) <= large,
@@ -168,6 +168,10 @@ def check(sound_names, weapons, nobjects, sobjects, samples, large, small, font_
             if w["shotType"] == 2:
                 span = max(span, 17)
             p.need(w["startFrame"] + span <= small, where, "frames outside the small sprites")
+        else:
+            p.need(0 <= w["numFrames"] <= 255, where, "colour animation past 255")
+            if w["shotType"] in (2, 3):
+                p.need(1 <= w["colorBullets"] <= 127, where, "steered colour is not a direction")
     for nid, n in nobjects:
         where = f"nobjects/{nid}.cfg"
         ref(where, "createOnExp", n["createOnExp"], onames)
@@ -177,6 +181,9 @@ def check(sound_names, weapons, nobjects, sobjects, samples, large, small, font_
         p.need(0 <= n["colorBullets"] <= 255 and 0 <= n["splinterColour"] <= 255, where, "colour")
         if n["startFrame"] > 0:
             p.need(n["startFrame"] + n["numFrames"] < small, where, "frames outside the small sprites")
+        else:
+            p.need(0 <= n["numFrames"] <= 255, where, "colour animation past 255")
+        p.need(n["splinterAmount"] == 0 or n["splinterType"] != "", where, "splinters without a type")
     for sid, s in sobjects:
         where = f"sobjects/{sid}.cfg"
         ref(where, "startSound", s["startSound"], snames)
