@@ -29,7 +29,7 @@ public:
     int dirtyRowStart[3] = {};
     int dirtyRowCount[3] = {};
 
-    ScreenSurface() = default;
+    ScreenSurface() { bitmap.colours = palette32; }
     ScreenSurface(const ScreenSurface&) = delete;
     ScreenSurface& operator=(const ScreenSurface&) = delete;
 

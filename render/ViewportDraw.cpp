@@ -400,10 +400,9 @@ void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface
                   LevelView{&common, &game.level, b.colours, -ox, -oy, b.modernMode == 1,
                             game.frameCount}};
 
-    b.ResetClip();
+    int savedX1 = b.clipX1, savedY1 = b.clipY1, savedX2 = b.clipX2, savedY2 = b.clipY2;
     DrawHud(c, w, replayInfo);
 
-    int savedX1 = b.clipX1, savedY1 = b.clipY1, savedX2 = b.clipX2, savedY2 = b.clipY2;
     b.SetClip(view.rect.x1, view.rect.y1, view.rect.x2, view.rect.y2);
     b.animationPhase = game.frameCount;
 
@@ -468,6 +467,7 @@ void DrawGame(const Game& game, ScreenSurface& surface, int controllerState, boo
               bool replay) {
     PrepareFramePalette(game, surface);
     surface.Clear();
+    surface.bitmap.ResetClip();
     const auto& views = spectator ? game.spectatorViewports : game.viewports;
     for (const auto& view : views) {
         if (!view)

@@ -8,6 +8,7 @@ namespace {
 TEST(ScreenSurfaceTest, NewSurfaceState) {
     ScreenSurface s;
     EXPECT_TRUE(s.bitmap.pixels.empty());
+    EXPECT_EQ(s.bitmap.colours, s.palette32);
     EXPECT_EQ(s.requestedWidth, 320);
     EXPECT_EQ(s.requestedHeight, 200);
     EXPECT_EQ(s.fade, 0);
