@@ -1,6 +1,6 @@
 #pragma once
 // Held and pressed state of the keyboard and the open gamepads, as the front end keeps it.
-// Header-only and free of SDL: controllers and screens query it through ActiveInput().
+// Header-only and free of SDL, so code below the front end can use the same records.
 
 #include <cstdint>
 #include <string>
@@ -191,15 +191,3 @@ struct InputState {
         return out;
     }
 };
-
-// The input state the front end feeds. Code below the front end (controllers, the weapon
-// selection) reads keys through this. Falls back to an idle state when no front end is up.
-inline InputState*& ActiveInputPointer() {
-    static InputState* active = nullptr;
-    return active;
-}
-inline InputState& ActiveInput() {
-    static InputState idle;
-    InputState* p = ActiveInputPointer();
-    return p ? *p : idle;
-}

@@ -35,14 +35,10 @@ constexpr int kMaxTypedScancodes = 32;
 
 class FrontEnd : public InputState {
 public:
-    FrontEnd() {
-        if (!ActiveInputPointer()) ActiveInputPointer() = this;
-    }
+    FrontEnd() = default;
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
-    virtual ~FrontEnd() {
-        if (ActiveInputPointer() == this) ActiveInputPointer() = nullptr;
-    }
+    virtual ~FrontEnd() = default;
 
     // The two screens and the one the main window shows (owned by the application object).
     ScreenSurface* screen320 = nullptr;
