@@ -67,6 +67,8 @@ NObject* NObject::CreateDirected(const NObjectType& type, Game& game, int angle,
 
 void NObject::Process(Game& game)
 {
+    if (!type)
+        return;  // a record without a type has nothing to simulate
     const NObjectType& t = *type;
     const Common& common = *game.common;
     Level& level = game.level;

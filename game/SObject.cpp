@@ -128,7 +128,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         int32_t g = t.blowAway / 3;
         for (size_t i = 0; i < kMaxWObjects; ++i) {
             WObject& o = game.wobjects.slots[i];
-            if (!o.used || !o.type->affectByExplosions || !InRange(o, x, y, r))
+            if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
                 continue;
             PushObject(o, x, y, r, g);
             if (o.type->chainExplosion)
@@ -136,7 +136,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         }
         for (size_t i = 0; i < kMaxNObjects; ++i) {
             NObject& o = game.nobjects.slots[i];
-            if (!o.used || !o.type->affectByExplosions || !InRange(o, x, y, r))
+            if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
                 continue;
             PushObject(o, x, y, r, g);
         }

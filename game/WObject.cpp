@@ -282,6 +282,8 @@ StepResult Step(WObject& o, Game& game)
 
 void WObject::Process(Game& game)
 {
+    if (!type)
+        return;  // a record without a type has nothing to simulate
     const WeaponType& t = *type;
     const Common& common = *game.common;
 
@@ -303,6 +305,10 @@ void WObject::Process(Game& game)
 
 void WObject::BlowUp(Game& game, int blowOwner)
 {
+    if (!type) {
+        game.wobjects.Free(this);
+        return;
+    }
     // Everything needed afterwards is copied first: the slot is freed and may be reused.
     const WeaponType& t = *type;
     const Common& common = *game.common;
