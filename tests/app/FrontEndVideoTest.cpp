@@ -209,6 +209,29 @@ TEST_F(WindowFixture, ScaleChangeClearsTheOldPicture) {
     EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 320)], 0xFF0000FFu);
 }
 
+TEST_F(WindowFixture, EachWindowClearsOnItsOwnScaleChange) {
+    fe->settings->spectatorWindow = true;
+    fe->settings->maxSpectatorRenderHeight = 0;
+    fe->CreateWindows();
+    ASSERT_NE(fe->spectatorStaging, nullptr);
+    ASSERT_EQ(platform::SurfaceWidth(fe->spectatorStaging), 640);
+    Fill(*fe->screen320, 0xFF0000FFu);
+    fe->screen320->fade = 32;
+    // The spectator window first shows a full 640x400 picture at scale 1 ...
+    Fill(*fe->screen640, 0xFFFFFFFFu);
+    fe->screen640->fade = 32;
+    fe->Flip();
+    // ... then a 300x200 one at scale 2, the scale the main window used last frame too.
+    fe->screen640->Resize(300, 200);
+    Fill(*fe->screen640, 0xFF00FF00u);
+    fe->Flip();
+    int w = 0, h = 0;
+    auto px = Read(fe->spectatorRenderer, w, h);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(px[static_cast<std::size_t>((h / 2) * w + 5)] & 0xFFFFFFu, 0u);  // old white is gone
+    EXPECT_EQ(px[static_cast<std::size_t>((h / 2) * w + w / 2)], 0xFF00FF00u);
+}
+
 TEST_F(WindowFixture, ResizeEventRecreatesTheTextures) {
     platform::Event e;
     e.type = platform::EventType::WindowResized;
