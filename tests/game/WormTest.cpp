@@ -378,3 +378,19 @@ TEST(WormMove, AimingMovesTowardTheLimitsAndStopsThere)
         EXPECT_EQ(w.aimingSpeed, 0);
     }
 }
+
+TEST(WormMove, ClimbsStepsAndWallsItPushesAgainst)
+{
+    // Pushing against rock lifts the worm a pixel a frame while its feet touch; a wall that
+    // reaches the top of the level (WalksUntilAWall) cannot be passed.
+    for (int step : {1, 2, 8}) {
+        Floor m;
+        m.Fill(45, 40 - step, 80, 40, Rock);
+        Worm& w = m.AddWorm(30, 35);
+        m.Frames(30);
+        w.controlStates = Bit(Worm::Right);
+        m.Frames(150);
+        EXPECT_GT(Px(w.pos.x), 50) << "step of " << step;
+        EXPECT_LE(Px(w.pos.y), 37 - step) << "standing on the step of " << step;
+    }
+}
