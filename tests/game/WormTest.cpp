@@ -181,25 +181,34 @@ TEST(WormWeapon, LoadingTime)
 
 TEST(WormWeapon, FiresWithDelayThenReloads)
 {
-    Floor m;
-    WeaponType& wt = m.common->weapons[0];
-    wt.speed = 0;
-    wt.ammo = 2;
-    wt.delay = 3;
-    wt.loadingTime = 50;
-    m.settings->loadingTime = 100;
-    Worm& w = m.AddWorm(40, 36);
-    m.Frames(20);  // settle on the floor
-    w.controlStates = Bit(Worm::FireKey);
-    std::vector<int> shotFrames;
-    uint64_t last = 0;
-    for (int f = 1; f <= 60; ++f) {
-        m.Frames(1);
-        if (m.game->wobjects.count != last)
-            shotFrames.push_back(f);
-        last = m.game->wobjects.count;
+    struct Case {
+        int setting;
+        std::vector<int> shots;  // frames with a shot while fire is held
+    };
+    // Two shots 3 frames apart, then 50 frames of loading scaled by the setting (at least 1,
+    // so with the setting 0 only the delay spaces the shots).
+    const Case cases[] = {{100, {1, 4, 54, 57}}, {50, {1, 4, 29, 32}}, {0, {1, 4, 7, 10}}};
+    for (const Case& c : cases) {
+        Floor m;
+        WeaponType& wt = m.common->weapons[0];
+        wt.speed = 0;
+        wt.ammo = 2;
+        wt.delay = 3;
+        wt.loadingTime = 50;
+        m.settings->loadingTime = c.setting;
+        Worm& w = m.AddWorm(40, 36);
+        m.Frames(20);  // settle on the floor
+        w.controlStates = Bit(Worm::FireKey);
+        std::vector<int> shotFrames;
+        uint64_t last = 0;
+        for (int f = 1; f <= 60 && shotFrames.size() < 4; ++f) {
+            m.Frames(1);
+            if (m.game->wobjects.count != last)
+                shotFrames.push_back(f);
+            last = m.game->wobjects.count;
+        }
+        EXPECT_EQ(shotFrames, c.shots) << "loadingTime " << c.setting;
     }
-    EXPECT_EQ(shotFrames, (std::vector<int>{1, 4, 54, 57}));
 }
 
 TEST(WormWeapon, ShotStartsAtTheMuzzleWithRecoil)
