@@ -85,11 +85,12 @@ AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_B
 }
 
 AppFrontEnd::~AppFrontEnd() {
-    if (GetControllerHost() == &controllerHost) SetControllerHost(nullptr);
+    // Screens and controllers may still reach the host while they go.
     stack.clear();
     pendingState.reset();
     netSession.reset();
     controller.reset();
+    if (GetControllerHost() == &controllerHost) SetControllerHost(nullptr);
     CloseAllGamepads();
     if (platform::VideoInitialised()) DestroyWindows();
     DestroyMenus();

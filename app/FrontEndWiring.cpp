@@ -7,7 +7,9 @@
 #include "tc/Common.h"
 #include "app/Startup.h"
 #include "ui/GamePlayState.h"
+#include "ui/FileSelector.h"
 #include "ui/MainMenu.h"
+#include "ui/WeaponMenu.h"
 
 FrontEndHooks DefaultFrontEndHooks() {
     FrontEndHooks h;
@@ -24,6 +26,8 @@ FrontEndHooks DefaultFrontEndHooks() {
     h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> { return std::make_unique<GamePlayState>(); };
     h.makeMainMenu = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
         MainMenuScreens screens;
+        InstallFileSelectors(screens);
+        InstallWeaponMenu(screens);
         screens.isStockFile = [](const FsNode& writeRoot, const std::string& folder, const std::string& file) {
             return IsStockFile(writeRoot, folder, file);
         };
