@@ -43,16 +43,20 @@ void CheckWeapon(const Common& c, const WeaponType& w) {
     const std::string file = "weapons/" + w.id + ".cfg";
     const int small = c.smallSprites.count;
     if (w.numFrames < 0) Fail(file, "numFrames", std::to_string(w.numFrames) + " is negative");
+    // Steered and self-propelled shots keep their direction in the frame, which the
+    // animation also counts: it must stay a direction.
+    const bool angled = w.shotType == 2 || w.shotType == 3;
+    if (angled) CheckRange(file, "numFrames", w.numFrames, 0, 127);
     if (w.startFrame >= 0) {
         int span = w.numFrames + 1;
-        if (w.shotType == 1 || w.shotType == 3) span = std::max(span, 13);
-        if (w.shotType == 2) span = std::max(span, 17);
+        if (w.shotType == 1) span = std::max(span, 13);
+        if (w.shotType == 2) span = 17;
+        if (w.shotType == 3) span = 13;
         CheckFrames(file, "startFrame", w.startFrame, span, small);
     } else {
         // Without a sprite the frame is the pixel colour, and the animation counts it up.
         CheckRange(file, "numFrames", w.numFrames, 0, 255);
-        // Steered and self-propelled shots also look their colour up as a direction.
-        if (w.shotType == 2 || w.shotType == 3) CheckRange(file, "colorBullets", w.colorBullets, 1, 127);
+        if (angled) CheckRange(file, "colorBullets", w.colorBullets, 1, 127);
     }
     if (w.splinterAmount > 0 && w.splinterType < 0)
         Fail(file, "splinterType", "no type for " + std::to_string(w.splinterAmount) + " splinters");

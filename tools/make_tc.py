@@ -161,12 +161,10 @@ def check(sound_names, weapons, nobjects, sobjects, samples, large, small, font_
         p.need(w["objTrailType"] == "" or w["objTrailDelay"] >= 1, where, "objTrailDelay")
         p.need(w["partTrailObj"] == "" or w["partTrailDelay"] >= 1, where, "partTrailDelay")
         p.need(w["splinterAmount"] == 0 or w["splinterType"] != "", where, "splinters without a type")
+        if w["shotType"] in (2, 3):
+            p.need(0 <= w["numFrames"] <= 127, where, "steered animation leaves the directions")
         if w["startFrame"] >= 0:
-            span = w["numFrames"] + 1
-            if w["shotType"] in (1, 3):
-                span = max(span, 13)
-            if w["shotType"] == 2:
-                span = max(span, 17)
+            span = {1: max(w["numFrames"] + 1, 13), 2: 17, 3: 13}.get(w["shotType"], w["numFrames"] + 1)
             p.need(w["startFrame"] + span <= small, where, "frames outside the small sprites")
         else:
             p.need(0 <= w["numFrames"] <= 255, where, "colour animation past 255")

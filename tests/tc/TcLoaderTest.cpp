@@ -335,6 +335,8 @@ TEST(TcValidation, RefusesWithFileAndKey) {
         {"splinter colour", [](Fixture& f) { f.Append("weapons/w9.cfg", "splinterColour = -1\n"); }, "weapons/w9.cfg", "splinterColour"},
         {"nobject colour", [](Fixture& f) { f.Append("nobjects/n0.cfg", "colorBullets = 300\n"); }, "nobjects/n0.cfg", "colorBullets"},
         {"colour animation", [](Fixture& f) { f.Append("nobjects/n3.cfg", "numFrames = 256\n"); }, "nobjects/n3.cfg", "numFrames"},
+        {"steered animation", [](Fixture& f) { f.Append("weapons/w5.cfg", "shotType = 3\nstartFrame = 0\nnumFrames = 128\n"); },
+         "weapons/w5.cfg", "numFrames"},
         {"steered colour", [](Fixture& f) { f.Append("weapons/w5.cfg", "shotType = 2\ncolorBullets = 128\n"); },
          "weapons/w5.cfg", "colorBullets"},
         {"splinters without type", [](Fixture& f) { f.Append("weapons/w6.cfg", "splinterAmount = 3\n"); },
@@ -361,7 +363,7 @@ TEST(TcValidation, RefusesWithFileAndKey) {
 TEST(TcValidation, AcceptsTheEdgesOfEachRange) {
     Fixture f;
     f.Append("weapons/w1.cfg", "startFrame = 117\nshotType = 3\n");   // 13 frames end at 129
-    f.Append("weapons/w2.cfg", "startFrame = 113\nshotType = 2\n");   // 17 frames end at 129
+    f.Append("weapons/w2.cfg", "startFrame = 113\nshotType = 2\nnumFrames = 127\n");  // 17 frames end at 129
     f.Append("weapons/w3.cfg", "dirtEffect = 8\ncolorBullets = 255\n");
     f.Append("nobjects/n1.cfg", "startFrame = 0\nnumFrames = 255\n");  // no sprite at 0
     f.Append("weapons/w4.cfg", "shotType = 3\ncolorBullets = 127\nsplinterAmount = 2\nsplinterType = \"zz\"\n");
