@@ -344,6 +344,42 @@ TEST_F(ViewportDrawFixture, TagBannerAndZoneMarks) {
     EXPECT_EQ(At(134 + (w0.pos.x >> 16) / stepX, 162 + (w0.pos.y >> 16) / stepY), 129);
 }
 
+TEST_F(ViewportDrawFixture, OutOfRangeStateDrawsWithoutReadingPastTables) {
+    // Values a damaged record or a bad TC could bring; the sanitizer build checks every access.
+    m.settings->gameMode = 2;
+    m.settings->allowViewingSpawnPoint = true;
+    w0.currentFrame = 9999;
+    w0.direction = 5;
+    w0.aimingAngle = -(3 << 16);
+    w0.fireCone = 9;
+    w0.health = 2147483647;
+    w0.timer = -50;
+    w1.currentWeapon = 9;
+    w1.visible = false;
+    w1.ready = false;
+    w1.controlStates = ~0u;
+    w1.killedTimer = -2147483647;
+    w1.hudX = 100000;
+    game.zone[0] = 400;
+    game.zone[2] = 10; // inverted
+    game.zoneTimer = 1;
+    game.zoneCandidate = 77;
+    game.zoneHolder = 55;
+    m.views[0]->bannerY = 100000;
+    BonusObject* b = game.bonuses.Allocate();
+    *b = BonusObject{1, 10 << 16, 10 << 16, 0, 7, 1000, -4};
+    SObject* s = game.sobjects.Allocate();
+    *s = SObject{1, 50, 50, 99, 0, 0};
+    NObject* n = game.nobjects.Allocate();
+    n->type = &m.common->nobjects[1];
+    n->frame = 100000;
+    game.frameCount = 2147483000;
+    Draw(true);
+    surface.modern = true;
+    Draw(true);
+    SUCCEED();
+}
+
 TEST_F(ViewportDrawFixture, FramePaletteAnimatesAndFlashes) {
     game.frameCount = 8 * 3; // rotate 168..174 by 3
     PrepareFramePalette(game, surface);
