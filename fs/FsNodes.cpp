@@ -3,6 +3,7 @@
 #include "platform/os/OsFiles.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <zip.h>
 
@@ -333,6 +334,7 @@ public:
 	{
 		std::string prefix = path.empty() ? std::string() : path + "/";
 		std::vector<DirEntry> out;
+		std::set<std::string> seen;
 		for (auto it = fs->files.lower_bound(prefix); it != fs->files.end(); ++it)
 		{
 			const std::string& key = it->first;
@@ -343,8 +345,7 @@ public:
 			std::string rest = key.substr(prefix.size());
 			size_t slash = rest.find('/');
 			DirEntry e = slash == std::string::npos ? DirEntry{rest, false} : DirEntry{rest.substr(0, slash), true};
-			bool seen = std::any_of(out.begin(), out.end(), [&](const DirEntry& d) { return d.name == e.name; });
-			if (!seen)
+			if (seen.insert(e.name).second)
 				out.push_back(std::move(e));
 		}
 		return FinishListing(std::move(out));
