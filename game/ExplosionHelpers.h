@@ -73,6 +73,12 @@ inline int32_t Spread(Game& game, int32_t d)
 
 inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+// Left shift by a TC constant, wrapping like the 32-bit value it is; the amount is taken mod 32.
+inline int32_t Shl(int32_t v, int amount)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << (static_cast<unsigned>(amount) & 31u));
+}
+
 inline void DirtEffectAt(Game& game, int texture, int px, int py)
 {
     ApplyDirtEffect(*game.common, game.rand, game.level, texture, px - 7, py - 7);

@@ -35,15 +35,14 @@ void Ninjarope::Process(Worm& owner, Game& game)
         }
     }
 
-    IVec2 force{
-        static_cast<int32_t>(static_cast<uint32_t>(pos.x - owner.pos.x) << common.C(Constant::NRForceShlX)),
-        static_cast<int32_t>(static_cast<uint32_t>(pos.y - owner.pos.y) << common.C(Constant::NRForceShlY))};
+    IVec2 force{Shl(pos.x - owner.pos.x, common.C(Constant::NRForceShlX)),
+                Shl(pos.y - owner.pos.y, common.C(Constant::NRForceShlY))};
     int divX = common.C(Constant::NRForceDivX), divY = common.C(Constant::NRForceDivY);
     force.x = divX != 0 ? force.x / divX : 0;
     force.y = divY != 0 ? force.y / divY : 0;
 
     int dx = rx - (owner.pos.x >> 16), dy = ry - (owner.pos.y >> 16);
-    curLen = static_cast<int32_t>((VectorLength(dx, dy) + 1) << common.C(Constant::NRForceLenShl));
+    curLen = Shl(static_cast<int32_t>(VectorLength(dx, dy) + 1), common.C(Constant::NRForceLenShl));
     const int32_t len = curLen != 0 ? curLen : 1;
 
     if (rx < 1 || rx > level.width - 2 || ry < 1 || ry > level.height - 2 ||

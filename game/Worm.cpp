@@ -478,8 +478,7 @@ void Worm::Process(Game& game)
             PlayNamed(game, NamedSound::NinjaropeThrow);
             ninjarope.pos = pos;
             IVec2 dir = Sine(aimingAngle >> 16);
-            ninjarope.vel = IVec2{static_cast<int32_t>(static_cast<uint32_t>(dir.x) << common.C(Constant::NRThrowVelX)),
-                                  static_cast<int32_t>(static_cast<uint32_t>(dir.y) << common.C(Constant::NRThrowVelY))};
+            ninjarope.vel = IVec2{Shl(dir.x, common.C(Constant::NRThrowVelX)), Shl(dir.y, common.C(Constant::NRThrowVelY))};
             ninjarope.length = common.C(Constant::NRInitialLength);
         }
     } else {
