@@ -226,8 +226,9 @@ small_px = []
 def main():
     global large_px, small_px
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUT)
-    modern = art.build_palette()
-    classic = art.classic_of(modern)
+    designed = art.build_palette()
+    modern = art.modern_of(designed)
+    classic = art.classic_of(designed)
     materials = art.build_materials()
 
     large = sprites.build_large()
