@@ -226,9 +226,8 @@ small_px = []
 def main():
     global large_px, small_px
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUT)
-    designed = art.build_palette()
-    modern = art.modern_of(designed)
-    classic = art.classic_of(designed)
+    modern = art.build_palette()
+    classic = art.classic_of(modern)
     materials = art.build_materials()
 
     large = sprites.build_large()

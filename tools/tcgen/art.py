@@ -147,15 +147,6 @@ def build_palette():
     return pal
 
 
-def modern_of(pal):
-    """The modern palette: the designed colours at full precision, a little more vivid."""
-    out = []
-    for r, g, b in pal:
-        y = 0.299 * r + 0.587 * g + 0.114 * b
-        out.append(tuple(max(0, min(255, int(round(y + (c - y) * 1.15)))) for c in (r, g, b)))
-    return out
-
-
 def classic_of(pal):
     """The classic palette: the same colours at 6-bit precision (stored shifted left by 2)."""
     return [tuple((v >> 2) << 2 for v in c) for c in pal]
