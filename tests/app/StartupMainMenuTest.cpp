@@ -290,3 +290,26 @@ TEST_F(MainMenuLoop, NewGameReachesWeaponSelection)
 	EXPECT_TRUE(fe->controller->InWeaponSelection());
 	EXPECT_EQ(fe->stack.size(), 1u);
 }
+
+TEST_F(MainMenuLoop, F8RandomizesACopyOfTheTc)
+{
+	enum : int { kF8 = 65 };
+	std::shared_ptr<Common> original = fe->common;
+	Common untouched = *original;
+	Press(kF8);
+	ASSERT_NE(fe->common, original) << "the randomised TC is a new Common";
+	EXPECT_EQ(*original, untouched) << "the Common a match may share is not changed";
+	EXPECT_NE(fe->common->weapons, original->weapons);
+	std::shared_ptr<Common> first = fe->common;
+	Press(kF8);
+	EXPECT_EQ(fe->common->weapons, first->weapons) << "every press draws the same weapon values";
+	EXPECT_EQ(fe->common->sobjects, first->sobjects);
+
+	// Refused while a network session exists.
+	std::shared_ptr<Common> before = fe->common;
+	int token = 0;
+	fe->netSession = std::shared_ptr<NetSession>(std::shared_ptr<void>(), reinterpret_cast<NetSession*>(&token));
+	Press(kF8);
+	EXPECT_EQ(fe->common, before);
+	fe->netSession = nullptr;
+}
