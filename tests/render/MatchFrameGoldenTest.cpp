@@ -1,6 +1,7 @@
 // The 320x200 screen of a seeded match on the bundled TC after a fixed number of frames, in
-// classic and modern colours. A change to drawing or to the simulation moves these hashes; the
-// failure message prints the new value, and the dump below shows the picture.
+// classic and modern colours. A change to drawing, to the simulation or to the bundled TC's
+// content moves these hashes: the failure message prints the new value, and running with
+// TOVAK_DUMP_DIR set writes the two pictures there to look at before taking it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
