@@ -113,7 +113,8 @@ class Problems(list):
             self.append(f"{where}: {what}")
 
 
-def check(sound_names, weapons, nobjects, sobjects, samples, large, small, font_px):
+def check(sound_names, weapons, nobjects, sobjects, samples, large_px, small_px, font_px):
+    large, small = sprites.LARGE_COUNT, sprites.SMALL_COUNT
     p = Problems()
     p.need(len(weapons) == 40, "tc.cfg", f"{len(weapons)} weapons, 40 needed")
     p.need(len(nobjects) >= 8, "tc.cfg", "fewer than 8 nobjects")
@@ -219,12 +220,7 @@ def write(path, data):
         f.write(data)
 
 
-large_px = []
-small_px = []
-
-
 def main():
-    global large_px, small_px
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUT)
     modern = art.build_palette()
     classic = art.classic_of(modern)
@@ -257,8 +253,7 @@ def main():
         sobjects.append((sid, merged))
         files[f"sobjects/{sid}.cfg"] = text_
 
-    problems = check(sound_names, weapons, nobjects, sobjects, samples, sprites.LARGE_COUNT,
-                     sprites.SMALL_COUNT, font_px)
+    problems = check(sound_names, weapons, nobjects, sobjects, samples, large_px, small_px, font_px)
     if problems:
         for line in problems:
             print("ERROR:", line, file=sys.stderr)
