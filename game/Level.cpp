@@ -111,7 +111,7 @@ void Level::Resize(int32_t w, int32_t h)
 
 void Level::MarkDirty(int32_t index)
 {
-    if (!dirtyTracking)
+    if (!dirtyTracking || index < 0 || size_t(index) >= data.size())
         return;
     uint32_t& word = dirtyMask[size_t(index) >> 5];
     uint32_t bit = 1u << (index & 31);
@@ -133,6 +133,8 @@ void Level::StartDirtyTracking()
 
 void Level::SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common)
 {
+    if (!Inside(x, y))
+        return;
     int32_t index = x + y * width;
     data[size_t(index)] = colour;
     materials[size_t(index)] = common.materials[colour];

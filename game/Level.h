@@ -72,7 +72,7 @@ public:
                                                                             : outsideMaterial;
     }
 
-    // Colour, material, displayValid (0) and dirty bookkeeping of one pixel (inside the level).
+    // Colour, material, displayValid (0) and dirty bookkeeping of one pixel; nothing outside.
     void SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common);
     void SetPixelAt(int32_t x, int32_t y, uint8_t colour, const Common& common) { SetPixel(x, y, colour, common); }
     void MarkDirty(int32_t index);
