@@ -417,7 +417,7 @@ bool MainMenuState::Update()
 
 	if (fe.ScancodePressed(kScanEnter) | fe.ScancodePressed(kScanKeypadEnter) | fe.ControlPressed(kControlFire) |
 		PadPressed(fe, kPadA))
-		EnterPressed(*fe.common);
+		EnterPressed(common);
 
 	FunctionKeys();
 
@@ -444,7 +444,6 @@ bool MainMenuState::Update()
 		fe.screen320->fade = 32;
 		fe.screen640->fade = 32;
 	}
-	(void)common;
 	return true;
 }
 
