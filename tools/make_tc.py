@@ -150,6 +150,8 @@ def check(sound_names, weapons, nobjects, sobjects, samples, large_px, small_px,
     for wid, w in weapons:
         where = f"weapons/{wid}.cfg"
         p.need(w["name"] != "", where, "no name")
+        p.need(all("A" <= ch <= "Z" or ch == " " for ch in w["name"]), where,
+               "name outside the small capitals A..Z")
         p.need(w["launchSound"] in snames, where, "no launch sound")
         ref(where, "exploSound", w["exploSound"], snames)
         ref(where, "createOnExp", w["createOnExp"], onames)
