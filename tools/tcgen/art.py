@@ -125,7 +125,8 @@ def build_palette():
     # Cave background and its shadowed copies four entries up.
     _ramp(pal, BACKGROUND, (34, 26, 24), (50, 38, 32))
     _ramp(pal, BACKGROUND_SHADOW, (20, 15, 14), (30, 22, 18))
-    _multi_ramp(pal, HIGHLIGHT, [(96, 24, 24), (176, 64, 32), (224, 120, 48), (176, 64, 32), (96, 24, 24)])
+    # Selected menu text (on black) shimmers through this range as it rotates.
+    _multi_ramp(pal, HIGHLIGHT, [(232, 96, 48), (255, 168, 72), (255, 236, 150), (255, 168, 72), (232, 96, 48)])
     pal[175] = (24, 24, 32)
     pal[176] = (112, 96, 78)
     _ramp(pal, range(177, 180), (84, 60, 32), (120, 90, 52))
