@@ -123,6 +123,11 @@ def build_sounds():
     s["tick"] = seq(tone(0.02, 2000, None, "square", 0.3), silence(0.05), tone(0.02, 1500, None, "square", 0.3))
     s["sparkle"] = seq(*[tone(0.03, f, None, "sine", 0.25) for f in (1568, 1976, 2349, 2637, 3136)])
     s["hum"] = tone(0.3, 220, 230, "sine", 0.35, attack=0.02, decay=0.3, vibrato=0.02)
+    # Lift the quiet noise sounds to a level that carries in a busy match.
+    for name, data in s.items():
+        peak = max(abs(v) for v in data)
+        if 0 < peak < 0.4:
+            s[name] = [v * 0.6 / peak for v in data]
     return s
 
 
