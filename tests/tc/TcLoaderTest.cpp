@@ -2,6 +2,7 @@
 
 #include <cereal/cereal.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -132,6 +133,24 @@ TEST(BundledTc, FolderZipAndMemoryCopiesLoadTheSame) {
     LoadTc(fromZip, NodeFromNativePath(dir.string()).GetChild("quarndell"));
     EXPECT_TRUE(fromFolder == fromZip);
     std::filesystem::remove_all(dir);
+}
+
+// The committed data is exactly what the generator makes (README aside).
+TEST(BundledTc, IsWhatItsGeneratorWrites) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+    const auto out = std::filesystem::temp_directory_path() / ("tovak-tcgen-" + std::to_string(::getpid()));
+    const std::string cmd = "python3 " + std::string(TOVAK_SOURCE_DIR) + "/tools/make_tc.py " + out.string() + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    MemoryFs committed = ReadFolder(kBundled);
+    committed.files.erase("README.md");
+    const MemoryFs generated = ReadFolder(out);
+    std::filesystem::remove_all(out);
+    EXPECT_EQ(committed.files.size(), generated.files.size());
+    for (const auto& [path, bytes] : generated.files) {
+        auto it = committed.files.find(path);
+        ASSERT_NE(it, committed.files.end()) << path << " is not committed";
+        EXPECT_TRUE(it->second == bytes) << path << " differs: run tools/make_tc.py";
+    }
 }
 
 TEST(TcLoader, FixtureLoadsAndResolvesDefaults) {
