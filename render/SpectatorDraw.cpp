@@ -547,8 +547,9 @@ void DrawSpectatorViewport(Viewport& base, const Game& game, ScreenSurface& surf
     DrawHud(view, game, b, controllerState);
 
     view.prevBannerY = view.bannerY;
-    view.prevRenderWidth = RW;
-    view.prevRenderHeight = H;
+    // A copied picture leaves opaque pixels in the surface: the next direct draw clears it all.
+    view.prevRenderWidth = surface.spectatorActive ? RW : -1;
+    view.prevRenderHeight = surface.spectatorActive ? H : -1;
 }
 
 void SetSpectatorAiDebugDrawer(AiDebugDrawer drawer) {
