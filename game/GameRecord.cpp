@@ -556,7 +556,7 @@ void LoadGameRecord(std::span<const uint8_t> record, Game& game)
     int32_t lastKilledIdx = in.I32();
     int32_t screenFlash = in.I32();
     Rand rand = game.rand;
-    rand.LoadStateText(in.Str("random state", Rand::kStateSize * 11));
+    rand.LoadState(in.Str("random state", Rand::kStateSize * 11));
     rand.last = in.U32();
 
     uint64_t wormCount = in.Size(kMinWormBytes, kMaxRecordWorms, "worm");

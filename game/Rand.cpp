@@ -27,7 +27,7 @@ std::string Rand::StateText() const
     return text;
 }
 
-void Rand::LoadStateText(std::string_view text)
+void Rand::LoadState(std::string_view text)
 {
     uint32_t words[kStateSize];
     const char* p = text.data();

@@ -44,7 +44,7 @@ struct Rand {
     std::string StateText() const;
     // Parses a StateText into the engine (`last` is left as it is). Throws
     // std::runtime_error("input stream corrupted") unless the text is exactly 624 words.
-    void LoadStateText(std::string_view text);
+    void LoadState(std::string_view text);
 
     bool operator==(const Rand& o) const;
 };

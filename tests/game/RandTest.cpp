@@ -75,7 +75,7 @@ TEST(RandTest, StateTextIsTheOldestWordFirstAndContinuesTheSequence)
         EXPECT_NE(t.back(), ' ');
 
         Rand loaded(1);
-        loaded.LoadStateText(t);
+        loaded.LoadState(t);
         for (int i = 0; i < 1500; ++i)
             ASSERT_EQ(loaded(), r()) << "after " << draws << " draws, output " << i;
     }
@@ -104,7 +104,7 @@ TEST(RandTest, MalformedStateTextIsRefusedAndLeavesTheEngine)
         Rand r(9);
         Rand before = r;
         try {
-            r.LoadStateText(text);
+            r.LoadState(text);
             ADD_FAILURE() << "accepted: " << text.substr(0, 40);
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "input stream corrupted");
