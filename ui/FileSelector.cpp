@@ -338,10 +338,10 @@ void LevelSelectorState::Enter()
 	previewHeight = kPreviewMaxH;
 }
 
-void LevelSelectorState::Draw()
+void LevelSelectorState::DrawPreview()
 {
-	FileSelectorState::Draw();
 	FrontEnd& fe = *frontEnd;
+	UpdatePreview();
 	Font font(*fe.common);
 	Bitmap& screen = fe.screen320->bitmap;
 	std::string text = fe.common->T(TextKey::SelLevel);
@@ -351,7 +351,7 @@ void LevelSelectorState::Draw()
 	font.DrawText(screen, text, kMenuX + 2, kHeadingY + 1, kHeadingColour);
 }
 
-void LevelSelectorState::DrawPreview()
+void LevelSelectorState::UpdatePreview()
 {
 	FrontEnd& fe = *frontEnd;
 	FileNode* c = selector->SelectedChild();

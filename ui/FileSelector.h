@@ -106,14 +106,17 @@ class LevelSelectorState : public FileSelectorState
 public:
 	LevelSelectorState() : FileSelectorState("") {}
 	void Enter() override;
-	void Draw() override;
 	bool OnSelect(FileNode& node) override;
+	// The preview of the selected level (read when the selection changed), then the heading.
 	void DrawPreview() override;
 
 	std::shared_ptr<FileNode> randomEntry;
 	FileNode* lastPreviewed = nullptr;
 	int previewWidth = 52;
 	int previewHeight = 36;
+
+private:
+	void UpdatePreview();
 };
 
 class OptionsSelectorState : public FileSelectorState

@@ -319,6 +319,9 @@ TEST_F(SelectorFixture, LevelPreviewShrinksADefaultLevelByTenIntoFiftyByThirtyFi
 	// The screen shows the background with the preview from the next frame on.
 	state.Draw();
 	EXPECT_EQ(Index(screen.bitmap, 140, 170), 5);
+	// Its own heading: a box at (178, 20) with the text from (180, 21) in colour 50.
+	EXPECT_EQ(Index(screen.bitmap, 179, 20), 0);
+	EXPECT_EQ(Index(screen.bitmap, 180, 21), 50);
 
 	// An unreadable level leaves the preview as it was.
 	state.selector->current->GetMenu().SelectIndex(state.selector->current->IndexOf(
