@@ -10,6 +10,7 @@
 #include "game/SoundPlayer.h"
 #include "platform/Gamepad.h"
 #include "platform/Video.h"
+#include "render/SpectatorDraw.h"
 #include "tc/Palette.h"
 
 #ifndef TOVAK_BUILD_ID
@@ -81,6 +82,7 @@ AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_B
     windowWidth = doubleSize ? 640 : 320;
     windowHeight = doubleSize ? 400 : 200;
     MakeMenus();
+    InstallSpectatorDrawing();
     if (!GetControllerHost()) SetControllerHost(&controllerHost);
 }
 

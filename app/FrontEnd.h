@@ -102,6 +102,7 @@ public:
     void DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator, bool replay) override;
     void DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface, bool spectator) override;
     void SetFade(ScreenSurface& surface, int fade) override;
+    std::shared_ptr<Viewport> MakeSpectatorViewport(const ViewRect& rect) override;
     WeaponSelectionPads* WeaponSelectionGamepads() override;
 
 private:

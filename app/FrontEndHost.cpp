@@ -2,8 +2,10 @@
 #include "app/FrontEnd.h"
 
 #include "game/Game.h"
+#include "game/SpectatorViewport.h"
 #include "game/WeaponSelection.h"
 #include "render/ScreenSurface.h"
+#include "render/SpectatorDraw.h"
 #include "render/ViewportDraw.h"
 #include "ui/WeaponSelectionDraw.h"
 #include "ui/WeaponSelectionPads.h"
@@ -39,7 +41,12 @@ void FrontEndControllerHost::PreparePalettes(Game& game) {
 
 void FrontEndControllerHost::DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator,
                                       bool replay) {
-    ::DrawGame(game, surface, state, spectator, replay);
+    if (spectator) DrawSpectatorGame(game, surface, state, replay);
+    else ::DrawGame(game, surface, state, false, replay);
+}
+
+std::shared_ptr<Viewport> FrontEndControllerHost::MakeSpectatorViewport(const ViewRect& rect) {
+    return std::make_shared<SpectatorViewport>(rect);
 }
 
 void FrontEndControllerHost::DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface,

@@ -37,6 +37,8 @@ void GamePlayState::Draw() {
     // The weapon selection lays the spectator screen out at full size.
     frontEnd->UpdateSpectatorScreenSize(controller && controller->InWeaponSelection());
     ScreenSurface& spectator = *frontEnd->screen640;
-    spectator.Clear();
+    // Shown over its own level picture, the spectator screen is a transparent HUD layer.
+    if (spectator.spectatorActive) spectator.bitmap.ClearToZero();
+    else spectator.Clear();
     if (controller) controller->Draw(spectator, true);
 }

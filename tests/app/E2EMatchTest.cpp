@@ -36,6 +36,7 @@ struct Script {
     AppState* firstMenu = nullptr;
     int selectionStep = 0;
     bool handHit = false;
+    bool sawLevelLayer = false;  // the spectator window showed its own level picture
 
     static int Scancode(std::uint32_t code) {
         return code < static_cast<std::uint32_t>(kKeyCount) ? kKeyTable[code].scancode : 0;
@@ -97,6 +98,7 @@ struct Script {
                 break;
             case Phase::Play: {
                 if (!local) break;
+                if (fe.levelTextureWidth > 0 && fe.spectatorPartialUpload) sawLevelLayer = true;
                 if (local->state == ControllerStateGameOver) {
                     sawPlay = true;
                     sawGameOver = true;
@@ -110,7 +112,7 @@ struct Script {
                 // The worms spawn, aim down at their own feet and keep firing, changing weapons
                 // now and then. Should the weapons of the TC not end the match, the last hit is
                 // dealt by hand so the rest of the road is still walked.
-                if (phaseFrame == 3000) {
+                if (phaseFrame == 1200) {
                     handHit = true;
                     local->game.DamageWorm(*local->game.worms[1], 100000, 0);
                 }
@@ -141,7 +143,7 @@ struct Script {
     }
 };
 
-struct E2EFixture : ::testing::Test {
+struct E2EFixture : ::testing::TestWithParam<bool> {
     fs::path root;
     void SetUp() override {
         root = fs::temp_directory_path() / ("tovak-e2e-" + std::to_string(::getpid()));
@@ -152,6 +154,8 @@ struct E2EFixture : ::testing::Test {
         Settings s;
         s.lives = 1;
         s.recordReplays = false;
+        s.spectatorWindow = GetParam();
+        s.maxSpectatorRenderHeight = 0;
         for (int p = 0; p < 2; ++p) s.worms[static_cast<std::size_t>(p)]->health = 1;
         std::ofstream(root / "Setups" / "tovak.cfg") << WriteSettingsToml(s);
         platform::ClearPushedEvents();
@@ -163,7 +167,7 @@ struct E2EFixture : ::testing::Test {
     }
 };
 
-TEST_F(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
+TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     Script script;
     FrontEndFrameScript() = [&script](AppFrontEnd& fe) { script(fe); };
     fs::remove(root / "Setups" / "tovak.cfg.bad");
@@ -191,6 +195,11 @@ TEST_F(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     ReadSettingsToml(saved, text.str());
     EXPECT_EQ(saved.lives, 1);
     EXPECT_EQ(saved.worms[0]->health, 1);
+    EXPECT_EQ(saved.spectatorWindow, GetParam());
+    EXPECT_EQ(script.sawLevelLayer, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(SpectatorWindow, E2EFixture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace

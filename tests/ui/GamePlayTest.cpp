@@ -24,7 +24,9 @@ public:
     void Draw(ScreenSurface& surface, bool spectator) override {
         // Marks pixel 0 so the test sees that the screen was cleared first.
         drawn.push_back(spectator ? 640 : 320);
-        sawCleared.push_back(!surface.bitmap.pixels.empty() && surface.bitmap.pixels[0] == surface.palette32[0]);
+        std::uint32_t cleared = surface.spectatorActive ? 0u : surface.palette32[0];
+        sawCleared.push_back(!surface.bitmap.pixels.empty() && surface.bitmap.pixels[0] == cleared &&
+                             surface.bitmap.pixels.back() == cleared);
         if (!surface.bitmap.pixels.empty()) surface.bitmap.pixels[0] = 0xFFABCDEFu;
     }
     bool IsRunning() override { return true; }
@@ -119,6 +121,13 @@ TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne) {
     EXPECT_EQ(ctl->drawn, (std::vector<int>{320, 640, 320, 640}));
     EXPECT_EQ(ctl->sawCleared, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(fe.fullSizes, (std::vector<bool>{false, true}));
+}
+
+TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent) {
+    s640.spectatorActive = true;
+    s640.bitmap.pixels.assign(s640.bitmap.pixels.size(), 0xFF102030u);
+    play->Draw();
+    EXPECT_EQ(ctl->sawCleared, (std::vector<bool>{true, true}));
 }
 
 }  // namespace
