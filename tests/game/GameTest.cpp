@@ -277,3 +277,15 @@ TEST(GameTest, ScriptedMatchIsBusyAndDeterministic)
         changed += startLevel[i] != a.game->level.data[i];
     EXPECT_GT(changed, 200u);
 }
+
+TEST(GameTest, MatchOnTinyLevelsRunsSafely)
+{
+    for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {16, 9}, {200, 4}, {4, 200}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestMatch m(3, w, h);
+        m.settings->gameMode = 2;  // Holdazone searches for free areas too
+        m.game->StartGame();
+        m.Run(0, 400);
+        EXPECT_EQ(m.game->frameCount, 400);
+    }
+}
