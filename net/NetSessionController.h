@@ -1,0 +1,45 @@
+#pragma once
+// What a network session needs of the controller that runs its match. The rollback controller
+// derives from this; the session creates it, wires the callbacks and feeds it the peer's input.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "control/CommonController.h"
+
+struct Common;
+struct Settings;
+
+class NetMatchController : public CommonController {
+public:
+	// Own inputs of frames startFrame .. startFrame + count - 1 (oldest first) for the peer;
+	// currentFrame is the sender's next frame to simulate.
+	std::function<void(uint8_t epoch, int32_t startFrame, int count, const uint8_t* inputs, int32_t currentFrame)>
+		sendInputs;
+	// The checksum of a confirmed frame.
+	std::function<void(uint8_t epoch, int32_t frame, uint32_t checksum)> onChecksum;
+	std::function<void()> onPause;
+	std::function<void()> onResume;
+	std::function<void()> onEndMatch;
+	std::function<void()> onDisconnect;
+
+	int inputDelay = 3;       // frames; the session sets 0..7
+	bool levelReady = false;  // the level was set up or received; do not make another
+	bool pausedByPeer = false;
+	uint8_t epoch = 0;        // 0 weapon selection, 1 the match proper
+
+	// The peer's inputs of frames start .. start + count - 1 (count 1..64); senderFrame is the
+	// peer's current frame.
+	virtual void ReceiveInputBatch(uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
+	                               int32_t senderFrame) = 0;
+	// The peer's input of one frame, as if received.
+	virtual void SetRemoteInput(int32_t frame, uint8_t input) = 0;
+	// The peer ended the match.
+	virtual void OnPeerEndMatch() = 0;
+	// The peer disconnected: the controller ends at its next tick.
+	virtual void Stop() = 0;
+};
+
+// Makes the controller of a match: local worm index 0 for the host, 1 for the client.
+using NetMatchControllerFactory = std::function<std::unique_ptr<NetMatchController>(
+	std::shared_ptr<Common> common, std::shared_ptr<Settings> settings, int localIndex)>;
