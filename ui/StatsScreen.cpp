@@ -358,6 +358,9 @@ void StatsState::Enter()
 {
 	FrontEnd& fe = *frontEnd;
 	fe.ClearInput();
+	background.CopyFrom(fe.screen320->bitmap);
+	if (!recorder)
+		return;
 	const int points = std::max(fe.screen320->Width() - 40, 0);
 
 	for (int k = 0; k < 2; ++k)
@@ -397,8 +400,6 @@ void StatsState::Enter()
 	std::stable_sort(combinedWeapons.begin(), combinedWeapons.end(), byHitDamage);
 	std::stable_sort(wormWeapons[0].begin(), wormWeapons[0].end(), byHitDamage);
 	std::stable_sort(wormWeapons[1].begin(), wormWeapons[1].end(), byHitDamage);
-
-	background.CopyFrom(fe.screen320->bitmap);
 }
 
 void StatsState::Leave()
@@ -444,7 +445,9 @@ void StatsState::Draw()
 {
 	FrontEnd& fe = *frontEnd;
 	ScreenSurface& surface = *fe.screen320;
-	const Common& common = game && game->common ? *game->common : *fe.common;
+	if (!game || !recorder)
+		return;
+	const Common& common = game->common ? *game->common : *fe.common;
 	surface.palette = common.classicPalette;
 	surface.UpdatePalette();
 	Bitmap& screen = surface.bitmap;
