@@ -616,9 +616,10 @@ void LoadGameRecord(std::span<const uint8_t> record, Game& game)
     int32_t width = in.I32In(1, kMaxLevelSide, "level width");
     int32_t height = in.I32In(1, kMaxLevelSide, "level height");
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    level.Resize(width, height);
+    // The pixels must be in the record before the level is sized for them.
     if (in.Size(1, pixels, "level data") != pixels)
         Fail("level data does not match the size");
+    level.Resize(width, height);
     in.Block(level.data, pixels);
     for (PaletteEntry& e : level.origpal.entries) {
         e.r = in.U8();
