@@ -1,0 +1,591 @@
+#include "ai/FollowAI.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <numeric>
+
+#include "ai/AiMath.h"
+#include "ai/SimpleAI.h"
+#include "config/Settings.h"
+#include "game/Level.h"
+#include "game/Math.h"
+#include "game/Rules.h"
+#include "game/Worm.h"
+#include "tc/Common.h"
+
+namespace {
+
+constexpr int kMaxFrames = 350;
+constexpr int kMaxMutations = 20;
+constexpr int kMaxPlans = 16;
+constexpr int kHurtMemoryFrames = 210;
+constexpr int kDangerCell = 32;
+// The budget may run behind by this much at most (many plans, few mutations).
+constexpr int kBudgetFloor = -kMaxPlans * kMaxFrames * 4;
+
+// (excess over pi / 8, in directions) / 6 in radians, as a score: pi ~ 355 / 113.
+AiScore AngleExcessPenalty(int32_t difference)
+{
+    int64_t excess = std::abs(int64_t(difference)) - (8 << 16);
+    if (excess <= 0)
+        return 0;
+    return excess * 355 / (113 * 384);
+}
+
+int ModelRow(bool ropeOut, bool facing, int lastAction)
+{
+    return ((ropeOut ? 2 : 0) + (facing ? 1 : 0)) * kAiActionCount +
+           std::clamp(lastAction, 0, kAiActionCount - 1);
+}
+
+} // namespace
+
+// ---- navigation grid ----
+
+void NavGrid::Refresh(const Level& level)
+{
+    columns = std::max(level.width, 0) / kCellSize + 2;
+    rows = std::max(level.height, 0) / kCellSize + 2;
+    cells.assign(size_t(columns) * size_t(rows), Cell{});
+    open.clear();
+    for (int cy = 0; cy < rows; ++cy) {
+        for (int cx = 0; cx < columns; ++cx) {
+            Cell& cell = cells[size_t(cy) * size_t(columns) + size_t(cx)];
+            if (cx == 0 || cy == 0 || cx == columns - 1 || cy == rows - 1) {
+                cell.weight = -1;
+                continue;
+            }
+            const int x0 = (cx - 1) * kCellSize, y0 = (cy - 1) * kCellSize;
+            bool blocked = false, solid = false;
+            for (int y = y0; y < y0 + kCellSize && !blocked; ++y) {
+                if (!level.Inside(x0, y) || !level.Inside(x0 + kCellSize - 1, y)) {
+                    blocked = true;
+                    break;
+                }
+                const uint8_t* m = &level.materials[size_t(x0) + size_t(y) * size_t(level.width)];
+                for (int i = 0; i < kCellSize; ++i) {
+                    if (m[i] & MaterialBackground)
+                        continue;
+                    if (m[i] & MaterialDirtMask) {
+                        solid = true;
+                    } else {
+                        blocked = true;
+                        break;
+                    }
+                }
+            }
+            cell.weight = blocked ? -1 : (solid ? 2 : 1);
+        }
+    }
+}
+
+void NavGrid::Seed(int cell)
+{
+    if (cell < 0 || size_t(cell) >= cells.size())
+        return;
+    Cell& c = cells[size_t(cell)];
+    c.cost = 0;
+    c.state = Open;
+    c.predecessor = -1;
+    open.push_back(uint64_t(uint32_t(cell)));
+    std::push_heap(open.begin(), open.end(), std::greater<uint64_t>());
+}
+
+int NavGrid::CellAt(int x, int y) const
+{
+    if (x < 0 || y < 0)
+        return -1;
+    const int cx = x / kCellSize + 1, cy = y / kCellSize + 1;
+    if (cx >= columns || cy >= rows)
+        return -1;
+    return cy * columns + cx;
+}
+
+int32_t NavGrid::Cost(int cell)
+{
+    if (cell < 0 || size_t(cell) >= cells.size())
+        return -1;
+    static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
+    static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
+    while (cells[size_t(cell)].state != Settled && !open.empty()) {
+        std::pop_heap(open.begin(), open.end(), std::greater<uint64_t>());
+        const uint64_t key = open.back();
+        open.pop_back();
+        const int at = static_cast<int>(key & 0xffffffffu);
+        const int32_t cost = static_cast<int32_t>(key >> 32);
+        Cell& from = cells[size_t(at)];
+        if (from.state == Settled || from.cost != cost)
+            continue;
+        from.state = Settled;
+        const int cx = at % columns, cy = at / columns;
+        for (int k = 0; k < 8; ++k) {
+            const int nx = cx + kDx[k], ny = cy + kDy[k];
+            if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                continue;
+            const int n = ny * columns + nx;
+            Cell& to = cells[size_t(n)];
+            if (to.weight < 0 || to.state == Settled)
+                continue;
+            const int32_t next = cost + to.weight * (k < 4 ? kStraight : kDiagonal);
+            if (to.state == Unvisited || next < to.cost) {
+                to.cost = next;
+                to.predecessor = at;
+                to.state = Open;
+                open.push_back((uint64_t(uint32_t(next)) << 32) | uint32_t(n));
+                std::push_heap(open.begin(), open.end(), std::greater<uint64_t>());
+            }
+        }
+    }
+    const Cell& c = cells[size_t(cell)];
+    return c.state == Settled ? c.cost : -1;
+}
+
+// ---- planner ----
+
+FollowAI::FollowAI(const FollowWeights& weights, int planCount, bool firstWorm, int dangerReference)
+    : rand(4919), plans(size_t(std::clamp(planCount, 1, kMaxPlans))), firstWorm(firstWorm),
+      weights(weights)
+{
+    danger.reference = AiScore(dangerReference) * kAiPoint;
+    InitModel();
+}
+
+FollowAI::~FollowAI() = default;
+
+int32_t& FollowAI::ModelEntry(bool ropeOut, bool facing, int lastAction, int action)
+{
+    return model[size_t(ModelRow(ropeOut, facing, lastAction)) * kAiActionCount +
+                 size_t(std::clamp(action, 0, kAiActionCount - 1))];
+}
+
+// Each entry is a product of factors for the parts of the action, in thousandths: calm aim,
+// walking over digging, holding fire mostly (more when facing the opponent, scaled by w6),
+// rare jumps, and the same action again much more often than a new one so plans keep a course.
+void FollowAI::InitModel()
+{
+    model.assign(size_t(4) * kAiActionCount * kAiActionCount, 0);
+    for (int rope = 0; rope < 2; ++rope) {
+        for (int facing = 0; facing < 2; ++facing) {
+            for (int last = 0; last < kAiActionCount; ++last) {
+                for (int a = 0; a < kAiActionCount; ++a) {
+                    int64_t e;
+                    if (a < kAiMoveActions) {
+                        const bool up = a & 32, down = a & 16, left = a & 8, right = a & 4;
+                        const bool fire = a & 2, jump = a & 1;
+                        int64_t vertical = (up || down) ? (rope ? 3 : 2) : 4;
+                        int64_t horizontal = (left && right) ? 1 : ((left || right) ? 4 : 3);
+                        int64_t fireFactor = fire ? (facing ? 3000 : 1000) * int64_t(weights[6]) / 1000 : 4000;
+                        int64_t jumpFactor = jump ? 1 : 6;
+                        e = vertical * horizontal * fireFactor * jumpFactor / 100;
+                        if (last < kAiMoveActions && (last & 12) == (a & 12))
+                            e *= 2;
+                    } else if (a < kAiSelectFirst + Worm::kSlots) {
+                        e = firstWorm ? 600 : 300;
+                        if (last >= kAiSelectFirst && last < kAiSelectFirst + Worm::kSlots)
+                            e = 100;
+                    } else if (a == kAiRopeThrow) {
+                        e = rope ? 200 : 800;
+                    } else {
+                        e = rope ? 1500 : 100;
+                    }
+                    if (a == last)
+                        e *= 4;
+                    ModelEntry(rope, facing, last, a) = static_cast<int32_t>(std::max<int64_t>(e, 1));
+                }
+            }
+        }
+    }
+}
+
+int FollowAI::DrawAction(const ActionState& state)
+{
+    const int32_t* row = &model[size_t(ModelRow(state.ropeOut, state.facingOpponent, state.lastAction)) *
+                                kAiActionCount];
+    uint64_t sum = 0;
+    for (int i = 0; i < kAiActionCount; ++i)
+        sum += uint64_t(std::max(row[i], 0));
+    int64_t left = static_cast<int64_t>((uint64_t(rand()) * sum) >> 32);
+    for (int i = 0; i < kAiActionCount; ++i) {
+        left -= std::max(row[i], 0);
+        if (left < 0)
+            return i;
+    }
+    return kAiActionCount - 1;
+}
+
+AiScore FollowAI::PlanScore(const AiPlan& plan)
+{
+    const int64_t n = static_cast<int64_t>(plan.values.size());
+    if (n < 2)
+        return plan.base;
+    AiScore sum = 0;
+    for (int64_t i = 1; i < n; ++i)
+        sum += (n - i) * plan.values[size_t(i)];
+    return plan.base + sum / n;
+}
+
+AiScore FollowAI::WormValue(const Worm& worm)
+{
+    if (worm.lives <= 0)
+        return -10000 * kAiPoint;
+    const int64_t full = worm.MaxHealth();
+    const int64_t health = worm.visible ? std::max(worm.health, 0) : full;
+    return (4 * health + 5 * full * worm.lives) * 100 * kAiPoint / (4 * full);
+}
+
+AiScore FollowAI::AimPenalty(const Game& game, const Worm& worm, int cell)
+{
+    if (cell < 0 || size_t(cell) >= nav.cells.size() || nav.cells[size_t(cell)].predecessor < 0)
+        return kAiPoint;
+    const int sc = nav.Column(cell), sr = nav.Row(cell);
+    int offX = 0, offY = 0;
+    int at = cell;
+    for (int step = 0; step < 15; ++step) {
+        const int next = nav.cells[size_t(at)].predecessor;
+        if (next < 0)
+            break;
+        at = next;
+        const int c = nav.Column(at), r = nav.Row(at);
+        if (c != sc && r != sr &&
+            ai::LineObstruction(game, sc * 4 - 2, sr * 4 - 2, c * 4 - 2, r * 4 - 2, 4) > 4)
+            break;
+        offX = (c - sc) * NavGrid::kCellSize;
+        offY = (r - sr) * NavGrid::kCellSize;
+    }
+    const int32_t angle = ai::ElevationTo(offX, offY);
+    return AngleExcessPenalty(ai::WrapAngle(int64_t(ai::AimElevation(worm.aimingAngle)) - angle));
+}
+
+AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& game)
+{
+    const int32_t* w = weights.data();
+    const int ox = own.pos.x >> 16, oy = own.pos.y >> 16;
+    const int cell = nav.CellAt(ox, oy);
+    const int32_t d = nav.Cost(cell);
+
+    AiScore v;
+    if (d >= 0) {
+        int loaded = 0;
+        for (const WormWeapon& slot : own.weapons)
+            if (slot.type && slot.loadingLeft == 0 && slot.type->delay < 70)
+                ++loaded;
+        const int64_t ideal = loaded > 1 ? 10 : 50;
+        int64_t x = std::abs(int64_t(d) * ai::kOne / NavGrid::kStraight - ideal * ai::kOne) - 10 * ai::kOne;
+        int64_t t = std::max<int64_t>(x, 0) * w[2] / 1000 / 100;
+        v = AiScore(ai::LogisticHalf(t)) * 400;
+    } else {
+        const int32_t dx = (opponent.pos.x >> 16) - ox, dy = (opponent.pos.y >> 16) - oy;
+        v = AiScore(VectorLength(dx, dy)) * kAiPoint / 10 + 200 * kAiPoint;
+    }
+
+    AiScore p = 0;
+    if (hurtValid && d > 0) {
+        const int32_t f = nav.Cost(nav.CellAt(hurtX, hurtY));
+        if (f >= 0 && f < d)
+            p = AiScore(ai::LogisticHalf(int64_t(d - f) * ai::kOne / d)) * 200 * w[4] / 1000;
+    }
+
+    const int mode = game.settings ? game.settings->gameMode : GMKillEmAll;
+    const bool holding = mode == GMHoldazone && game.zoneHolder == own.index;
+    AiScore aim;
+    if (holding) {
+        const int32_t to = ai::ElevationTo(int64_t(opponent.pos.x) - own.pos.x,
+                                           int64_t(opponent.pos.y) - own.pos.y);
+        aim = AngleExcessPenalty(ai::WrapAngle(int64_t(ai::AimElevation(own.aimingAngle)) - to));
+    } else {
+        aim = AimPenalty(game, own, cell);
+    }
+
+    AiScore arms = 0;
+    for (const WormWeapon& slot : own.weapons) {
+        if (!slot.type)
+            continue;
+        if (slot.loadingLeft == 0)
+            arms += 3 * kAiPoint + 3 * kAiPoint * slot.ammo / std::max(slot.type->ammo, 1);
+        else
+            arms += 3 * kAiPoint - 3 * kAiPoint * slot.loadingLeft / std::max(slot.type->loadingTime, 1);
+    }
+
+    AiScore e = WormValue(own) * w[0] / 1000 * w[5] / 1000 + p - WormValue(opponent) * w[0] / 1000 -
+                2 * aim * w[1] / 1000 + 2 * arms * w[3] / 1000;
+
+    if (mode == GMHoldazone) {
+        e -= holding ? v / 4 : v;
+        const AiScore hold = AiScore(game.zoneHoldCounter) * 30 * kAiPoint / 70;
+        if (holding)
+            e += 50 * kAiPoint;
+        if (game.zoneCandidate == own.index)
+            e += hold;
+        if (game.zoneHolder == opponent.index)
+            e -= 50 * kAiPoint;
+        if (game.zoneCandidate == opponent.index)
+            e -= hold;
+    } else if (mode == GMGameOfTag) {
+        const bool otherIsIt = game.lastKilledIdx >= 0 && game.lastKilledIdx != own.index;
+        e += otherIsIt ? v : -v;
+    } else {
+        e -= v;
+    }
+    return e;
+}
+
+void FollowAI::ResizeDangerGrid(int levelWidth, int levelHeight)
+{
+    danger.levelWidth = levelWidth;
+    danger.levelHeight = levelHeight;
+    danger.columns = (std::max(levelWidth, 0) + kDangerCell - 1) / kDangerCell;
+    danger.rows = (std::max(levelHeight, 0) + kDangerCell - 1) / kDangerCell;
+    danger.cells.assign(size_t(danger.columns) * size_t(danger.rows), DangerGrid::Cell{});
+    danger.maxPresence = 0;
+    danger.maxDanger = 0;
+}
+
+void FollowAI::UpdateDangerGrid(const Game& game, const Worm& worm)
+{
+    if (danger.levelWidth != game.level.width || danger.levelHeight != game.level.height)
+        ResizeDangerGrid(game.level.width, game.level.height);
+    const AiScore value = WormValue(worm);
+    const AiScore loss = std::max<AiScore>(0, danger.reference - value);
+    const int wc = (worm.pos.x >> 16) / kDangerCell, wr = (worm.pos.y >> 16) / kDangerCell;
+    for (int dc = -1; dc <= 1; ++dc) {
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int c = wc + dc, r = wr + dr;
+            if (c < 0 || r < 0 || c >= danger.columns || r >= danger.rows)
+                continue;
+            const int quarters = (dc == 0 ? 2 : 1) * (dr == 0 ? 2 : 1);
+            DangerGrid::Cell& cell = danger.cells[size_t(c) * size_t(danger.rows) + size_t(r)];
+            cell.presence = worm.visible ? quarters * 200 : 0;
+            cell.danger += loss * quarters / 4;
+            danger.maxPresence = std::max(danger.maxPresence, cell.presence);
+            danger.maxDanger = std::max(danger.maxDanger, cell.danger);
+        }
+    }
+    danger.reference = value;
+    for (DangerGrid::Cell& cell : danger.cells)
+        cell.presence = std::max(cell.presence - 100, 0);
+}
+
+void FollowAI::RememberHurt(const Worm& worm)
+{
+    if (!worm.visible) {
+        hurtValid = false;
+    } else if (lastVisible && worm.health < lastHealth) {
+        hurtValid = true;
+        hurtX = worm.pos.x >> 16;
+        hurtY = worm.pos.y >> 16;
+        hurtFrames = kHurtMemoryFrames;
+    } else if (hurtValid && --hurtFrames <= 0) {
+        hurtValid = false;
+    }
+    lastHealth = worm.health;
+    lastVisible = worm.visible;
+}
+
+void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const
+{
+    // Frames until the plan fires next; the rest of the look-ahead when it does not.
+    int wait = frames - step;
+    for (size_t j = size_t(step) + 1; j < plan.actions.size() && j < size_t(frames); ++j) {
+        if (AiActionFires(plan.actions[j])) {
+            wait = static_cast<int>(j) - step;
+            break;
+        }
+    }
+    auto readyInTime = [&](int slot) {
+        const WormWeapon& w = own.weapons[slot];
+        if (!w.type)
+            return false;
+        const int apart = std::abs(slot - own.currentWeapon);
+        const int changes = std::min(apart, Worm::kSlots - apart);
+        return w.loadingLeft + changes + 1 <= wait;
+    };
+    const int slot = plan.actions[size_t(step)] - kAiSelectFirst;
+    if (readyInTime(slot))
+        return;
+    for (int k = 1; k < Worm::kSlots; ++k) {
+        const int other = (slot + k) % Worm::kSlots;
+        if (readyInTime(other)) {
+            plan.actions[size_t(step)] = kAiSelectFirst + other;
+            return;
+        }
+    }
+}
+
+void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int windowEnd)
+{
+    if (!scratch)
+        scratch.emplace(*liveGame);
+    else
+        *scratch = *liveGame;
+    Game& g = *scratch;
+    g.DetachCopy(false);
+    for (auto& w : g.worms)
+        w->ai.reset();  // the copy must not keep this bot alive
+    Worm& own = *g.worms[size_t(ownSlot)];
+    Worm& opponent = *g.worms[size_t(opponentSlot)];
+    SimpleAI model(liveGame->worms[size_t(opponentSlot)]->controlStates);
+    ActionState local = actionState;
+
+    AiScore before = Evaluate(own, opponent, g);
+    plan.base = before;
+    plan.values.assign(size_t(frames) + 1, 0);
+    plan.age = 0;
+    for (int i = 0; i < frames; ++i) {
+        if (size_t(i) >= plan.actions.size())
+            plan.actions.push_back(DrawAction(local));
+        else if (mode == SimMutate && i >= windowStart && i < windowEnd)
+            plan.actions[size_t(i)] = DrawAction(local);
+        const int action = plan.actions[size_t(i)];
+        if (mode == SimReloadAware && action >= kAiSelectFirst && action < kAiSelectFirst + Worm::kSlots)
+            PickReloadedWeapon(plan, i, frames, own);
+        own.controlStates = local.ActionToControls(plan.actions[size_t(i)], g, own);
+        model.Process(g, opponent);
+        g.ProcessFrame();
+        const AiScore after = Evaluate(own, opponent, g);
+        plan.values[size_t(i) + 1] = after - before;
+        before = after;
+        if (tracing)
+            traces.push_back(AiTracePoint{static_cast<uint8_t>(119 - 16 * i / frames), own.pos.x >> 16,
+                                          own.pos.y >> 16});
+    }
+}
+
+void FollowAI::MutatePlan(AiPlan& plan)
+{
+    // Where the plan starts losing: the smallest sum of step values from there on.
+    size_t worst = 0;
+    AiScore suffix = 0, smallest = 0;
+    for (size_t i = plan.values.size(); i-- > 0;) {
+        suffix += plan.values[i];
+        if (i + 1 == plan.values.size() || suffix <= smallest) {
+            smallest = suffix;
+            worst = i;
+        }
+    }
+    const uint32_t actions = static_cast<uint32_t>(plan.actions.size());
+    int start, end;
+    if (rand() > 0xDFFFFFFFu) {
+        const uint32_t f = rand.Next(actions);
+        const uint32_t length = rand.Next(std::min<uint32_t>(10, actions - f));
+        start = static_cast<int>(f);
+        end = static_cast<int>(f + length);
+    } else {
+        const int e = static_cast<int>(rand.Next(static_cast<uint32_t>(worst)));
+        const int low = std::max(e, 10) - 10;
+        start = low + static_cast<int>(rand.Next(static_cast<uint32_t>(e - low)));
+        end = e;
+    }
+    Simulate(plan, simFrames, SimMutate, start, end);
+}
+
+void FollowAI::Process(Game& game, Worm& worm)
+{
+    traces.clear();
+    ownSlot = opponentSlot = -1;
+    for (size_t i = 0; i < game.worms.size(); ++i) {
+        if (!game.worms[i])
+            return;
+        if (game.worms[i].get() == &worm)
+            ownSlot = static_cast<int>(i);
+        else if (opponentSlot < 0)
+            opponentSlot = static_cast<int>(i);
+    }
+    if (ownSlot < 0 || opponentSlot < 0 || !game.settings || !game.common)
+        return;
+    const Settings& settings = *game.settings;
+    const Worm& opponent = *game.worms[size_t(opponentSlot)];
+    simFrames = std::clamp(settings.aiFrames, 1, kMaxFrames);
+    const int mutations = std::clamp(settings.aiMutations, 0, kMaxMutations);
+    tracing = settings.aiTraces;
+    liveGame = &game;
+
+    // 1. The goal, a fresh path search towards it, the danger grid.
+    int goalX = opponent.pos.x >> 16, goalY = opponent.pos.y >> 16;
+    if (settings.gameMode == GMHoldazone) {
+        goalX = (game.zone[0] + game.zone[2]) / 2;
+        goalY = (game.zone[1] + game.zone[3]) / 2;
+    }
+    nav.Refresh(game.level);
+    nav.Seed(nav.CellAt(goalX, goalY));
+    UpdateDangerGrid(game, worm);
+    RememberHurt(worm);
+
+    // 2.
+    budget = std::max(budget + (mutations + 1) * simFrames, kBudgetFloor);
+
+    // 3. Score every plan, simulating those that are new or stale.
+    std::vector<AiScore> scores(plans.size());
+    size_t best = 0;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        AiPlan& plan = plans[i];
+        if (plan.actions.empty())
+            plan.values.clear();
+        if (!plan.values.empty() && plan.age > 1) {
+            Simulate(plan, simFrames / 2, SimPlain);
+            budget -= simFrames / 2;
+        } else if (plan.values.empty()) {
+            Simulate(plan, simFrames, firstWorm ? SimReloadAware : SimPlain);
+            budget -= simFrames;
+        }
+        scores[i] = PlanScore(plan);
+        if (i == 0 || scores[i] >= scores[best])
+            best = i;
+    }
+
+    // 4. Best first, then mutate until the budget is spent.
+    std::vector<size_t> order(plans.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+    std::vector<AiPlan> sorted;
+    sorted.reserve(plans.size());
+    size_t bestAt = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (order[k] == best)
+            bestAt = k;
+        sorted.push_back(std::move(plans[order[k]]));
+    }
+    plans = std::move(sorted);
+    AiScore bestScore = scores[best];
+    size_t at = 0;
+    while (budget >= 1) {
+        AiPlan mutant = plans[at];
+        MutatePlan(mutant);
+        budget -= simFrames;
+        const AiScore score = PlanScore(mutant);
+        if (score > bestScore) {
+            mutant.age = 0;
+            plans[at] = std::move(mutant);
+            bestAt = at;
+            bestScore = score;
+        } else {
+            at = (at + 1) % plans.size();
+        }
+    }
+
+    // 5., 6. Play the best plan's first action and learn from it.
+    const AiPlan& chosen = plans[bestAt];
+    const int action = chosen.actions.empty() ? 0 : chosen.actions.front();
+    const ActionState context = actionState;
+    worm.controlStates = actionState.ActionToControls(action, game, worm);
+    if (learnFrames < kLearnFrames)
+        ModelEntry(context.ropeOut, context.facingOpponent, context.lastAction, action) += kLearnStep;
+
+    // 7.
+    for (AiPlan& plan : plans) {
+        if (!plan.actions.empty())
+            plan.actions.erase(plan.actions.begin());
+        if (!plan.values.empty())
+            plan.values.erase(plan.values.begin());
+        plan.values.push_back(0);
+        ++plan.age;
+    }
+    ++learnFrames;
+    liveGame = nullptr;
+}
+
+void FollowAI::DrawDebug(const Game&, const Worm&, AiDebugCanvas& canvas, int x, int y)
+{
+    for (const AiTracePoint& p : traces)
+        canvas.PutPixel(x + p.x, y + p.y, p.colour);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The planning bot (controller value 2). Every frame it keeps a few candidate plans (sequences
+// of actions), scores each by playing it on a silent copy of the Game against a model of the
+// opponent, improves the plans by random mutation within a budget of simulated frames, and
+// plays the first action of the best plan. Actions are drawn from a table of action weights
+// that is reinforced with the actions actually played. Distances come from a path search over
+// a coarse grid of the level.
+//
+// Every score is an integer in 1/65536 points and every weight is in thousandths, so the
+// chosen controls are the same on every machine.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ai/AiAction.h"
+#include "ai/WormAI.h"
+#include "game/Game.h"
+#include "game/Rand.h"
+
+class Level;
+
+using AiScore = int64_t;                      // 1/65536 points
+inline constexpr AiScore kAiPoint = 1 << 16;
+
+// Path costs from a goal over cells of 4x4 pixels with a one-cell border, searched lazily
+// (Dijkstra): 256 per straight step and 362 per diagonal one, times the entered cell's weight.
+class NavGrid {
+public:
+    static constexpr int kCellSize = 4;
+    static constexpr int32_t kStraight = 256;
+    static constexpr int32_t kDiagonal = 362;
+    enum : uint8_t { Unvisited = 0, Open = 1, Settled = 2 };
+
+    struct Cell {
+        int32_t predecessor = -1;
+        int32_t cost = 0;
+        int16_t weight = 1;  // 1 free, 2 diggable, -1 blocked
+        uint8_t state = Unvisited;
+    };
+
+    int columns = 0;  // level width / 4 + 2
+    int rows = 0;     // level height / 4 + 2
+    std::vector<Cell> cells;
+
+    // Weights from the level, every search state reset, the open set emptied.
+    void Refresh(const Level& level);
+    // A new search from `cell` (cost 0, open); nothing for -1 or a blocked cell.
+    void Seed(int cell);
+    // The cell of a level pixel; -1 outside the grid.
+    int CellAt(int x, int y) const;
+    // The path cost from the goal, searching only as far as needed; -1 when unreachable.
+    int32_t Cost(int cell);
+    int Column(int cell) const { return cell % columns; }
+    int Row(int cell) const { return cell / columns; }
+
+private:
+    std::vector<uint64_t> open;  // min-heap of cost << 32 | cell
+};
+
+// Where the worm has been and where it lost value, over cells of 32x32 pixels. Presence is in
+// 1/70000, danger in 1/65536 points.
+struct DangerGrid {
+    struct Cell {
+        int32_t presence = 0;
+        int64_t danger = 0;
+    };
+    int columns = 0;
+    int rows = 0;
+    int levelWidth = -1;
+    int levelHeight = -1;
+    std::vector<Cell> cells;  // column by column
+    int32_t maxPresence = 0;
+    int64_t maxDanger = 0;
+    AiScore reference = 0;    // the worm's value when last updated
+};
+
+// What the planner's evaluation reads besides the Game.
+struct AiContext {
+    NavGrid nav;
+    DangerGrid danger;
+};
+
+struct AiTracePoint {
+    uint8_t colour = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct AiPlan {
+    std::vector<int> actions;
+    std::vector<AiScore> values;  // per step: the change of the evaluation, the first 0
+    AiScore base = 0;             // the evaluation where the plan was last simulated from
+    int age = 0;
+};
+
+// Evaluation weights w0..w6 in thousandths.
+using FollowWeights = std::array<int32_t, 7>;
+inline constexpr FollowWeights kFollowDefaultWeights = {1000, 1000, 1000, 1000, 1000, 1300, 1000};
+
+class FollowAI final : public WormAI, public AiContext {
+public:
+    static constexpr int kLearnFrames = 8400;
+    static constexpr int32_t kLearnStep = 5;  // model entries are in thousandths
+
+    // `planCount` plans (1..16); `firstWorm` for the bot of worm 0; `dangerReference` the
+    // danger grid's starting reference value, in points.
+    FollowAI(const FollowWeights& weights, int planCount, bool firstWorm, int dangerReference);
+    ~FollowAI() override;
+
+    void Process(Game& game, Worm& worm) override;
+    void DrawDebug(const Game& game, const Worm& worm, AiDebugCanvas& canvas, int x,
+                   int y) override;
+
+    // Pieces of the planner, public for tests and tools.
+    void InitModel();
+    int32_t& ModelEntry(bool ropeOut, bool facing, int lastAction, int action);
+    // Roulette draw from the model row of `state`.
+    int DrawAction(const ActionState& state);
+    static AiScore PlanScore(const AiPlan& plan);
+    static AiScore WormValue(const Worm& worm);
+    // Needs a game prepared by Process (the path search from the current goal).
+    AiScore Evaluate(const Worm& own, const Worm& opponent, const Game& game);
+    AiScore AimPenalty(const Game& game, const Worm& worm, int cell);
+    void ResizeDangerGrid(int levelWidth, int levelHeight);
+    void UpdateDangerGrid(const Game& game, const Worm& worm);
+
+    Rand rand;
+    ActionState actionState;
+    std::vector<int32_t> model;  // [rope out][facing][last action][action], thousandths
+    int learnFrames = 0;
+    std::vector<AiTracePoint> traces;
+    std::vector<AiPlan> plans;
+    bool firstWorm = false;
+    FollowWeights weights;
+    int budget = 0;
+
+private:
+    enum SimMode { SimPlain = 0, SimMutate = 1, SimReloadAware = 2 };
+
+    void Simulate(AiPlan& plan, int frames, int mode, int windowStart = 0, int windowEnd = 0);
+    void MutatePlan(AiPlan& plan);
+    void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
+    void RememberHurt(const Worm& worm);
+
+    // The frame being decided.
+    const Game* liveGame = nullptr;
+    int ownSlot = -1;
+    int opponentSlot = -1;
+    int simFrames = 1;
+    bool tracing = false;
+    // Where the worm last lost health, kept for a while: moving off from it scores.
+    bool hurtValid = false;
+    int hurtX = 0, hurtY = 0;
+    int hurtFrames = 0;
+    int lastHealth = 0;
+    bool lastVisible = false;
+    std::optional<Game> scratch;  // the look-ahead copy, reused
+};

@@ -1,0 +1,3 @@
+#include "ai/WormAI.h"
+
+void WormAI::DrawDebug(const Game&, const Worm&, AiDebugCanvas&, int, int) {}
