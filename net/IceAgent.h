@@ -55,6 +55,8 @@ public:
     void SetRemoteCredentials(const std::string& ufrag, const std::string& pwd);
     // One remote candidate line ("a=candidate:..." or "candidate:..."); malformed ones are dropped.
     void AddRemoteCandidate(const std::string& candidate);
+    // The peer sent all its candidates: checks may now end in failure.
+    void SetRemoteGatheringDone();
     void Send(const std::uint8_t* data, std::size_t size);
     // Ends the agent and its thread; state Closed.
     void Stop();
@@ -64,6 +66,9 @@ public:
     void ClearDataHandler();
     // Drops the state, candidate and gathering callbacks (the data hand-over stays).
     void ClearEventCallbacks();
+
+    // Expires when the agent is destroyed (the bridge may outlive it).
+    std::weak_ptr<const void> Lifetime() const { return alive; }
 
     bool IsStarted() const;
     State GetState() const { return state; }
@@ -80,9 +85,8 @@ private:
     mutable std::mutex mutex;
     std::vector<IceEvent> events;
     DataHandler onData;
+    std::shared_ptr<const void> alive = std::make_shared<int>(0);
 };
 
 // libnice's component state as an IceAgent::State.
 IceAgent::State IceStateFromNice(int niceState);
-// The text after `key` ("a=ice-ufrag:") up to the next "\r\n" or the end; empty without it.
-std::string IceDescriptionValue(const std::string& description, const std::string& key);

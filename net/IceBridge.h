@@ -2,6 +2,7 @@
 // Gives ENet an ordinary UDP socket over an ICE connection: two UDP sockets on the loopback
 // address, one handed to ENet, the other (the bridge end) forwarding between ENet and ICE.
 #include <cstdint>
+#include <memory>
 
 class IceAgent;
 
@@ -33,4 +34,5 @@ private:
     std::uint32_t enetHost = 0;  // network byte order
     std::uint16_t enetPort = 0;
     IceAgent* agent = nullptr;
+    std::weak_ptr<const void> agentAlive;
 };

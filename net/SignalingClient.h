@@ -13,7 +13,8 @@ constexpr std::uint16_t kSignalingPort = 19533;
 // Milliseconds of the system's steady clock.
 std::uint64_t GetMonotonicMs();
 
-// The signaling server's host name: the build's TOVAK_SIGNALING_SERVER definition, overridden
+// The signaling server's host name: the build's TOVAK_SIGNALING_SERVER definition (empty when the
+// build names none: online play then fails to reach a server), overridden
 // by the TOVAK_SIGNALING_SERVER environment variable when that is set and not empty.
 std::string DefaultSignalingServer();
 
