@@ -4,6 +4,8 @@
 #include <string>
 
 #include "control/Controller.h"
+#include "game/Game.h"
+#include "game/Stats.h"
 #include "render/ScreenSurface.h"
 #include "ui/ModalBox.h"
 
@@ -17,6 +19,14 @@ void GamePlayState::OnEvent(const platform::Event& event) {
 
 bool GamePlayState::Update() {
     Controller* controller = frontEnd->controller.get();
+    if (frontEnd->netSession && network.poll) {
+        std::string lost = network.poll(*frontEnd);
+        if (!lost.empty()) {
+            if (controller) controller->Deactivate();
+            frontEnd->ReplaceState(std::make_unique<InfoBoxState>(lost, 160, 100, true));
+            return false;
+        }
+    }
     if (controller && controller->Process()) return true;
 
     // The match is over.
@@ -26,7 +36,29 @@ bool GamePlayState::Update() {
         frontEnd->ReplaceState(std::make_unique<InfoBoxState>(notice, 160, 100, true));
         return false;
     }
-    return false;  // back to the menu
+    Game* stats = controller ? controller->StatsGame() : nullptr;
+    auto* recorder = stats ? dynamic_cast<NormalStatsRecorder*>(stats->statsRecorder.get()) : nullptr;
+    if (recorder && recorder->frame > 0 && network.makeStats) {
+        bool networked = frontEnd->netSession != nullptr;
+        if (networked && network.finishMatch) network.finishMatch(*frontEnd);
+        if (auto next = network.makeStats(*frontEnd, *stats, networked)) {
+            frontEnd->ReplaceState(std::move(next));
+            return false;
+        }
+    }
+    if (!frontEnd->netSession) return false;  // back to the menu
+
+    if (stats && network.makeRematch) {
+        if (auto lobby = network.makeRematch(*frontEnd, *stats)) {
+            if (network.finishMatch) network.finishMatch(*frontEnd);
+            frontEnd->ReplaceState(std::move(lobby));
+            return false;
+        }
+    }
+    frontEnd->netSession.reset();
+    frontEnd->screen320->Clear();
+    frontEnd->screen640->Clear();
+    return false;
 }
 
 void GamePlayState::Draw() {

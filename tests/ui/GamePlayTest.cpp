@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "config/Settings.h"
 #include "control/Controller.h"
+#include "game/Game.h"
+#include "game/SoundPlayer.h"
+#include "game/Stats.h"
+#include "tc/Common.h"
 #include "platform/Events.h"
 #include "render/ScreenSurface.h"
 #include "ui/ModalBox.h"
@@ -30,13 +35,15 @@ public:
         if (!surface.bitmap.pixels.empty()) surface.bitmap.pixels[0] = 0xFFABCDEFu;
     }
     bool IsRunning() override { return true; }
-    void Deactivate() override {}
+    void Deactivate() override { ++deactivated; }
     bool InWeaponSelection() override { return weaponSelection; }
     Level* CurrentLevel() override { return nullptr; }
     Game* CurrentGame() override { return nullptr; }
-    Game* StatsGame() override { return nullptr; }
+    Game* StatsGame() override { return statsGame; }
     void SwapLevel(Level&) override {}
 
+    Game* statsGame = nullptr;
+    int deactivated = 0;
     int endAfter = 3;  // Process answers true this many times minus one
     int ticks = 0, focused = 0, unfocused = 0;
     bool weaponSelection = false;
@@ -128,6 +135,102 @@ TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent) 
     s640.bitmap.pixels.assign(s640.bitmap.pixels.size(), 0xFF102030u);
     play->Draw();
     EXPECT_EQ(ctl->sawCleared, (std::vector<bool>{true, true}));
+}
+
+// Stands for a network session: the screen only tests the pointer and drops it (the hooks
+// stand for everything else), so no session is made.
+std::shared_ptr<NetSession> SomeSession() {
+    static int token;
+    return std::shared_ptr<NetSession>(reinterpret_cast<NetSession*>(&token), [](NetSession*) {});
+}
+
+// A finished match with a statistics recorder that saw `frames` frames, and a network hook set
+// that logs what the screen asks of it.
+struct FinishedMatch : GamePlayFixture {
+    std::shared_ptr<Common> common = std::make_shared<Common>();
+    std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+    std::unique_ptr<Game> game;
+    std::vector<std::string> calls;
+
+    void Finish(std::uint32_t frames, bool withRematch) {
+        game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false, 1u);
+        auto rec = std::make_shared<NormalStatsRecorder>();
+        rec->frame = frames;
+        game->statsRecorder = rec;
+        ctl->statsGame = game.get();
+        ctl->endAfter = 1;
+        play->network.finishMatch = [this](FrontEnd&) { calls.push_back("finish"); };
+        play->network.makeStats = [this](FrontEnd&, Game& g, bool net) {
+            calls.push_back(std::string("stats") + (net ? " net" : "") + (&g == game.get() ? "" : " other"));
+            return std::unique_ptr<AppState>(new GamePlayState());
+        };
+        if (withRematch)
+            play->network.makeRematch = [this](FrontEnd&, Game&) {
+                calls.push_back("rematch");
+                return std::unique_ptr<AppState>(new GamePlayState());
+            };
+    }
+};
+
+TEST_F(FinishedMatch, StatisticsFollowOnlyARecordedMatch) {
+    struct Case {
+        const char* name;
+        std::uint32_t frames;
+        bool network;
+        std::vector<std::string> calls;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"local match", 10, false, {"stats"}, true},
+        {"network match finishes the session first", 10, true, {"finish", "stats net"}, true},
+        {"nothing recorded: straight back to the menu", 0, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        fe.pendingState.reset();
+        ctl->ticks = 0;
+        Finish(c.frames, false);
+        fe.netSession = c.network ? SomeSession()
+                                  : nullptr;
+        EXPECT_FALSE(play->Update()) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(fe.pendingState != nullptr, c.replaced) << c.name;
+    }
+}
+
+TEST_F(FinishedMatch, NetworkMatchWithoutStatisticsGoesToTheLobbyOrEndsTheSession) {
+    Finish(0, true);
+    fe.netSession = SomeSession();
+    EXPECT_FALSE(play->Update());
+    EXPECT_EQ(calls, (std::vector<std::string>{"rematch", "finish"}));
+    ASSERT_NE(fe.pendingState, nullptr);
+
+    // Without a lobby the session is ended and both screens are cleared.
+    calls.clear();
+    fe.pendingState.reset();
+    ctl->ticks = 0;
+    play->network.makeRematch = [](FrontEnd&, Game&) { return std::unique_ptr<AppState>(); };
+    s320.bitmap.pixels[5] = 0x12345678u;
+    EXPECT_FALSE(play->Update());
+    EXPECT_EQ(fe.netSession, nullptr);
+    EXPECT_EQ(fe.pendingState, nullptr);
+    EXPECT_EQ(s320.bitmap.pixels[5], s320.palette32[0]);
+}
+
+TEST_F(GamePlayFixture, LostPeerEndsTheMatchWithABox) {
+    std::string answer = "PEER DISCONNECTED";
+    play->network.poll = [&answer](FrontEnd&) { return answer; };
+    fe.netSession = SomeSession();
+    EXPECT_FALSE(play->Update());
+    EXPECT_EQ(ctl->deactivated, 1);
+    EXPECT_EQ(ctl->ticks, 0);  // no frame of the match ran
+    auto* box = dynamic_cast<InfoBoxState*>(fe.pendingState.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, "PEER DISCONNECTED");
+    // A session that answers nothing lets the match go on.
+    answer.clear();
+    fe.pendingState.reset();
+    EXPECT_TRUE(play->Update());
 }
 
 }  // namespace
