@@ -212,6 +212,44 @@ TEST_F(SpectatorDrawFixture, TheSpectatorFrameClearsOnlyASurfaceThatIsNotPresent
     EXPECT_EQ(At(0, 100), 99);
 }
 
+TEST_F(SpectatorDrawFixture, EveryWaitingWormShowsItsSpawnPointWithoutThePressFireText) {
+    // A small level at one screen pixel per level pixel: the picture holds the player view's
+    // world steps.
+    game.level.Resize(320, 200);
+    std::fill(game.level.data.begin(), game.level.data.end(), kPlainBack);
+    game.level.UpdateMaterials(*m.common);
+    m.settings->allowViewingSpawnPoint = true;
+    m.settings->shadow = false;
+    for (int i = 0; i < 2; ++i) {
+        Worm& w = *m.worms[i];
+        w.visible = false;
+        w.ready = false;
+        w.killedTimer = 0;
+        w.pos = {(60 + 150 * i) << 16, 100 << 16};
+        w.controlStates = 1u << Worm::Change;
+    }
+    surface.Resize(320, 200);
+    view->renderWidth = 320;
+    view->renderHeight = 200;
+    view->Process(game);
+    ASSERT_EQ(view->zoom, 65536);
+    Draw();
+    const Bitmap& off = *view->offscreen;
+    for (int i = 0; i < 2; ++i) {
+        // Dithered worm sprite around (x - 7, y - 5): some of its colours (30 ..) show.
+        int found = 0;
+        for (int y = 95; y < 111; ++y)
+            for (int x = 53 + 150 * i; x < 69 + 150 * i; ++x)
+                if (ClassicIndex(off, x, y) != kPlainBack)
+                    ++found;
+        EXPECT_GT(found, 0) << i;
+    }
+    // No "PRESS FIRE" text (colours 0 and 50) at the view's middle.
+    for (int y = 70; y < 90; ++y)
+        for (int x = 120; x < 200; ++x)
+            ASSERT_EQ(ClassicIndex(off, x, y), kPlainBack) << x << "," << y;
+}
+
 TEST(SpectatorDrawing, OtherViewsDrawNothing) {
     Match m;
     ScreenSurface surface;

@@ -230,6 +230,55 @@ TEST_F(SelectorFixture, NavigationEntersFoldersGoesBackAndClosesOnEscape)
 	EXPECT_TRUE(fe.loadedSettings.empty());
 }
 
+TEST_F(SelectorFixture, PlayerControlsAndGamepadsNavigateToo)
+{
+	// A front end whose keyboard players hold the given control.
+	struct Controls : FrontEnd
+	{
+		int pressed = -1;
+		bool ControlPressed(int control) override
+		{
+			if (control != pressed)
+				return false;
+			pressed = -1;
+			return true;
+		}
+	};
+	struct Case
+	{
+		const char* name;
+		int control;   // a keyboard player's control, or -1
+		int button;    // a gamepad button, or -1
+		bool closes;
+		int depth;     // 0 the root, 1 "Setups"
+	};
+	const Case cases[] = {
+		{"jump control cancels", 6, -1, true, 1},
+		{"pad B cancels", -1, 1, true, 1},
+		{"left control goes up", 2, -1, false, 0},
+		{"pad left goes up", -1, 13, false, 0},
+		{"pad up moves only", -1, 11, false, 1},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Controls controls;
+		controls.readRoot = fe.readRoot;
+		controls.common = fe.common;
+		controls.settings = fe.settings;
+		controls.gamepads.resize(1);
+		auto state = std::make_unique<OptionsSelectorState>();
+		OptionsSelectorState& s = *state;
+		controls.PushState(std::move(state));
+		controls.pressed = c.control;
+		if (c.button >= 0)
+			controls.gamepads[0].buttonPressed[c.button] = true;
+		EXPECT_EQ(s.Update(), !c.closes);
+		EXPECT_EQ(s.selector->current == &s.selector->root, c.depth == 0);
+		EXPECT_FALSE(controls.gamepads[0].buttonPressed[c.button < 0 ? 0 : c.button]);
+	}
+}
+
 TEST_F(SelectorFixture, ReturnInAnEmptyFolderDoesNothing)
 {
 	auto& state = Push(std::make_unique<OptionsSelectorState>());
