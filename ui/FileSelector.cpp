@@ -6,6 +6,7 @@
 
 #include "config/Settings.h"
 #include "control/Controller.h"
+#include "control/ReplayController.h"
 #include "game/Level.h"
 #include "io/Stream.h"
 #include "io/Strings.h"
@@ -458,12 +459,10 @@ bool ReplaySelectorState::OnSelect(FileNode& node)
 	std::unique_ptr<io::Reader> reader = file.TryToReader();
 	if (!reader)
 		throw std::runtime_error("Could not read " + file.GetPath());
-	if (!makeController)
-	{
-		LogWarning("Replay playback is not available in this build");
-		return true;
-	}
-	fe.controller = makeController(std::move(reader), fe.common);
+	if (makeController)
+		fe.controller = makeController(std::move(reader), fe.common);
+	else
+		fe.controller = std::make_shared<ReplayController>(fe.common, std::move(reader), fe.settings);
 	fe.pendingMenuAction = kActionPlayReplay;
 	return true;
 }

@@ -138,7 +138,8 @@ public:
 	std::shared_ptr<WormSettings> worm;   // receives the profile
 };
 
-// Makes the controller that plays a replay from its opened file.
+// Makes the controller that plays a replay from its opened file; without one a ReplayController
+// over the program's settings plays it.
 using ReplayControllerFactory =
 	std::function<std::shared_ptr<Controller>(std::unique_ptr<io::Reader> reader, std::shared_ptr<Common> common)>;
 

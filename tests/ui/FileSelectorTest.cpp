@@ -416,6 +416,13 @@ TEST_F(SelectorFixture, ReplaySelectorHandsTheOpenedFileToTheControllerFactory)
 	fe.lastReplayPath = "Replays/Old/q.TRP";
 	auto& next = Push(std::make_unique<ReplaySelectorState>(factory));
 	EXPECT_EQ(next.selector->current->fullPath, "Replays/Old");
+
+	// Without a factory the program's replay controller takes the file.
+	auto& plain = Push(std::make_unique<ReplaySelectorState>());
+	Press(kEnter);
+	EXPECT_FALSE(plain.Update());
+	ASSERT_NE(fe.controller, nullptr);
+	EXPECT_TRUE(fe.controller->IsReplay());
 }
 
 TEST(ReplaySelector, AFileThatNoLongerOpensThrowsAfterDroppingTheController)
