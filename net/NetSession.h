@@ -163,7 +163,8 @@ private:
 	FsNode tcDirectory;
 	uint32_t tcHash = 0;
 	bool tcReady = false;
-	bool tcNameChanged = false;
+	bool tcNameChanged = false; // the client set the tc setting to the host's name
+	bool tcRequested = false;
 	std::shared_ptr<MemoryFs> receivedTc;
 	std::string homeTcName;
 	std::shared_ptr<Common> homeCommon;

@@ -1,0 +1,648 @@
+#include "net/NetSession.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include "config/Settings.h"
+#include "game/Game.h"
+#include "game/Worm.h"
+#include "net/Blob.h"
+#include "net/ChecksumLog.h"
+#include "tc/Common.h"
+
+#if __has_include("net/RollbackController.h")
+#include "net/RollbackController.h"
+#define TOVAK_HAVE_ROLLBACK_CONTROLLER 1
+#endif
+
+namespace {
+
+constexpr uint32_t kFnvBasis = 0x811C9DC5u;
+constexpr uint32_t kFnvPrime = 16777619u;
+// Frames of a batch must stay within the controller's int frame numbers.
+constexpr uint32_t kMaxBatchStartFrame = uint32_t(INT32_MAX) - kMaxInputBatchCount;
+
+unsigned long long localChecksumLogCount = 0;
+unsigned long long remoteChecksumLogCount = 0;
+
+NetMatchControllerFactory DefaultControllerFactory()
+{
+#ifdef TOVAK_HAVE_ROLLBACK_CONTROLLER
+	return [](std::shared_ptr<Common> common, std::shared_ptr<Settings> settings,
+	          int localIndex) -> std::unique_ptr<NetMatchController> {
+		return std::make_unique<RollbackController>(std::move(common), std::move(settings), localIndex);
+	};
+#else
+	return {};
+#endif
+}
+
+uint32_t CalendarSeed()
+{
+	return static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
+}
+
+void HashValue(uint32_t& hash, int32_t value)
+{
+	const uint32_t v = static_cast<uint32_t>(value);
+	for (int i = 0; i < 4; ++i) {
+		hash ^= (v >> (8 * i)) & 0xFFu;
+		hash *= kFnvPrime;
+	}
+}
+
+} // namespace
+
+NetSession::NetSession(std::shared_ptr<Common> common_, std::shared_ptr<Settings> settings_, FsNode tcDirectory_)
+	: makeController(DefaultControllerFactory())
+	, common(std::move(common_))
+	, settings(std::move(settings_))
+	, tcDirectory(std::move(tcDirectory_))
+{
+	settingsHash = ComputeSettingsHash(*settings);
+	tcHash = HashDirectoryTree(tcDirectory);
+	homeTcName = settings->tc;
+	homeCommon = common;
+	WireCallbacks();
+}
+
+NetSession::~NetSession()
+{
+	ResetConnection();
+}
+
+uint32_t NetSession::ComputeSettingsHash(const Settings& s)
+{
+	uint32_t hash = kFnvBasis;
+	HashValue(hash, s.lives);
+	HashValue(hash, s.loadChange ? 1 : 0);
+	HashValue(hash, s.maxBonuses);
+	HashValue(hash, s.blood);
+	HashValue(hash, s.timeToLose);
+	HashValue(hash, s.flagsToWin);
+	HashValue(hash, s.gameMode);
+	HashValue(hash, s.loadingTime);
+	HashValue(hash, s.regenerateLevel ? 1 : 0);
+	HashValue(hash, s.shadow ? 1 : 0);
+	HashValue(hash, s.namesOnBonuses ? 1 : 0);
+	HashValue(hash, s.bloodParticleMax);
+	HashValue(hash, s.zoneTimeout);
+	return hash;
+}
+
+NetTransport::PlayerInfo NetSession::MakePlayerInfo(const Settings& s)
+{
+	NetTransport::PlayerInfo info;
+	const WormSettings* worm = s.worms[2].get();
+	if (!worm)
+		return info;
+	for (int i = 0; i < 5; ++i)
+		info.weapons[i] = static_cast<int32_t>(worm->weapons[i]);
+	info.color = worm->color;
+	for (int i = 0; i < 3; ++i)
+		info.rgb[i] = worm->rgb[i];
+	const size_t n = std::min<size_t>(worm->name.size(), sizeof info.name - 1);
+	std::memcpy(info.name, worm->name.data(), n);
+	return info;
+}
+
+NetTransport::MatchSettingsData NetSession::MakeMatchSettings(const Settings& s)
+{
+	NetTransport::MatchSettingsData m;
+	m.lives = s.lives;
+	m.loadingTime = s.loadingTime;
+	m.gameMode = s.gameMode;
+	m.blood = s.blood;
+	m.maxBonuses = s.maxBonuses;
+	m.timeToLose = s.timeToLose;
+	m.flagsToWin = s.flagsToWin;
+	m.loadChange = s.loadChange ? 1 : 0;
+	for (int i = 0; i < kWeapTableSize; ++i)
+		m.weapTable[i] = s.weapTable[i];
+	m.regenerateLevel = s.regenerateLevel ? 1 : 0;
+	m.shadow = s.shadow ? 1 : 0;
+	m.namesOnBonuses = s.namesOnBonuses ? 1 : 0;
+	m.bloodParticleMax = s.bloodParticleMax;
+	m.zoneTimeout = s.zoneTimeout;
+	m.inputDelay = s.inputDelay;
+	return m;
+}
+
+void NetSession::WireCallbacks()
+{
+	NetTransport& t = transport;
+	t.onConnected = [this] { OnConnected(); };
+	t.onDisconnected = [this] { state = NetSessionState::PeerDisconnected; };
+	t.onHello = [this](uint32_t s, uint32_t h) { OnHello(s, h); };
+	t.onInputBatch = [this](uint8_t e, uint32_t st, uint8_t c, const uint8_t* in, uint32_t sf) {
+		OnInputBatch(e, st, c, in, sf);
+	};
+	t.onPlayerInfo = [this](const NetTransport::PlayerInfo& info) { OnPlayerInfo(info); };
+	t.onMatchSettings = [this](const NetTransport::MatchSettingsData& m) { OnMatchSettings(m); };
+	t.onMapData = [this](const uint8_t* d, size_t n) { OnMapData(d, n); };
+	t.onPause = [this] {
+		if (activeController)
+			activeController->pausedByPeer = true;
+	};
+	t.onResume = [this] {
+		if (activeController)
+			activeController->pausedByPeer = false;
+	};
+	t.onEndMatch = [this] {
+		if (activeController)
+			activeController->OnPeerEndMatch();
+	};
+	t.onDisconnect = [this] {
+		if (activeController)
+			activeController->Stop();
+	};
+	t.onChecksum = [this](uint8_t e, uint32_t f, uint32_t v) { OnRemoteChecksum(e, f, v); };
+	t.onReady = [this](bool r) { OnReady(r); };
+	t.onLevelChoice = [this](bool r, const std::string& name) { OnLevelChoice(r, name); };
+	t.onTcInfo = [this](uint32_t h, const std::string& name) { OnTcInfo(h, name); };
+	t.onTcRequest = [this](bool send) { OnTcRequest(send); };
+	t.onTcData = [this](const uint8_t* d, size_t n) { OnTcData(d, n); };
+}
+
+// Starting.
+
+bool NetSession::HostLan(uint16_t port)
+{
+	if (state != NetSessionState::Idle)
+		return false;
+	role = 0;
+	seed = CalendarSeed();
+	if (!transport.Listen(port)) {
+		state = NetSessionState::Failed;
+		return false;
+	}
+	state = NetSessionState::Waiting;
+	return true;
+}
+
+bool NetSession::JoinLan(const std::string& address, uint16_t port)
+{
+	if (state != NetSessionState::Idle)
+		return false;
+	role = 1;
+	seed = 0;
+	if (!transport.Connect(address, port)) {
+		state = NetSessionState::Failed;
+		return false;
+	}
+	state = NetSessionState::Waiting;
+	return true;
+}
+
+bool NetSession::HostOverTransport(NetTransport prepared)
+{
+	if (state != NetSessionState::Idle)
+		return false;
+	role = 0;
+	seed = CalendarSeed();
+	transport = std::move(prepared);
+	WireCallbacks();
+	state = NetSessionState::Waiting;
+	return true;
+}
+
+bool NetSession::JoinOverTransport(NetTransport prepared, const std::string& address, uint16_t port)
+{
+	if (state != NetSessionState::Idle)
+		return false;
+	role = 1;
+	seed = 0;
+	transport = std::move(prepared);
+	WireCallbacks();
+	if (!transport.ConnectExisting(address, port)) {
+		state = NetSessionState::Failed;
+		return false;
+	}
+	state = NetSessionState::Waiting;
+	return true;
+}
+
+void NetSession::Poll()
+{
+	if (state == NetSessionState::Idle || state == NetSessionState::PeerDisconnected ||
+	    state == NetSessionState::Failed)
+		return;
+	transport.Poll();
+	if (transport.GetState() == NetTransportState::Failed)
+		state = NetSessionState::Failed;
+	else if (transport.GetState() == NetTransportState::Idle)
+		state = NetSessionState::PeerDisconnected;
+}
+
+std::unique_ptr<NetMatchController> NetSession::TakeController()
+{
+	return std::move(ownedController);
+}
+
+// Handshake.
+
+void NetSession::SendPlayerInfo()
+{
+	transport.SendPlayerInfo(MakePlayerInfo(*settings));
+}
+
+void NetSession::OnConnected()
+{
+	state = NetSessionState::Handshaking;
+	if (role == 0) {
+		transport.SendTcInfo(tcHash, settings->tc);
+		tcReady = true;
+	}
+	transport.SendHello(role == 0 ? seed : 0, settingsHash);
+	connected = true;
+	SendPlayerInfo();
+	if (role == 0) {
+		transport.SendMatchSettings(MakeMatchSettings(*settings));
+		matchSettingsReady = true;
+		mapReady = true;
+	}
+	TestStartCondition(false);
+}
+
+void NetSession::TestStartCondition(bool fromHelloOrPlayerInfo)
+{
+	if (!connected || !helloReceived || !playerInfoReceived || !matchSettingsReady || !mapReady || !tcReady)
+		return;
+	if (state == NetSessionState::InGame)
+		return;
+	if (fromHelloOrPlayerInfo && state == NetSessionState::BetweenMatches)
+		return;
+	StartGame(role, false);
+}
+
+void NetSession::OnHello(uint32_t helloSeed, uint32_t /*settingsHash*/)
+{
+	if (role == 1)
+		seed = helloSeed;
+	helloReceived = true;
+	TestStartCondition(true);
+}
+
+void NetSession::OnPlayerInfo(const NetTransport::PlayerInfo& info)
+{
+	remotePlayerInfo = info;
+	remotePlayerInfo.name[sizeof remotePlayerInfo.name - 1] = '\0';
+	playerInfoReceived = true;
+	TestStartCondition(true);
+}
+
+void NetSession::OnMatchSettings(const NetTransport::MatchSettingsData& m)
+{
+	if (role == 1) {
+		Settings& s = *settings;
+		s.lives = m.lives;
+		s.loadingTime = m.loadingTime;
+		s.gameMode = m.gameMode;
+		s.blood = m.blood;
+		s.maxBonuses = m.maxBonuses;
+		s.timeToLose = m.timeToLose;
+		s.flagsToWin = m.flagsToWin;
+		s.loadChange = m.loadChange != 0;
+		for (int i = 0; i < kWeapTableSize; ++i)
+			s.weapTable[i] = m.weapTable[i];
+		s.regenerateLevel = m.regenerateLevel != 0;
+		s.shadow = m.shadow != 0;
+		s.namesOnBonuses = m.namesOnBonuses != 0;
+		s.bloodParticleMax = m.bloodParticleMax;
+		s.zoneTimeout = m.zoneTimeout;
+		s.inputDelay = m.inputDelay;
+		// The peer's values get the same ranges as a settings file's.
+		SanitizeSettings(s);
+	}
+	matchSettingsReady = true;
+	TestStartCondition(false);
+}
+
+void NetSession::OnTcInfo(uint32_t hash, const std::string& name)
+{
+	if (role != 1)
+		return;
+	// The name becomes a folder name under "TC": one path component only.
+	if (!IsValidPathComponent(name))
+		return;
+	if (name != settings->tc || hash != tcHash) {
+		settings->tc = name;
+		tcNameChanged = name != homeTcName;
+		tcRequested = true;
+		transport.SendTcRequest(true);
+	} else {
+		transport.SendTcRequest(false);
+		tcReady = true;
+		TestStartCondition(false);
+	}
+}
+
+void NetSession::OnTcRequest(bool sendTc)
+{
+	if (role != 0 || !sendTc)
+		return;
+	transport.SendTcData(PackDirectoryTree(tcDirectory));
+}
+
+void NetSession::OnTcData(const uint8_t* data, size_t size)
+{
+	if (role != 1 || size > kMaxTcBlobSize)
+		return;
+	// Only the TC this side asked for, once: a TC swapped under a running match is refused.
+	if (!tcRequested || tcReady)
+		return;
+	std::vector<TreeEntry> entries = UnpackDirectoryTree(data, size);
+	if (entries.empty())
+		return;
+	auto fs = std::make_shared<MemoryFs>();
+	for (TreeEntry& e : entries)
+		fs->files[e.path] = std::move(e.contents);
+	auto received = std::make_shared<Common>();
+	try {
+		LoadTc(*received, MakeMemoryFsRoot(*fs));
+	} catch (const std::exception&) {
+		// A TC that does not load is like one that unpacks to nothing.
+		return;
+	}
+	receivedTc = std::move(fs);
+	common = received;
+	if (onCommonChanged)
+		onCommonChanged(received);
+	tcReady = true;
+	TestStartCondition(false);
+}
+
+void NetSession::OnMapData(const uint8_t* data, size_t size)
+{
+	if (role != 1)
+		return;
+	if (size > kMaxMapBlobSize) {
+		std::fprintf(stderr, "OnMapData: rejected oversized packet (%zu bytes > %zu limit)\n", size, kMaxMapBlobSize);
+		return;
+	}
+	mapData.assign(data, data + size);
+	mapReady = true;
+	if (state == NetSessionState::BetweenMatches && helloReceived)
+		StartGame(1, true);
+	else
+		TestStartCondition(false);
+}
+
+// The match.
+
+void NetSession::SendMapData()
+{
+	Game* game = ownedController ? ownedController->CurrentGame() : nullptr;
+	if (!game)
+		return;
+	game->level.LoadFromSettings(*common, *settings, game->rand);
+	transport.SendMapData(PackLevelBlob(game->level, game->rand));
+}
+
+void NetSession::StartGame(int localIndex, bool rematch)
+{
+	settings->inputDelay = std::clamp(settings->inputDelay, 0, kMaxInputDelay);
+	std::unique_ptr<NetMatchController> created =
+		makeController ? makeController(common, settings, localIndex) : nullptr;
+	if (!created || !created->CurrentGame())
+		return; // no controller in this build: the match cannot start
+	activeController = nullptr;
+	ownedController = std::move(created);
+	NetMatchController& controller = *ownedController;
+	controller.inputDelay = settings->inputDelay;
+	Game& game = *controller.CurrentGame();
+
+	const size_t remote = size_t(1 - localIndex);
+	if (remote < game.worms.size() && game.worms[remote]) {
+		Worm& worm = *game.worms[remote];
+		auto ws = worm.settings ? std::make_shared<WormSettings>(*worm.settings) : std::make_shared<WormSettings>();
+		for (int i = 0; i < 5; ++i)
+			ws->weapons[i] = static_cast<uint32_t>(remotePlayerInfo.weapons[i]);
+		ws->color = remotePlayerInfo.color;
+		for (int i = 0; i < 3; ++i)
+			ws->rgb[i] = remotePlayerInfo.rgb[i];
+		ws->name.assign(remotePlayerInfo.name, strnlen(remotePlayerInfo.name, sizeof remotePlayerInfo.name));
+		// The peer's values get the same ranges as a profile's.
+		SanitizeWormSettings(*ws);
+		worm.settings = std::move(ws);
+	}
+
+	game.rand.Seed(seed);
+	game.rand.last = 0;
+
+	if (role == 0) {
+		SendMapData();
+		controller.levelReady = true;
+	} else {
+		std::vector<uint8_t> blob = std::move(mapData);
+		mapData.clear();
+		LoadLevelFromData(controller, blob); // an unreadable random state throws
+	}
+
+	WireActiveController();
+	for (int f = 0; f < controller.inputDelay; ++f)
+		controller.SetRemoteInput(f, 0);
+	activeController = &controller;
+	std::vector<EarlyBatch> queued = std::move(earlyBatches);
+	earlyBatches.clear();
+	for (const EarlyBatch& b : queued)
+		controller.ReceiveInputBatch(b.epoch, int32_t(b.startFrame), b.count, b.inputs, int32_t(b.senderFrame));
+	state = NetSessionState::InGame;
+	if (rematch) {
+		localReady = 0;
+		remoteReady = 0;
+		if (role == 1)
+			helloReceived = false;
+	}
+}
+
+void NetSession::WireActiveController()
+{
+	NetMatchController& c = *ownedController;
+	c.sendInputs = [this](uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t current) {
+		transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs);
+	};
+	c.onChecksum = [this](uint8_t epoch, int32_t frame, uint32_t checksum) {
+		transport.SendChecksum(epoch, uint32_t(frame), checksum);
+		OnLocalChecksum(epoch, uint32_t(frame), checksum);
+	};
+	c.onPause = [this] { transport.SendPause(); };
+	c.onResume = [this] { transport.SendResume(); };
+	c.onEndMatch = [this] { transport.SendEndMatch(); };
+	c.onDisconnect = [this] { transport.SendDisconnect(); };
+}
+
+void NetSession::OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count, const uint8_t* inputs,
+                              uint32_t senderFrame)
+{
+	if (count == 0 || count > kMaxInputBatchCount || startFrame > kMaxBatchStartFrame || senderFrame < startFrame ||
+	    senderFrame - startFrame >= count)
+		return;
+	if (activeController) {
+		activeController->ReceiveInputBatch(epoch, int32_t(startFrame), count, inputs, int32_t(senderFrame));
+		return;
+	}
+	if (earlyBatches.size() >= kMaxEarlyBatches || count > kMaxEarlyBatchInputs)
+		return;
+	EarlyBatch b;
+	b.epoch = epoch;
+	b.startFrame = startFrame;
+	b.count = count;
+	std::memcpy(b.inputs, inputs, count);
+	b.senderFrame = senderFrame;
+	earlyBatches.push_back(b);
+}
+
+// Checksums.
+
+void NetSession::ReportDesync(uint32_t frame, uint32_t local, uint32_t remote)
+{
+	desyncDetected = 1;
+	desyncFrame = frame;
+	std::fprintf(stderr, "DESYNC DETECTED at frame %u! local=%08x remote=%08x\n", frame, local, remote);
+}
+
+void NetSession::OnLocalChecksum(uint8_t /*epoch*/, uint32_t frame, uint32_t checksum)
+{
+	if (ChecksumLogEnabled() && ++localChecksumLogCount % 70 == 0)
+		std::fprintf(stderr, "[checksum %s] count=%llu frame=%u value=%08x\n", "local", localChecksumLogCount, frame,
+		             checksum);
+	checksumRing[frame & 0x7F] = {frame, checksum, 1};
+	size_t i = 0;
+	while (i < pendingCount) {
+		if (pending[i].frame != frame) {
+			++i;
+			continue;
+		}
+		if (pending[i].checksum != checksum)
+			ReportDesync(frame, checksum, pending[i].checksum);
+		pending[i] = pending[pendingCount - 1];
+		--pendingCount;
+	}
+}
+
+void NetSession::OnRemoteChecksum(uint8_t epoch, uint32_t frame, uint32_t checksum)
+{
+	if (desyncDetected || state != NetSessionState::InGame || !activeController || epoch != activeController->epoch)
+		return;
+	if (ChecksumLogEnabled() && ++remoteChecksumLogCount % 70 == 0)
+		std::fprintf(stderr, "[checksum %s] count=%llu frame=%u value=%08x\n", "remote", remoteChecksumLogCount, frame,
+		             checksum);
+	const ChecksumEntry& entry = checksumRing[frame & 0x7F];
+	if (entry.valid && entry.frame == frame) {
+		if (entry.checksum != checksum)
+			ReportDesync(frame, entry.checksum, checksum);
+		return;
+	}
+	if (pendingCount < size_t(kMaxPendingChecksums))
+		pending[pendingCount++] = {frame, checksum};
+}
+
+// Between matches.
+
+void NetSession::FinishMatch()
+{
+	if (state != NetSessionState::InGame)
+		return;
+	state = NetSessionState::BetweenMatches;
+	localReady = 0;
+	remoteReady = 0;
+	mapReady = role == 0;
+	activeController = nullptr;
+	mapData.clear();
+	SendPlayerInfo();
+}
+
+void NetSession::SetNextLevel(bool random, const std::string& levelName)
+{
+	if (role != 0 || state != NetSessionState::BetweenMatches)
+		return;
+	settings->randomLevel = random;
+	settings->levelFile = levelName;
+	transport.SendLevelChoice(random, levelName);
+	if (localReady) {
+		localReady = 0;
+		transport.SendReady(false);
+	}
+	remoteReady = 0;
+}
+
+void NetSession::ToggleReady()
+{
+	if (state != NetSessionState::BetweenMatches)
+		return;
+	localReady = localReady ? 0 : 1;
+	transport.SendReady(localReady != 0);
+	if (role == 0 && localReady && remoteReady)
+		StartRematch();
+}
+
+void NetSession::StartRematch()
+{
+	if (role != 0 || state != NetSessionState::BetweenMatches)
+		return;
+	seed = CalendarSeed();
+	transport.SendHello(seed, 0);
+	StartGame(0, true);
+}
+
+void NetSession::OnReady(bool ready)
+{
+	if (state != NetSessionState::BetweenMatches)
+		return;
+	remoteReady = ready ? 1 : 0;
+	if (role == 0 && localReady && ready)
+		StartRematch();
+}
+
+void NetSession::OnLevelChoice(bool random, const std::string& name)
+{
+	if (state != NetSessionState::BetweenMatches || role != 1)
+		return;
+	settings->randomLevel = random;
+	// Only the file's own name is kept: a peer's text never names a folder here.
+	const std::string leaf = GetLeafName(name);
+	settings->levelFile = IsValidPathComponent(leaf) ? leaf : std::string();
+	localReady = 0;
+	remoteReady = 0;
+}
+
+// Ending.
+
+void NetSession::ResetConnection()
+{
+	transport.Disconnect();
+	state = NetSessionState::Idle;
+	activeController = nullptr;
+	ownedController.reset();
+	helloReceived = false;
+	connected = false;
+	playerInfoReceived = false;
+	matchSettingsReady = false;
+	mapReady = false;
+	localReady = 0;
+	remoteReady = 0;
+	tcRequested = false;
+	mapData.clear();
+	earlyBatches.clear();
+	if (role == 1 && receivedTc) {
+		settings->tc = homeTcName;
+		if (onCommonChanged)
+			onCommonChanged(homeCommon);
+		common = homeCommon;
+		receivedTc.reset();
+	} else if (role == 1 && tcNameChanged) {
+		// The host's TC was asked for but never installed: keep the name of the one in use.
+		settings->tc = homeTcName;
+	}
+	tcNameChanged = false;
+}
+
+void NetSession::Disconnect()
+{
+	ResetConnection();
+}
