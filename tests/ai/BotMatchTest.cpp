@@ -1,0 +1,132 @@
+// Bots through the controllers: the host creates them from the worm settings, and whole local
+// matches between bots on the bundled TC are reproducible.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "ai/AiHost.h"
+#include "ai/DumbTovakAI.h"
+#include "ai/FollowAI.h"
+#include "config/Settings.h"
+#include "control/LocalController.h"
+#include "fs/FileSystem.h"
+#include "game/SoundPlayer.h"
+#include "game/Worm.h"
+#include "tc/Common.h"
+#include "tests/game/GameTestCommon.h"
+
+namespace {
+
+struct HostGuard {
+    AiControllerHost host;
+    HostGuard() { SetControllerHost(&host); }
+    ~HostGuard() { SetControllerHost(nullptr); }
+};
+
+TEST(AiHost, CreatesTheBotOfEachControllerValue)
+{
+    Settings s;
+    s.aiParallels = 5;
+    auto ws = std::make_shared<WormSettings>();
+    Worm first(ws, 0), second(ws, 1);
+    EXPECT_EQ(CreateWormAi(0, first, s), nullptr);
+    EXPECT_EQ(CreateWormAi(3, first, s), nullptr);
+    EXPECT_EQ(CreateWormAi(-1, first, s), nullptr);
+    auto simple = CreateWormAi(1, first, s);
+    EXPECT_NE(dynamic_cast<DumbTovakAI*>(simple.get()), nullptr);
+    auto planner = std::dynamic_pointer_cast<FollowAI>(CreateWormAi(2, first, s));
+    ASSERT_NE(planner, nullptr);
+    EXPECT_EQ(planner->plans.size(), 5u);
+    EXPECT_TRUE(planner->firstWorm);
+    EXPECT_EQ(planner->weights, kFollowDefaultWeights);
+    auto other = std::dynamic_pointer_cast<FollowAI>(CreateWormAi(2, second, s));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->firstWorm);
+    s.aiParallels = 1000;  // out of range: bounded
+    auto bounded = std::dynamic_pointer_cast<FollowAI>(CreateWormAi(2, second, s));
+    EXPECT_LE(bounded->plans.size(), 16u);
+}
+
+std::shared_ptr<Common> BundledOrTestCommon()
+{
+    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
+    if (std::ifstream(dir + "/tc.cfg")) {
+        try {
+            auto common = std::make_shared<Common>();
+            LoadTc(*common, NodeFromNativePath(dir));
+            return common;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "bundled TC does not load: " << e.what();
+        }
+    }
+    return gametest::MakeTestCommon();
+}
+
+struct BotMatch {
+    std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+    std::unique_ptr<LocalController> lc;
+
+    BotMatch(const std::shared_ptr<Common>& common, int first, int second, uint32_t seed)
+    {
+        settings->recordReplays = false;
+        settings->selectBotWeapons = 0;  // random weapons, bots ready at once
+        settings->aiFrames = 24;
+        settings->aiMutations = 1;
+        settings->aiParallels = 2;
+        settings->worms[0]->controller = first;
+        settings->worms[1]->controller = second;
+        lc = std::make_unique<LocalController>(settings, common, std::make_shared<NullSoundPlayer>(), seed);
+        lc->game.level.GenerateRandom(*common, *settings, lc->game.rand);
+        lc->Focus();
+    }
+
+    // Ticks until play starts, then `frames` more; the checksum after each.
+    std::vector<uint32_t> Run(int frames)
+    {
+        for (int i = 0; i < 50 && lc->state != ControllerStatePlaying; ++i)
+            lc->Process();
+        EXPECT_EQ(lc->state, ControllerStatePlaying);
+        std::vector<uint32_t> sums;
+        for (int i = 0; i < frames && lc->state == ControllerStatePlaying; ++i) {
+            lc->Process();
+            sums.push_back(lc->game.ComputeChecksum());
+        }
+        return sums;
+    }
+};
+
+TEST(BotMatch, SameSeedSameMatch)
+{
+    HostGuard guard;
+    auto common = BundledOrTestCommon();
+    struct Case {
+        int first, second;
+    };
+    for (Case c : {Case{2, 2}, Case{1, 2}, Case{1, 1}}) {
+        BotMatch a(common, c.first, c.second, 77), b(common, c.first, c.second, 77);
+        ASSERT_NE(a.lc->game.worms[0]->ai, nullptr);
+        ASSERT_NE(a.lc->game.worms[1]->ai, nullptr);
+        std::vector<uint32_t> one = a.Run(300), two = b.Run(300);
+        ASSERT_EQ(one.size(), 300u);
+        EXPECT_EQ(one, two) << c.first << " vs " << c.second;
+        // The bots did something: the worms are not where they started.
+        EXPECT_NE(one.front(), one.back());
+    }
+}
+
+TEST(BotMatch, BotsAreReleasedWithTheMatch)
+{
+    HostGuard guard;
+    auto common = gametest::MakeTestCommon();
+    std::weak_ptr<WormAI> planner;
+    {
+        BotMatch m(common, 2, 1, 5);
+        planner = m.lc->game.worms[0]->ai;
+        m.Run(20);
+        EXPECT_FALSE(planner.expired());
+    }
+    EXPECT_TRUE(planner.expired()) << "no look-ahead copy keeps the bot alive";
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// The planning bot: the path grid, plan scores, worm values, the action table, and whole
+// decisions on small arenas.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/AiAction.h"
+#include "ai/FollowAI.h"
+#include "game/Rules.h"
+#include "tests/ai/AiTestCommon.h"
+
+namespace {
+
+using fixture::Back;
+using fixture::Dirt;
+using fixture::Rock;
+
+TEST(NavGrid, WeightsFromMaterialsWithABlockedBorder)
+{
+    aitest::Arena a(40, 20, 20);
+    a.Fill(4, 0, 8, 4, Dirt);     // cell (2, 1): all dirt
+    a.Fill(9, 0, 10, 1, Dirt);    // cell (3, 1): one dirt pixel
+    a.Fill(12, 0, 16, 4, Rock);   // cell (4, 1)
+    a.Fill(19, 3, 20, 4, Rock);   // cell (5, 1): one rock pixel
+    NavGrid g;
+    g.Refresh(a.game->level);
+    ASSERT_EQ(g.columns, 40 / 4 + 2);
+    ASSERT_EQ(g.rows, 20 / 4 + 2);
+    auto weight = [&](int cx, int cy) { return g.cells[size_t(cy * g.columns + cx)].weight; };
+    EXPECT_EQ(weight(1, 1), 1);
+    EXPECT_EQ(weight(2, 1), 2);
+    EXPECT_EQ(weight(3, 1), 2);
+    EXPECT_EQ(weight(4, 1), -1);
+    EXPECT_EQ(weight(5, 1), -1);
+    for (int cx = 0; cx < g.columns; ++cx) {
+        EXPECT_EQ(weight(cx, 0), -1);
+        EXPECT_EQ(weight(cx, g.rows - 1), -1);
+    }
+    for (int cy = 0; cy < g.rows; ++cy) {
+        EXPECT_EQ(weight(0, cy), -1);
+        EXPECT_EQ(weight(g.columns - 1, cy), -1);
+    }
+    EXPECT_EQ(g.CellAt(0, 0), 1 * g.columns + 1);
+    EXPECT_EQ(g.CellAt(7, 5), 2 * g.columns + 2);
+    EXPECT_EQ(g.CellAt(-1, 0), -1);
+    EXPECT_EQ(g.CellAt(60, 0), -1);
+}
+
+TEST(NavGrid, CostsOfStraightDiagonalDiggableAndBlockedSteps)
+{
+    aitest::Arena a(40, 40, 40);
+    a.Fill(12, 0, 16, 40, Dirt);   // column of cells 4: diggable
+    a.Fill(28, 0, 32, 40, Rock);   // column of cells 8: wall
+    NavGrid g;
+    g.Refresh(a.game->level);
+    g.Seed(g.CellAt(2, 2));  // cell (1, 1)
+    EXPECT_EQ(g.Cost(g.CellAt(2, 2)), 0);
+    EXPECT_EQ(g.Cost(g.CellAt(6, 2)), 256);
+    EXPECT_EQ(g.Cost(g.CellAt(6, 6)), 362);
+    EXPECT_EQ(g.Cost(g.CellAt(10, 10)), 2 * 362);
+    EXPECT_EQ(g.Cost(g.CellAt(14, 2)), 2 * 256 + 2 * 256) << "entering dirt costs double";
+    EXPECT_EQ(g.Cost(g.CellAt(22, 2)), 4 * 256 + 2 * 256);
+    EXPECT_EQ(g.Cost(g.CellAt(34, 2)), -1) << "behind the rock wall";
+    EXPECT_EQ(g.Cost(-1), -1);
+    // The path leads back to the goal.
+    int at = g.CellAt(22, 10);
+    ASSERT_GE(g.Cost(at), 0);
+    int steps = 0;
+    while (g.cells[size_t(at)].predecessor >= 0 && steps < 100) {
+        at = g.cells[size_t(at)].predecessor;
+        ++steps;
+    }
+    EXPECT_EQ(at, g.CellAt(2, 2));
+    EXPECT_EQ(steps, 5);
+}
+
+TEST(NavGrid, SearchesOnlyAsFarAsAsked)
+{
+    aitest::Arena a(400, 400, 400);
+    NavGrid g;
+    g.Refresh(a.game->level);
+    g.Seed(g.CellAt(2, 2));
+    EXPECT_EQ(g.Cost(g.CellAt(10, 2)), 512);
+    int settled = 0;
+    for (const auto& c : g.cells)
+        settled += c.state == NavGrid::Settled ? 1 : 0;
+    EXPECT_LT(settled, 40);
+    EXPECT_EQ(g.cells[size_t(g.CellAt(396, 396))].state, NavGrid::Unvisited);
+    // And resumes for the next question.
+    EXPECT_GT(g.Cost(g.CellAt(396, 396)), 0);
+}
+
+TEST(FollowPlanScore, LaterStepsWeighLess)
+{
+    struct Case {
+        std::vector<AiScore> values;
+        AiScore base, score;
+    };
+    const Case cases[] = {
+        {{}, 7, 7},
+        {{0}, 7, 7},
+        {{0, 40}, 0, 20},             // (2 - 1) / 2 * 40
+        {{0, 40, 40}, 10, 10 + 40},   // (2 * 40 + 1 * 40) / 3
+        {{0, 30, 0, -30}, 0, 15},     // (3 * 30 - 1 * 30) / 4
+        {{99, 0, 0}, 5, 5},           // the first value never counts
+    };
+    for (const Case& c : cases) {
+        AiPlan p;
+        p.values = c.values;
+        p.base = c.base;
+        EXPECT_EQ(FollowAI::PlanScore(p), c.score) << c.values.size();
+    }
+}
+
+TEST(FollowWormValue, HealthLivesAndDeath)
+{
+    struct Case {
+        int health, full, lives;
+        bool visible;
+        int64_t points;
+    };
+    const Case cases[] = {
+        {100, 100, 0, true, -10000},
+        {100, 100, 1, true, 100 + 125},
+        {50, 100, 1, true, 50 + 125},
+        {-20, 100, 1, true, 125},       // health counts at least 0
+        {30, 100, 2, false, 100 + 250}, // dead: full health counts
+        {100, 200, 1, true, 50 + 125},  // scaled by 100 / full
+    };
+    for (const Case& c : cases) {
+        auto ws = std::make_shared<WormSettings>();
+        ws->health = c.full;
+        Worm w(ws, 0);
+        w.health = c.health;
+        w.lives = c.lives;
+        w.visible = c.visible;
+        EXPECT_EQ(FollowAI::WormValue(w), c.points * kAiPoint) << c.health << " " << c.lives;
+    }
+}
+
+TEST(FollowModel, RouletteDrawsOnlyWeightedActions)
+{
+    FollowAI bot(kFollowDefaultWeights, 1, false, 0);
+    ActionState s;
+    s.lastAction = 9;
+    for (int a = 0; a < kAiActionCount; ++a)
+        bot.ModelEntry(false, false, 9, a) = 0;
+    bot.ModelEntry(false, false, 9, 3) = 1000;
+    bot.ModelEntry(false, false, 9, 40) = 3000;
+    int counts[kAiActionCount] = {};
+    for (int i = 0; i < 4000; ++i)
+        ++counts[bot.DrawAction(s)];
+    EXPECT_EQ(counts[3] + counts[40], 4000);
+    EXPECT_GT(counts[40], 2 * counts[3]);
+    // Every initial entry is positive.
+    FollowAI fresh(kFollowDefaultWeights, 1, true, 0);
+    for (int32_t e : fresh.model)
+        EXPECT_GT(e, 0);
+}
+
+FollowAI MakeBot(Settings& s, int frames = 30, int mutations = 2, int plans = 3)
+{
+    s.aiFrames = frames;
+    s.aiMutations = mutations;
+    s.aiParallels = plans;
+    return FollowAI(kFollowDefaultWeights, plans, true, 0);
+}
+
+TEST(FollowBot, AimsAtAnEnemyInOpenSpaceAndFires)
+{
+    // The enemy stands on a ledge up and to the right; the bot starts facing left.
+    aitest::Arena a(200, 100, 80);
+    a.Fill(130, 56, 200, 100, Rock);
+    Worm& self = a.AddWorm(70, 76);
+    Worm& enemy = a.AddWorm(150, 52);
+    self.direction = 0;
+    self.aimingAngle = 32 << 16;
+    FollowAI bot = MakeBot(*a.settings);
+    for (int i = 0; i < 120; ++i) {
+        bot.Process(*a.game, self);
+        enemy.controlStates = 0;
+        a.game->ProcessFrame();
+    }
+    EXPECT_GT(a.stats->shots[0], 0);
+    EXPECT_LT(enemy.health + 100 * (a.settings->lives - enemy.lives), 100) << "hit at least once";
+    EXPECT_EQ(bot.learnFrames, 120);
+}
+
+TEST(FollowBot, LevelFullOfRockNeitherHangsNorThrows)
+{
+    aitest::Arena a(120, 80, 0);
+    Worm& self = a.AddWorm(30, 40);
+    a.AddWorm(90, 40);
+    FollowAI bot = MakeBot(*a.settings, 20, 1, 2);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NO_THROW(bot.Process(*a.game, self));
+        ASSERT_NO_THROW(a.game->ProcessFrame());
+    }
+    EXPECT_EQ(bot.nav.Cost(bot.nav.CellAt(30, 40)), -1);
+    for (const AiPlan& p : bot.plans)
+        EXPECT_FALSE(p.actions.empty());
+}
+
+TEST(FollowBot, TinyLevelAndALoneWormAreHandled)
+{
+    aitest::Arena a(3, 3, 3);
+    Worm& self = a.AddWorm(1, 1);
+    FollowAI bot = MakeBot(*a.settings, 5, 1, 1);
+    self.controlStates = kAiLeft;
+    bot.Process(*a.game, self);  // no opponent: nothing to decide
+    EXPECT_EQ(self.controlStates, kAiLeft);
+    a.AddWorm(2, 2);
+    for (int i = 0; i < 5; ++i) {
+        bot.Process(*a.game, self);
+        a.game->ProcessFrame();
+    }
+    SUCCEED();
+}
+
+TEST(FollowBot, HoldazoneGoalIsTheZone)
+{
+    aitest::Arena a(200, 100, 80);
+    a.settings->gameMode = GMHoldazone;
+    Worm& self = a.AddWorm(30, 76);
+    a.AddWorm(170, 76);
+    a.game->zone[0] = 90;
+    a.game->zone[1] = 40;
+    a.game->zone[2] = 110;
+    a.game->zone[3] = 60;
+    FollowAI bot = MakeBot(*a.settings, 10, 1, 1);
+    bot.Process(*a.game, self);
+    EXPECT_EQ(bot.nav.Cost(bot.nav.CellAt(100, 50)), 0);
+}
+
+TEST(FollowBot, SameGameSameDecisionsAndTheMatchGeneratorUntouched)
+{
+    auto run = [](std::vector<uint32_t>& controls) {
+        aitest::Arena a(200, 100, 80);
+        a.Fill(90, 40, 110, 80, Dirt);
+        Worm& self = a.AddWorm(40, 76);
+        a.AddWorm(160, 76);
+        FollowAI bot = MakeBot(*a.settings, 20, 2, 3);
+        for (int i = 0; i < 40; ++i) {
+            Rand before = a.game->rand;
+            bot.Process(*a.game, self);
+            EXPECT_TRUE(a.game->rand == before) << "look-ahead runs on copies";
+            controls.push_back(self.controlStates);
+            a.game->ProcessFrame();
+        }
+        return a.game->ComputeChecksum();
+    };
+    std::vector<uint32_t> first, second;
+    EXPECT_EQ(run(first), run(second));
+    EXPECT_EQ(first, second);
+}
+
+struct FakeBitmap {
+    int clipX2 = 50, clipY2 = 50;
+    std::vector<std::tuple<int, int, int>> pixels;
+    void PutPixel(int x, int y, int colour)
+    {
+        if (x >= 0 && y >= 0 && x < clipX2 && y < clipY2)
+            pixels.emplace_back(x, y, colour);
+    }
+};
+
+TEST(FollowBot, TracesAreDrawnOffsetWhenTracingIsOn)
+{
+    aitest::Arena a(200, 100, 80);
+    a.settings->aiTraces = true;
+    auto self = &a.AddWorm(40, 76);
+    a.AddWorm(160, 76);
+    auto bot = std::make_shared<FollowAI>(MakeBot(*a.settings, 10, 1, 1));
+    self->ai = bot;
+    bot->Process(*a.game, *self);
+    ASSERT_FALSE(bot->traces.empty());
+    for (const AiTracePoint& p : bot->traces) {
+        EXPECT_LE(p.colour, 119);
+        EXPECT_GE(p.colour, 104);
+    }
+    FakeBitmap b;
+    DrawWormAiDebug(*a.game, *self, b, -20, -40);
+    ASSERT_FALSE(b.pixels.empty());
+    for (auto [x, y, colour] : b.pixels) {
+        EXPECT_LT(x, 50);
+        EXPECT_GE(colour, 104);
+    }
+    self->ai.reset();
+
+    a.settings->aiTraces = false;
+    bot->Process(*a.game, *self);
+    EXPECT_TRUE(bot->traces.empty());
+}
+
+} // namespace
