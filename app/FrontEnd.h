@@ -104,6 +104,8 @@ public:
     void SetFade(ScreenSurface& surface, int fade) override;
     std::shared_ptr<Viewport> MakeSpectatorViewport(const ViewRect& rect) override;
     WeaponSelectionPads* WeaponSelectionGamepads() override;
+    std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& settings) override;
+    void RunAi(WormAI& ai, Game& game, Worm& worm) override;
 
 private:
     FrontEnd& fe;

@@ -1,6 +1,7 @@
 // What the controllers reach of the front end.
 #include "app/FrontEnd.h"
 
+#include "ai/AiHost.h"
 #include "game/Game.h"
 #include "game/SpectatorViewport.h"
 #include "game/WeaponSelection.h"
@@ -57,3 +58,9 @@ void FrontEndControllerHost::DrawWeaponSelection(WeaponSelection& selection, Scr
 void FrontEndControllerHost::SetFade(ScreenSurface& surface, int fade) { surface.fade = fade; }
 
 WeaponSelectionPads* FrontEndControllerHost::WeaponSelectionGamepads() { return pads.get(); }
+
+std::shared_ptr<WormAI> FrontEndControllerHost::CreateAi(int controller, Worm& worm, const Settings& settings) {
+    return CreateWormAi(controller, worm, settings);
+}
+
+void FrontEndControllerHost::RunAi(WormAI& ai, Game& game, Worm& worm) { RunWormAi(ai, game, worm); }

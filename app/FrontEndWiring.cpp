@@ -9,6 +9,7 @@
 #include "ui/GamePlayState.h"
 #include "ui/FileSelector.h"
 #include "ui/MainMenu.h"
+#include "ui/StatsScreen.h"
 #include "ui/WeaponMenu.h"
 
 FrontEndHooks DefaultFrontEndHooks() {
@@ -23,7 +24,11 @@ FrontEndHooks DefaultFrontEndHooks() {
         if (!fe.common || !fe.settings) return nullptr;
         return std::make_shared<LocalController>(fe.settings, fe.common);
     };
-    h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> { return std::make_unique<GamePlayState>(); };
+    h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
+        GamePlayNetwork network;
+        network.makeStats = [](FrontEnd&, Game& game, bool networked) { return MakeStatsState(game, networked); };
+        return std::make_unique<GamePlayState>(std::move(network));
+    };
     h.makeMainMenu = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
         MainMenuScreens screens;
         InstallFileSelectors(screens);

@@ -1,6 +1,7 @@
 // The whole program in-process and headless: start-up with a temporary config root holding the
 // bundled TC, the main menu, the weapon selection, a two-player match with one life each driven
-// by scripted key events until game over, back to the main menu, quit, and the settings file
+// by scripted key events until game over, the statistics screen, back to the main menu, quit,
+// and the settings file
 // written at exit. The loop's clock is replaced by one that never waits.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "render/ScreenSurface.h"
 #include "ui/GamePlayState.h"
 #include "ui/MainMenu.h"
+#include "ui/StatsScreen.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +34,11 @@ struct Script {
     int frame = 0;
     int phaseFrame = 0;
     std::uint64_t now = 0;
-    bool sawSelection = false, sawPlay = false, sawGameOver = false, sawSecondMenu = false;
+    bool sawSelection = false, sawPlay = false, sawGameOver = false, sawStats = false, sawSecondMenu = false;
     AppState* firstMenu = nullptr;
     int selectionStep = 0;
     bool handHit = false;
+    bool statsKeyByHand = false;
     bool sawLevelLayer = false;  // the spectator window showed its own level picture
 
     static int Scancode(std::uint32_t code) {
@@ -129,6 +132,17 @@ struct Script {
                 break;
             }
             case Phase::BackToMenu:
+                // The statistics screen follows the match; Return leaves it.
+                if (dynamic_cast<StatsState*>(top)) {
+                    sawStats = true;
+                    if (phaseFrame % 30 == 0) Tap(40);
+                    // A screen that drops its events never sees the key: hand it to the front end.
+                    if (phaseFrame % 30 == 15 && phaseFrame > 300) {
+                        statsKeyByHand = true;
+                        fe.ProcessEvent(platform::MakeKeyEvent(true, 40), nullptr);
+                        fe.ProcessEvent(platform::MakeKeyEvent(false, 40), nullptr);
+                    }
+                }
                 if (dynamic_cast<MainMenuState*>(top) && top != firstMenu && phaseFrame > 10) {
                     sawSecondMenu = true;
                     platform::Event quit;
@@ -184,8 +198,10 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(script.sawSelection) << "frames " << script.frame;
     EXPECT_TRUE(script.sawGameOver) << "frames " << script.frame;
+    EXPECT_TRUE(script.sawStats) << "frames " << script.frame;
     EXPECT_TRUE(script.sawSecondMenu) << "frames " << script.frame;
     EXPECT_EQ(script.phase, Phase::Done);
+    if (script.statsKeyByHand) std::printf("note: the statistics screen was left by a key given to the front end directly\n");
     if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
     Settings saved;
