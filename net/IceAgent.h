@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Transport.h"
+
 struct IceConfig {
     std::string stunHost;  // empty: no STUN server
     std::uint16_t stunPort = 19302;
@@ -30,7 +32,7 @@ struct IceEvent {
     std::string candidate;
 };
 
-class IceAgent {
+class IceAgent : public NetIceAgentBase {
 public:
     enum State : int { Other = 0, Gathering = 1, Connecting = 2, Connected = 3, Failed = 4, Closed = 5 };
     using DataHandler = std::function<void(const std::uint8_t* data, std::size_t size)>;
@@ -41,7 +43,7 @@ public:
     std::function<void()> onGatheringDone;
 
     IceAgent();
-    ~IceAgent();
+    ~IceAgent() override;
     IceAgent(const IceAgent&) = delete;
     IceAgent& operator=(const IceAgent&) = delete;
 
@@ -49,7 +51,7 @@ public:
     // could not be created (or was started before).
     bool Start(const IceConfig& config);
     // Delivers the queued events in arrival order.
-    void Poll();
+    void Poll() override;
     std::string GetLocalUfrag() const;
     std::string GetLocalPwd() const;
     void SetRemoteCredentials(const std::string& ufrag, const std::string& pwd);

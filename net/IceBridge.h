@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/Transport.h"
+
 class IceAgent;
 
-class IceBridge {
+class IceBridge : public NetIceBridgeBase {
 public:
     static constexpr int kSocketBufferBytes = 0x40000;
 
     IceBridge() = default;
-    ~IceBridge();
+    ~IceBridge() override;
     IceBridge(const IceBridge&) = delete;
     IceBridge& operator=(const IceBridge&) = delete;
 
@@ -19,7 +21,7 @@ public:
     // hand-over. Returns the ENet-end socket, or -1 on failure (nothing left behind).
     int Create(IceAgent& agent);
     // Forwards every datagram waiting at the bridge end (what ENet sent) through the agent.
-    void Pump();
+    void Pump() override;
     // Detaches from the agent and closes the bridge end; the ENet end is left to ENet.
     void Close();
 
