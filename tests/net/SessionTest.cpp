@@ -1,0 +1,707 @@
+// Network sessions: the handshake and the match link, driven through the handlers directly and
+// between two sessions over loopback in one process.
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "config/Settings.h"
+#include "game/Game.h"
+#include "game/SoundPlayer.h"
+#include "game/Worm.h"
+#include "net/Blob.h"
+#include "net/NetSession.h"
+#include "tc/Common.h"
+
+namespace {
+
+const std::string kTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
+
+std::shared_ptr<Common> BundledCommon()
+{
+	static std::shared_ptr<Common> common = [] {
+		auto c = std::make_shared<Common>();
+		LoadTc(*c, NodeFromNativePath(kTcDir));
+		return c;
+	}();
+	return common;
+}
+
+// Stands in for the rollback controller: a real Game with two worms, and a record of what the
+// session told it.
+class FakeController : public NetMatchController {
+public:
+	struct Batch {
+		uint8_t epoch;
+		int32_t start;
+		std::vector<uint8_t> inputs;
+		int32_t senderFrame;
+	};
+
+	Game game;
+	int localIndex;
+	std::vector<Batch> batches;
+	std::vector<int32_t> remoteFrames;
+	int peerEndMatches = 0;
+	int stops = 0;
+
+	FakeController(std::shared_ptr<Common> common, std::shared_ptr<Settings> settings, int index)
+		: game(common, settings, std::make_shared<NullSoundPlayer>(), false, 1u), localIndex(index)
+	{
+		game.AddWorm(std::make_shared<Worm>(settings->worms[index == 0 ? 2 : 0], 0));
+		game.AddWorm(std::make_shared<Worm>(settings->worms[index == 0 ? 1 : 2], 1));
+	}
+
+	void OnKey(int, bool) override {}
+	void Unfocus() override {}
+	void Focus() override {}
+	bool Process() override { return true; }
+	void Draw(ScreenSurface&, bool) override {}
+	bool IsRunning() override { return true; }
+	Level* CurrentLevel() override { return &game.level; }
+	Game* CurrentGame() override { return &game; }
+	void SwapLevel(Level&) override {}
+
+	void ReceiveInputBatch(uint8_t e, int32_t start, int count, const uint8_t* inputs, int32_t senderFrame) override
+	{
+		batches.push_back({e, start, std::vector<uint8_t>(inputs, inputs + count), senderFrame});
+	}
+	void SetRemoteInput(int32_t frame, uint8_t) override { remoteFrames.push_back(frame); }
+	void OnPeerEndMatch() override { ++peerEndMatches; }
+	void Stop() override { ++stops; }
+};
+
+// One side of a match: its settings, its session and the controllers the session made.
+struct Side {
+	std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+	std::unique_ptr<NetSession> session;
+	std::vector<FakeController*> made;
+
+	explicit Side(FsNode tcDir = NodeFromNativePath(kTcDir), const std::string& tcName = "quarndell")
+	{
+		settings->tc = tcName;
+		Make(std::move(tcDir), BundledCommon());
+	}
+	void Make(FsNode tcDir, std::shared_ptr<Common> common)
+	{
+		session = std::make_unique<NetSession>(std::move(common), settings, std::move(tcDir));
+		session->makeController = [this](std::shared_ptr<Common> c, std::shared_ptr<Settings> s, int index) {
+			auto ctrl = std::make_unique<FakeController>(std::move(c), std::move(s), index);
+			made.push_back(ctrl.get());
+			return ctrl;
+		};
+	}
+	NetSession& S() { return *session; }
+	FakeController& Ctrl() { return *made.back(); }
+	NetSessionState State() const { return session->state; }
+};
+
+uint16_t PortOf(const NetTransport& t)
+{
+	return t.GetHost() ? t.GetHost()->address.port : 0;
+}
+
+bool PumpUntil(const std::function<void()>& poll, const std::function<bool()>& done, int ms = 5000)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+	while (std::chrono::steady_clock::now() < deadline) {
+		poll();
+		if (done())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return false;
+}
+
+bool PumpBoth(Side& a, Side& b, const std::function<bool()>& done, int ms = 5000)
+{
+	return PumpUntil([&] { a.S().Poll(), b.S().Poll(); }, done, ms);
+}
+
+// Host and client connected over loopback, both in game.
+struct LoopbackMatch {
+	Side host, client;
+
+	LoopbackMatch() = default;
+	LoopbackMatch(FsNode clientTc, const std::string& clientTcName) : client(std::move(clientTc), clientTcName) {}
+	bool Connect()
+	{
+		if (!host.S().HostLan(0) || !client.S().JoinLan("127.0.0.1", PortOf(host.S().transport)))
+			return false;
+		return PumpBoth(host, client, [&] {
+			return host.State() == NetSessionState::InGame && client.State() == NetSessionState::InGame;
+		});
+	}
+};
+
+std::vector<uint8_t> LevelBlob(uint32_t seed)
+{
+	auto settings = std::make_shared<Settings>();
+	Game g(BundledCommon(), settings, std::make_shared<NullSoundPlayer>(), false, seed);
+	g.level.GenerateRandom(*BundledCommon(), *settings, g.rand);
+	return PackLevelBlob(g.level, g.rand);
+}
+
+NetTransport::PlayerInfo Info(const char* name)
+{
+	NetTransport::PlayerInfo p;
+	for (int i = 0; i < 5; ++i)
+		p.weapons[i] = i + 2;
+	p.color = 5;
+	p.rgb[0] = 10, p.rgb[1] = 20, p.rgb[2] = 30;
+	std::strncpy(p.name, name, sizeof p.name - 1);
+	return p;
+}
+
+// A client that has seen everything but Hello.
+void FeedClientHandshake(NetSession& s, const std::vector<uint8_t>& blob)
+{
+	s.OnConnected();
+	s.OnPlayerInfo(Info("host"));
+	s.OnMatchSettings(NetSession::MakeMatchSettings(*s.GetSettings()));
+	s.OnTcInfo(s.GetTcHash(), s.GetSettings()->tc);
+	s.OnMapData(blob.data(), blob.size());
+}
+
+// A host session in game without any network.
+void StartHostOffline(Side& host)
+{
+	host.S().OnConnected();
+	host.S().OnHello(0, 0);
+	host.S().OnPlayerInfo(Info("client"));
+}
+
+} // namespace
+
+// Handshake logic, fed directly.
+
+TEST(SessionTest, ClientStartsOnlyWhenEveryPieceArrivedInAnyOrder)
+{
+	const std::vector<uint8_t> blob = LevelBlob(77);
+	Side client;
+	client.S().role = 1; // as JoinLan sets it
+	FeedClientHandshake(client.S(), blob);
+	EXPECT_EQ(client.State(), NetSessionState::Handshaking);
+	EXPECT_TRUE(client.made.empty());
+	client.S().OnHello(1234, 0);
+	ASSERT_EQ(client.State(), NetSessionState::InGame);
+	ASSERT_EQ(client.made.size(), 1u);
+	EXPECT_EQ(client.S().seed, 1234u);
+	EXPECT_TRUE(client.Ctrl().levelReady);
+	EXPECT_TRUE(client.S().MapData().empty());
+	EXPECT_EQ(client.Ctrl().game.worms[0]->settings->name, "host");
+	EXPECT_EQ(client.S().ActiveController(), &client.Ctrl());
+}
+
+TEST(SessionTest, HostStartsOnHelloAndPlayerInfo)
+{
+	Side host;
+	host.S().OnConnected();
+	host.S().OnPlayerInfo(Info("client"));
+	EXPECT_EQ(host.State(), NetSessionState::Handshaking);
+	host.S().OnHello(999, 0); // a host keeps its own seed
+	ASSERT_EQ(host.State(), NetSessionState::InGame);
+	EXPECT_NE(host.S().seed, 999u);
+	EXPECT_TRUE(host.Ctrl().levelReady);
+	EXPECT_GT(host.Ctrl().game.level.width, 0);
+	EXPECT_EQ(host.Ctrl().game.worms[1]->settings->name, "client");
+}
+
+TEST(SessionTest, InputDelayIsClampedIntoTheSettings)
+{
+	struct Case {
+		int sent, expected;
+	} cases[] = {{12, 7}, {-4, 0}, {3, 3}, {7, 7}, {0, 0}};
+	for (const Case& c : cases) {
+		Side client;
+		client.S().role = 1;
+		NetTransport::MatchSettingsData m = NetSession::MakeMatchSettings(*client.settings);
+		m.inputDelay = c.sent;
+		client.S().OnConnected();
+		client.S().OnPlayerInfo(Info("host"));
+		client.S().OnMatchSettings(m);
+		client.S().OnTcInfo(client.S().GetTcHash(), client.settings->tc);
+		const std::vector<uint8_t> blob = LevelBlob(5);
+		client.S().OnMapData(blob.data(), blob.size());
+		client.S().OnHello(1, 0);
+		ASSERT_EQ(client.State(), NetSessionState::InGame) << c.sent;
+		EXPECT_EQ(client.settings->inputDelay, c.expected);
+		EXPECT_EQ(client.Ctrl().inputDelay, c.expected);
+		EXPECT_EQ(client.Ctrl().remoteFrames.size(), size_t(c.expected)); // frames before the delay
+	}
+}
+
+TEST(SessionTest, PeerValuesAreBroughtIntoRange)
+{
+	Side client;
+	client.S().role = 1;
+	NetTransport::MatchSettingsData m = NetSession::MakeMatchSettings(*client.settings);
+	m.bloodParticleMax = 0x7FFFFFFF;
+	m.gameMode = 40;
+	m.weapTable[3] = -9;
+	client.S().OnMatchSettings(m);
+	const Settings defaults;
+	EXPECT_EQ(client.settings->bloodParticleMax, defaults.bloodParticleMax);
+	EXPECT_EQ(client.settings->gameMode, defaults.gameMode);
+	EXPECT_EQ(client.settings->weapTable[3], 0);
+
+	Side host;
+	NetTransport::PlayerInfo bad = Info("x");
+	bad.weapons[0] = 999;
+	bad.color = -5;
+	bad.rgb[1] = 4000;
+	host.S().OnConnected();
+	host.S().OnHello(0, 0);
+	host.S().OnPlayerInfo(bad);
+	ASSERT_EQ(host.State(), NetSessionState::InGame);
+	const WormSettings& remote = *host.Ctrl().game.worms[1]->settings;
+	EXPECT_GE(remote.weapons[0], 1u);
+	EXPECT_LE(remote.weapons[0], 40u);
+	EXPECT_GE(remote.color, 0);
+	EXPECT_LE(remote.rgb[1], 255);
+}
+
+TEST(SessionTest, TcInfoDecidesTheRequest)
+{
+	struct Case {
+		const char* name;
+		bool sameHash;
+		bool ready;        // no transfer needed
+		const char* tcAfter;
+	} cases[] = {
+		{"quarndell", true, true, "quarndell"},
+		{"quarndell", false, false, "quarndell"},
+		{"Quarndell", true, false, "Quarndell"}, // names compare exactly
+		{"other", true, false, "other"},
+		{"../evil", false, false, "quarndell"}, // not one path component: ignored
+		{"a/b", false, false, "quarndell"},
+		{"", false, false, "quarndell"},
+		{"..", true, false, "quarndell"},
+	};
+	for (const Case& c : cases) {
+		Side client;
+		client.S().role = 1;
+		const uint32_t hash = client.S().GetTcHash() + (c.sameHash ? 0 : 1);
+		client.S().OnTcInfo(hash, c.name);
+		EXPECT_EQ(client.S().TcReady(), c.ready) << c.name;
+		EXPECT_EQ(client.settings->tc, c.tcAfter) << c.name;
+	}
+}
+
+TEST(SessionTest, MessagesOutsideTheRoleAreIgnored)
+{
+	const std::vector<uint8_t> blob = LevelBlob(3);
+	Side host;
+	host.S().OnMapData(blob.data(), blob.size());
+	EXPECT_FALSE(host.S().MapReady());
+	host.S().OnTcInfo(1, "other");
+	EXPECT_EQ(host.settings->tc, "quarndell");
+	const std::vector<uint8_t> tc = PackTreeEntries({{"tc.cfg", {1}}});
+	host.S().OnTcData(tc.data(), tc.size());
+	EXPECT_FALSE(host.S().HasReceivedTc());
+
+	Side client;
+	client.S().role = 1;
+	client.S().OnTcRequest(true); // nothing to send, nothing happens
+	client.S().OnTcData(tc.data(), tc.size()); // not asked for
+	EXPECT_FALSE(client.S().HasReceivedTc());
+	EXPECT_FALSE(client.S().TcReady());
+}
+
+TEST(SessionTest, BadTcBlobsLeaveTheHandshakeWaiting)
+{
+	const std::vector<uint8_t> full = PackDirectoryTree(NodeFromNativePath(kTcDir));
+	const std::vector<uint8_t> cut(full.begin(), full.begin() + full.size() / 2);
+	std::vector<uint8_t> garbageBytes(100, 0xAB);
+	garbageBytes[0] = 1; // claims compressed
+	const std::vector<uint8_t> garbage = garbageBytes;
+	const std::vector<uint8_t> notATc = PackTreeEntries({{"readme.txt", {'h', 'i'}}});
+	const std::vector<uint8_t> tiny = {1, 0, 0};
+	for (const std::vector<uint8_t>* blob : {&cut, &garbage, &notATc, &tiny}) {
+		Side client;
+		client.S().role = 1;
+		int changes = 0;
+		client.S().onCommonChanged = [&](std::shared_ptr<Common>) { ++changes; };
+		client.S().OnTcInfo(1, "quarndell"); // another hash: asks for the TC
+		client.S().OnTcData(blob->data(), blob->size());
+		EXPECT_FALSE(client.S().TcReady());
+		EXPECT_FALSE(client.S().HasReceivedTc());
+		EXPECT_EQ(changes, 0);
+	}
+	// An oversized blob is refused before it is read.
+	Side client;
+	client.S().role = 1;
+	client.S().OnTcInfo(1, "quarndell");
+	client.S().OnTcData(full.data(), NetSession::kMaxTcBlobSize + 1);
+	EXPECT_FALSE(client.S().TcReady());
+}
+
+TEST(SessionTest, OversizedMapDataIsRefused)
+{
+	Side client;
+	client.S().role = 1;
+	const uint8_t byte = 0;
+	testing::internal::CaptureStderr();
+	client.S().OnMapData(&byte, 268435457); // refused before a byte is read
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("OnMapData: rejected oversized packet (268435457 bytes > 268435456 limit)"), std::string::npos);
+	EXPECT_FALSE(client.S().MapReady());
+}
+
+TEST(SessionTest, UnreadableRandomStateInTheLevelThrows)
+{
+	std::vector<uint8_t> payload;
+	NetWriter w{payload};
+	w.U16(2), w.U16(2), w.U32(3);
+	w.Bytes("abc", 3);
+	w.U32(0);
+	payload.resize(payload.size() + 4 + 768 + 2, 0);
+	const std::vector<uint8_t> blob = WrapBlob(payload);
+	Side client;
+	client.S().role = 1;
+	FeedClientHandshake(client.S(), blob);
+	try {
+		client.S().OnHello(1, 0);
+		FAIL() << "no error";
+	} catch (const std::runtime_error& e) {
+		EXPECT_STREQ(e.what(), "input stream corrupted");
+	}
+}
+
+TEST(SessionTest, WithoutAControllerTheMatchDoesNotStart)
+{
+	Side host;
+	host.S().makeController = {};
+	StartHostOffline(host);
+	EXPECT_EQ(host.State(), NetSessionState::Handshaking);
+	EXPECT_EQ(host.S().TakeController(), nullptr);
+}
+
+// Checksums.
+
+struct ChecksumFixture : testing::Test {
+	Side host;
+	void SetUp() override
+	{
+		StartHostOffline(host);
+		ASSERT_EQ(host.State(), NetSessionState::InGame);
+		host.Ctrl().epoch = 1;
+	}
+	void Local(uint32_t frame, uint32_t value) { host.Ctrl().onChecksum(1, int32_t(frame), value); }
+	void Remote(uint32_t frame, uint32_t value, uint8_t epoch = 1) { host.S().OnRemoteChecksum(epoch, frame, value); }
+};
+
+TEST_F(ChecksumFixture, EqualChecksumsInEitherOrderLeaveNoTrace)
+{
+	Remote(10, 0xAAAA); // before the local one: held
+	EXPECT_EQ(host.S().PendingChecksumCount(), 1u);
+	Local(10, 0xAAAA);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 0u);
+	Local(11, 0xBBBB);
+	Remote(11, 0xBBBB);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 0u);
+	EXPECT_FALSE(host.S().desyncDetected);
+}
+
+TEST_F(ChecksumFixture, MismatchSetsTheDesyncFlag)
+{
+	struct Case {
+		bool remoteFirst;
+	} cases[] = {{true}, {false}};
+	for (const Case& c : cases) {
+		Side side;
+		StartHostOffline(side);
+		side.Ctrl().epoch = 1;
+		testing::internal::CaptureStderr();
+		if (c.remoteFirst) {
+			side.S().OnRemoteChecksum(1, 42, 0x2222);
+			side.Ctrl().onChecksum(1, 42, 0x1111);
+		} else {
+			side.Ctrl().onChecksum(1, 42, 0x1111);
+			side.S().OnRemoteChecksum(1, 42, 0x2222);
+		}
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_TRUE(side.S().desyncDetected);
+		EXPECT_EQ(side.S().desyncFrame, 42u);
+		EXPECT_NE(err.find("DESYNC DETECTED at frame 42! local=00001111 remote=00002222"), std::string::npos) << err;
+	}
+}
+
+TEST_F(ChecksumFixture, SharedRingEntryGoesToThePendingList)
+{
+	Local(133, 0x1);
+	Remote(5, 0x5); // ring entry 5 holds frame 133
+	EXPECT_EQ(host.S().PendingChecksumCount(), 1u);
+	Local(5, 0x6);
+	EXPECT_TRUE(host.S().desyncDetected);
+	EXPECT_EQ(host.S().desyncFrame, 5u);
+}
+
+TEST_F(ChecksumFixture, FullPendingListDropsFurtherChecksums)
+{
+	for (uint32_t f = 0; f < 128; ++f)
+		Remote(1000 + f, f);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 128u);
+	Remote(5000, 0x9999); // dropped: never compared
+	Local(5000, 0x1234);
+	EXPECT_FALSE(host.S().desyncDetected);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 128u);
+}
+
+TEST_F(ChecksumFixture, OtherEpochsAndLateChecksumsAreIgnored)
+{
+	Local(7, 0x70);
+	Remote(7, 0x71, 0); // the selection epoch: ignored
+	EXPECT_FALSE(host.S().desyncDetected);
+	Remote(7, 0x72);
+	ASSERT_TRUE(host.S().desyncDetected);
+	Local(8, 0x80);
+	Remote(8, 0x81); // after a desync the remote step stops
+	EXPECT_EQ(host.S().desyncFrame, 7u);
+	Remote(9, 1);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 0u);
+}
+
+// Early input batches and peer notices.
+
+TEST(SessionTest, EarlyBatchesAreQueuedBoundedAndHandedOver)
+{
+	Side host;
+	const uint8_t inputs[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+	host.S().OnInputBatch(1, 0, 9, inputs, 0);  // more than 8: dropped
+	host.S().OnInputBatch(1, 10, 8, inputs, 12);
+	host.S().OnInputBatch(0, 20, 2, inputs + 2, 20);
+	host.S().OnInputBatch(1, 0xFFFFFFF0u, 4, inputs, 0xFFFFFFF1u); // frames out of range
+	EXPECT_EQ(host.S().EarlyBatchCount(), 2u);
+	for (int i = 0; i < 300; ++i)
+		host.S().OnInputBatch(0, 30, 1, inputs, 30);
+	EXPECT_EQ(host.S().EarlyBatchCount(), NetSession::kMaxEarlyBatches);
+
+	StartHostOffline(host);
+	ASSERT_EQ(host.State(), NetSessionState::InGame);
+	const auto& got = host.Ctrl().batches;
+	ASSERT_EQ(got.size(), NetSession::kMaxEarlyBatches);
+	EXPECT_EQ(got[0].start, 10);
+	EXPECT_EQ(got[0].inputs, std::vector<uint8_t>(inputs, inputs + 8));
+	EXPECT_EQ(got[0].senderFrame, 12);
+	EXPECT_EQ(got[1].epoch, 0);
+	EXPECT_EQ(got[1].start, 20);
+	EXPECT_EQ(host.S().EarlyBatchCount(), 0u);
+
+	host.S().OnInputBatch(1, 40, 64, std::vector<uint8_t>(64, 3).data(), 50); // live: straight through
+	EXPECT_EQ(host.Ctrl().batches.back().inputs.size(), 64u);
+}
+
+TEST(SessionTest, LevelChoiceKeepsOnlyTheFileName)
+{
+	struct Case {
+		const char* sent;
+		const char* kept;
+	} cases[] = {
+		{"caves.lev", "caves.lev"}, {"/home/x/Levels/caves.lev", "caves.lev"}, {"..\\..\\win.ini", "win.ini"},
+		{"../..", ""},              {"", ""},                                 {"c:evil.lev", ""},
+	};
+	for (const Case& c : cases) {
+		Side client;
+		client.S().role = 1;
+		client.S().state = NetSessionState::BetweenMatches;
+		client.S().localReady = 1;
+		client.S().OnLevelChoice(false, c.sent);
+		EXPECT_EQ(client.settings->levelFile, c.kept) << c.sent;
+		EXPECT_FALSE(client.settings->randomLevel);
+		EXPECT_EQ(client.S().localReady, 0);
+	}
+	Side host; // a host ignores the message
+	host.S().state = NetSessionState::BetweenMatches;
+	host.settings->levelFile = "mine.lev";
+	host.S().OnLevelChoice(true, "theirs.lev");
+	EXPECT_EQ(host.settings->levelFile, "mine.lev");
+}
+
+// Over loopback.
+
+TEST(SessionTest, LoopbackHandshakeBringsBothSidesToTheSameMatch)
+{
+	LoopbackMatch m;
+	m.host.settings->lives = 7;
+	m.host.settings->gameMode = 1;
+	m.host.settings->inputDelay = 12;
+	m.host.settings->worms[2]->name = "A-rather-long-host-worm-name";
+	m.client.settings->worms[2]->name = "Cli";
+	ASSERT_TRUE(m.Connect());
+
+	EXPECT_EQ(m.client.settings->lives, 7);
+	EXPECT_EQ(m.client.settings->gameMode, 1);
+	EXPECT_EQ(m.client.settings->inputDelay, 7);
+	EXPECT_EQ(m.host.settings->inputDelay, 7);
+	EXPECT_EQ(m.client.S().seed, m.host.S().seed);
+	EXPECT_FALSE(m.client.S().HasReceivedTc());
+
+	Game& hg = m.host.Ctrl().game;
+	Game& cg = m.client.Ctrl().game;
+	EXPECT_EQ(cg.level.width, hg.level.width);
+	EXPECT_EQ(cg.level.data, hg.level.data);
+	EXPECT_EQ(cg.level.materials, hg.level.materials);
+	EXPECT_EQ(cg.rand, hg.rand);
+	EXPECT_EQ(cg.rand.last, hg.rand.last);
+	EXPECT_EQ(hg.worms[1]->settings->name, "Cli");
+	EXPECT_EQ(cg.worms[0]->settings->name, std::string("A-rather-long-host-worm-name").substr(0, 23));
+	EXPECT_EQ(m.client.Ctrl().remoteFrames.size(), 7u);
+}
+
+TEST(SessionTest, LoopbackMatchCarriesInputsNoticesAndChecksums)
+{
+	LoopbackMatch m;
+	ASSERT_TRUE(m.Connect());
+	FakeController& hc = m.host.Ctrl();
+	FakeController& cc = m.client.Ctrl();
+	hc.epoch = cc.epoch = 1;
+
+	const uint8_t inputs[3] = {1, 2, 4};
+	hc.sendInputs(1, 5, 3, inputs, 6);
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return !cc.batches.empty(); }));
+	EXPECT_EQ(cc.batches[0].start, 5);
+	EXPECT_EQ(cc.batches[0].inputs, std::vector<uint8_t>(inputs, inputs + 3));
+	EXPECT_EQ(cc.batches[0].senderFrame, 6);
+
+	hc.onPause();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return cc.pausedByPeer; }));
+	hc.onResume();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return !cc.pausedByPeer; }));
+	cc.onEndMatch();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return hc.peerEndMatches == 1; }));
+	cc.onDisconnect();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return hc.stops == 1; }));
+
+	hc.onChecksum(1, 10, 0xAAAA);
+	cc.onChecksum(1, 10, 0xAAAA);
+	PumpBoth(m.host, m.client, [] { return false; }, 100);
+	EXPECT_FALSE(m.host.S().desyncDetected);
+	EXPECT_FALSE(m.client.S().desyncDetected);
+
+	testing::internal::CaptureStderr();
+	hc.onChecksum(1, 11, 0x1111);
+	cc.onChecksum(1, 11, 0x2222);
+	const bool both = PumpBoth(m.host, m.client,
+	                           [&] { return m.host.S().desyncDetected && m.client.S().desyncDetected; });
+	testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(both);
+	EXPECT_EQ(m.host.S().desyncFrame, 11u);
+	EXPECT_EQ(m.client.S().desyncFrame, 11u);
+}
+
+TEST(SessionTest, LoopbackRematch)
+{
+	LoopbackMatch m;
+	ASSERT_TRUE(m.Connect());
+	m.host.S().FinishMatch();
+	m.client.S().FinishMatch();
+	ASSERT_EQ(m.host.State(), NetSessionState::BetweenMatches);
+	EXPECT_EQ(m.host.S().ActiveController(), nullptr);
+	EXPECT_TRUE(m.host.S().MapReady());
+	EXPECT_FALSE(m.client.S().MapReady());
+
+	// The host's own ready, then a level change: both sides end up not ready.
+	m.host.S().ToggleReady();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.S().remoteReady == 1; }));
+	m.host.S().SetNextLevel(false, "/data/Levels/caves.lev");
+	EXPECT_EQ(m.host.S().localReady, 0);
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.settings->levelFile == "caves.lev"; }));
+	PumpBoth(m.host, m.client, [] { return false; }, 50);
+	EXPECT_EQ(m.client.S().remoteReady, 0);
+	EXPECT_FALSE(m.client.settings->randomLevel);
+
+	// The client's ready only records; the host's own toggle starts the rematch.
+	m.client.S().ToggleReady();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.host.S().remoteReady == 1; }));
+	EXPECT_EQ(m.host.State(), NetSessionState::BetweenMatches);
+	const uint32_t oldSeed = m.host.S().seed;
+	m.host.S().ToggleReady();
+	EXPECT_EQ(m.host.State(), NetSessionState::InGame);
+	ASSERT_EQ(m.host.made.size(), 2u);
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.State() == NetSessionState::InGame; }));
+	ASSERT_EQ(m.client.made.size(), 2u);
+	EXPECT_FALSE(m.client.S().HelloReceived());
+	EXPECT_EQ(m.client.S().seed, m.host.S().seed);
+	(void)oldSeed;
+	EXPECT_EQ(m.client.Ctrl().game.level.data, m.host.Ctrl().game.level.data);
+	EXPECT_EQ(m.client.Ctrl().game.rand, m.host.Ctrl().game.rand);
+	EXPECT_EQ(m.host.S().localReady + m.host.S().remoteReady + m.client.S().localReady + m.client.S().remoteReady, 0);
+}
+
+TEST(SessionTest, LoopbackTcTransferAndGivingItBack)
+{
+	// The client's own TC is another one: a tiny in-memory folder.
+	MemoryFs own;
+	own.files["tc.cfg"] = {'x'};
+	LoopbackMatch m(MakeMemoryFsRoot(own), "homegrown");
+	std::vector<std::shared_ptr<Common>> changes;
+	m.client.S().onCommonChanged = [&](std::shared_ptr<Common> c) { changes.push_back(c); };
+	ASSERT_TRUE(m.Connect());
+	ASSERT_EQ(changes.size(), 1u);
+	ASSERT_TRUE(changes[0]);
+	EXPECT_NE(changes[0], BundledCommon());
+	EXPECT_TRUE(m.client.S().HasReceivedTc());
+	EXPECT_EQ(m.client.settings->tc, "quarndell");
+	EXPECT_EQ(m.client.S().GetCommon(), changes[0]);
+	EXPECT_EQ(changes[0]->weapons.size(), BundledCommon()->weapons.size());
+	EXPECT_EQ(m.client.Ctrl().game.common, changes[0]);
+
+	m.client.session.reset();
+	ASSERT_EQ(changes.size(), 2u);
+	EXPECT_EQ(changes[1], BundledCommon());
+	EXPECT_EQ(m.client.settings->tc, "homegrown");
+}
+
+TEST(SessionTest, LoopbackVersionMismatchNeverCompletes)
+{
+	// A peer of another build: its Hello carries version 7.
+	NetTransport other;
+	ASSERT_TRUE(other.Listen(0));
+	Side client;
+	other.onConnected = [&] {
+		std::vector<uint8_t> hello = NetTransport::EncodeHello(1, 0);
+		hello[1] = 7;
+		other.SendReliable(hello);
+		other.SendTcInfo(client.S().GetTcHash(), "quarndell");
+		other.SendPlayerInfo(Info("old"));
+		other.SendMatchSettings(NetSession::MakeMatchSettings(Settings()));
+		other.SendMapData(LevelBlob(1));
+	};
+	ASSERT_TRUE(client.S().JoinLan("127.0.0.1", PortOf(other)));
+	testing::internal::CaptureStderr();
+	const bool got = PumpUntil([&] { other.Poll(), client.S().Poll(); }, [&] { return client.S().MapReady(); });
+	const std::string err = testing::internal::GetCapturedStderr();
+	ASSERT_TRUE(got);
+	EXPECT_NE(err.find("peer=7 local=8"), std::string::npos) << err;
+	EXPECT_EQ(client.State(), NetSessionState::Handshaking);
+	EXPECT_FALSE(client.S().HelloReceived());
+	EXPECT_TRUE(client.made.empty());
+}
+
+TEST(SessionTest, LoopbackPeerLossAndRefusedStarts)
+{
+	LoopbackMatch m;
+	ASSERT_TRUE(m.Connect());
+	EXPECT_FALSE(m.host.S().HostLan(0)); // not from InGame
+	m.client.S().Disconnect();
+	EXPECT_EQ(m.client.State(), NetSessionState::Idle);
+	EXPECT_EQ(m.client.S().ActiveController(), nullptr);
+	ASSERT_TRUE(PumpUntil([&] { m.host.S().Poll(); },
+	                      [&] { return m.host.State() == NetSessionState::PeerDisconnected; }));
+	m.host.S().Poll(); // nothing more happens
+	EXPECT_EQ(m.host.State(), NetSessionState::PeerDisconnected);
+
+	// A port already taken fails to host.
+	Side second;
+	EXPECT_FALSE(second.S().HostLan(PortOf(m.host.S().transport)));
+	EXPECT_EQ(second.State(), NetSessionState::Failed);
+	Side third;
+	EXPECT_FALSE(third.S().JoinLan("", 1));
+	EXPECT_EQ(third.State(), NetSessionState::Failed);
+}
