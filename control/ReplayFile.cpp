@@ -296,7 +296,7 @@ void ReplayWriter::Close()
 
 namespace {
 
-std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file)
+std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file, uint64_t maxBytes)
 {
     std::vector<uint8_t> data;
     io::InflateReader inflater(std::move(file));
@@ -305,7 +305,7 @@ std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file)
         uint64_t got = inflater.TryRead(chunk, sizeof chunk);
         if (got == 0)
             break;
-        if (data.size() + got > kMaxReplayBytes)
+        if (data.size() + got > maxBytes)
             throw io::ArchiveCheckError("Replay is too large");
         data.insert(data.end(), chunk, chunk + got);
     }
@@ -314,8 +314,8 @@ std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file)
 
 }  // namespace
 
-ReplayReader::ReplayReader(std::unique_ptr<io::Reader> file)
-    : data(InflateAll(std::move(file))), reader(data.data(), int64_t(data.size()))
+ReplayReader::ReplayReader(std::unique_ptr<io::Reader> file, uint64_t maxBytes)
+    : data(InflateAll(std::move(file), maxBytes)), reader(data.data(), int64_t(data.size()))
 {
 }
 

@@ -94,11 +94,11 @@ private:
     bool closed = false;
 };
 
-// Plays a replay file. The constructor decompresses the whole file into memory (at most
-// kMaxReplayBytes); the file is closed before playback starts.
+// Plays a replay file. The constructor decompresses the whole file into memory and closes it;
+// more than `maxBytes` decompressed raises io::ArchiveCheckError "Replay is too large".
 class ReplayReader {
 public:
-    explicit ReplayReader(std::unique_ptr<io::Reader> file);
+    explicit ReplayReader(std::unique_ptr<io::Reader> file, uint64_t maxBytes = kMaxReplayBytes);
     ReplayReader(const ReplayReader&) = delete;
     ReplayReader& operator=(const ReplayReader&) = delete;
 
