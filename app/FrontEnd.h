@@ -106,6 +106,7 @@ public:
     WeaponSelectionPads* WeaponSelectionGamepads() override;
     std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& settings) override;
     void RunAi(WormAI& ai, Game& game, Worm& worm) override;
+    std::unique_ptr<ReplayRecorder> StartReplayRecording(const std::string& fileName, Game& game) override;
 
 private:
     FrontEnd& fe;

@@ -2,6 +2,7 @@
 #include "app/FrontEnd.h"
 
 #include "ai/AiHost.h"
+#include "control/ReplayFile.h"
 #include "game/Game.h"
 #include "game/SpectatorViewport.h"
 #include "game/WeaponSelection.h"
@@ -64,3 +65,8 @@ std::shared_ptr<WormAI> FrontEndControllerHost::CreateAi(int controller, Worm& w
 }
 
 void FrontEndControllerHost::RunAi(WormAI& ai, Game& game, Worm& worm) { RunWormAi(ai, game, worm); }
+
+std::unique_ptr<ReplayRecorder> FrontEndControllerHost::StartReplayRecording(const std::string& fileName,
+                                                                             Game& game) {
+    return MakeReplayRecorder(fe.writeRoot, fileName, game);
+}

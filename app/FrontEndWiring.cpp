@@ -3,6 +3,7 @@
 
 #include "config/Settings.h"
 #include "control/LocalController.h"
+#include "control/ReplayController.h"
 #include "game/Level.h"
 #include "tc/Common.h"
 #include "app/Startup.h"
@@ -29,9 +30,11 @@ FrontEndHooks DefaultFrontEndHooks() {
         network.makeStats = [](FrontEnd&, Game& game, bool networked) { return MakeStatsState(game, networked); };
         return std::make_unique<GamePlayState>(std::move(network));
     };
-    h.makeMainMenu = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
+    h.makeMainMenu = [](AppFrontEnd& fe) -> std::unique_ptr<AppState> {
         MainMenuScreens screens;
-        InstallFileSelectors(screens);
+        InstallFileSelectors(screens, [&fe](std::unique_ptr<io::Reader> file, std::shared_ptr<Common> common) {
+            return MakeReplayController(std::move(file), std::move(common), fe.settings);
+        });
         InstallWeaponMenu(screens);
         screens.isStockFile = [](const FsNode& writeRoot, const std::string& folder, const std::string& file) {
             return IsStockFile(writeRoot, folder, file);

@@ -167,7 +167,7 @@ struct E2EFixture : ::testing::TestWithParam<bool> {
         fs::copy(fs::path(TOVAK_DATA_DIR) / "Resources", root / "Resources", fs::copy_options::recursive);
         Settings s;
         s.lives = 1;
-        s.recordReplays = false;
+        s.recordReplays = true;
         s.spectatorWindow = GetParam();
         s.maxSpectatorRenderHeight = 0;
         for (int p = 0; p < 2; ++p) s.worms[static_cast<std::size_t>(p)]->health = 1;
@@ -212,6 +212,12 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_EQ(saved.lives, 1);
     EXPECT_EQ(saved.worms[0]->health, 1);
     EXPECT_EQ(saved.spectatorWindow, GetParam());
+    // The match was recorded into "Replays".
+    int replays = 0;
+    if (fs::exists(root / "Replays"))
+        for (const auto& entry : fs::directory_iterator(root / "Replays"))
+            if (entry.path().extension() == ".trp" && fs::file_size(entry.path()) > 0) ++replays;
+    EXPECT_EQ(replays, 1);
     EXPECT_EQ(script.sawLevelLayer, GetParam());
 }
 
