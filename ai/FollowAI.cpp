@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <numeric>
 
 #include "ai/AiMath.h"
@@ -48,36 +47,45 @@ void NavGrid::Refresh(const Level& level)
     columns = std::max(level.width, 0) / kCellSize + 2;
     rows = std::max(level.height, 0) / kCellSize + 2;
     cells.assign(size_t(columns) * size_t(rows), Cell{});
-    open.clear();
+    if (buckets.size() != size_t(kBuckets))
+        buckets.resize(size_t(kBuckets));
+    for (auto& b : buckets)
+        b.clear();
+    openEntries = 0;
+    lowest = 0;
+
+    // Per pixel: 1 not background but diggable, 2 neither background nor diggable.
+    uint8_t kind[256];
+    for (int m = 0; m < 256; ++m)
+        kind[m] = (m & MaterialBackground) ? 0 : ((m & MaterialDirtMask) ? 1 : 2);
+    std::vector<uint8_t> seen(size_t(columns), 0);
     for (int cy = 0; cy < rows; ++cy) {
-        for (int cx = 0; cx < columns; ++cx) {
-            Cell& cell = cells[size_t(cy) * size_t(columns) + size_t(cx)];
-            if (cx == 0 || cy == 0 || cx == columns - 1 || cy == rows - 1) {
-                cell.weight = -1;
-                continue;
-            }
-            const int x0 = (cx - 1) * kCellSize, y0 = (cy - 1) * kCellSize;
-            bool blocked = false, solid = false;
-            for (int y = y0; y < y0 + kCellSize && !blocked; ++y) {
-                if (!level.Inside(x0, y) || !level.Inside(x0 + kCellSize - 1, y)) {
-                    blocked = true;
-                    break;
-                }
-                const uint8_t* m = &level.materials[size_t(x0) + size_t(y) * size_t(level.width)];
-                for (int i = 0; i < kCellSize; ++i) {
-                    if (m[i] & MaterialBackground)
-                        continue;
-                    if (m[i] & MaterialDirtMask) {
-                        solid = true;
-                    } else {
-                        blocked = true;
-                        break;
-                    }
-                }
-            }
-            cell.weight = blocked ? -1 : (solid ? 2 : 1);
+        Cell* row = &cells[size_t(cy) * size_t(columns)];
+        if (cy == 0 || cy == rows - 1) {
+            for (int cx = 0; cx < columns; ++cx)
+                row[cx].weight = -1;
+            continue;
+        }
+        std::fill(seen.begin(), seen.end(), uint8_t(0));
+        const int inner = columns - 2;
+        for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
+            const uint8_t* m = &level.materials[size_t(y) * size_t(level.width)];
+            for (int x = 0; x < inner * kCellSize; ++x)
+                seen[size_t(x / kCellSize)] |= kind[m[x]];
+        }
+        row[0].weight = -1;
+        row[columns - 1].weight = -1;
+        for (int cx = 1; cx <= inner; ++cx) {
+            const uint8_t k = seen[size_t(cx - 1)];
+            row[cx].weight = (k & 2) ? -1 : ((k & 1) ? 2 : 1);
         }
     }
+}
+
+void NavGrid::Push(int cell, int32_t cost)
+{
+    buckets[size_t(cost % kBuckets)].push_back(cell);
+    ++openEntries;
 }
 
 void NavGrid::Seed(int cell)
@@ -88,8 +96,8 @@ void NavGrid::Seed(int cell)
     c.cost = 0;
     c.state = Open;
     c.predecessor = -1;
-    open.push_back(uint64_t(uint32_t(cell)));
-    std::push_heap(open.begin(), open.end(), std::greater<uint64_t>());
+    lowest = 0;
+    Push(cell, 0);
 }
 
 int NavGrid::CellAt(int x, int y) const
@@ -108,32 +116,38 @@ int32_t NavGrid::Cost(int cell)
         return -1;
     static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
     static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
-    while (cells[size_t(cell)].state != Settled && !open.empty()) {
-        std::pop_heap(open.begin(), open.end(), std::greater<uint64_t>());
-        const uint64_t key = open.back();
-        open.pop_back();
-        const int at = static_cast<int>(key & 0xffffffffu);
-        const int32_t cost = static_cast<int32_t>(key >> 32);
+    const int offsets[8] = {-1, 1, -columns, columns, -columns - 1, -columns + 1, columns - 1, columns + 1};
+    while (cells[size_t(cell)].state != Settled && openEntries > 0) {
+        std::vector<int32_t>& bucket = buckets[size_t(lowest % kBuckets)];
+        if (bucket.empty()) {
+            ++lowest;
+            continue;
+        }
+        const int at = bucket.back();
+        bucket.pop_back();
+        --openEntries;
         Cell& from = cells[size_t(at)];
-        if (from.state == Settled || from.cost != cost)
+        if (from.state == Settled || from.cost != lowest)
             continue;
         from.state = Settled;
         const int cx = at % columns, cy = at / columns;
+        const bool edge = cx == 0 || cy == 0 || cx == columns - 1 || cy == rows - 1;
         for (int k = 0; k < 8; ++k) {
-            const int nx = cx + kDx[k], ny = cy + kDy[k];
-            if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
-                continue;
-            const int n = ny * columns + nx;
+            if (edge) {
+                const int nx = cx + kDx[k], ny = cy + kDy[k];
+                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                    continue;
+            }
+            const int n = at + offsets[k];
             Cell& to = cells[size_t(n)];
             if (to.weight < 0 || to.state == Settled)
                 continue;
-            const int32_t next = cost + to.weight * (k < 4 ? kStraight : kDiagonal);
+            const int32_t next = lowest + to.weight * (k < 4 ? kStraight : kDiagonal);
             if (to.state == Unvisited || next < to.cost) {
                 to.cost = next;
                 to.predecessor = at;
                 to.state = Open;
-                open.push_back((uint64_t(uint32_t(next)) << 32) | uint32_t(n));
-                std::push_heap(open.begin(), open.end(), std::greater<uint64_t>());
+                Push(n, next);
             }
         }
     }

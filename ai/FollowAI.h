@@ -26,6 +26,8 @@ inline constexpr AiScore kAiPoint = 1 << 16;
 
 // Path costs from a goal over cells of 4x4 pixels with a one-cell border, searched lazily
 // (Dijkstra): 256 per straight step and 362 per diagonal one, times the entered cell's weight.
+// The open set is a bucket queue on cost: every open cost lies within one step's largest
+// cost of the lowest, so a ring of buckets holds them in order.
 class NavGrid {
 public:
     static constexpr int kCellSize = 4;
@@ -56,7 +58,12 @@ public:
     int Row(int cell) const { return cell / columns; }
 
 private:
-    std::vector<uint64_t> open;  // min-heap of cost << 32 | cell
+    static constexpr int32_t kBuckets = 2 * kDiagonal + 1;  // more than the largest step
+    void Push(int cell, int32_t cost);
+
+    std::vector<std::vector<int32_t>> buckets;  // by cost % kBuckets; stale entries skipped
+    size_t openEntries = 0;
+    int32_t lowest = 0;  // cost of the bucket being emptied
 };
 
 // Where the worm has been and where it lost value, over cells of 32x32 pixels. Presence is in

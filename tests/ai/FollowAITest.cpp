@@ -2,11 +2,14 @@
 // decisions on small arenas.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "ai/AiAction.h"
 #include "ai/FollowAI.h"
 #include "game/Rules.h"
+#include "render/Bitmap.h"
+#include "render/ViewportDraw.h"
 #include "tests/ai/AiTestCommon.h"
 
 namespace {
@@ -254,21 +257,11 @@ TEST(FollowBot, SameGameSameDecisionsAndTheMatchGeneratorUntouched)
     EXPECT_EQ(first, second);
 }
 
-struct FakeBitmap {
-    int clipX2 = 50, clipY2 = 50;
-    std::vector<std::tuple<int, int, int>> pixels;
-    void PutPixel(int x, int y, int colour)
-    {
-        if (x >= 0 && y >= 0 && x < clipX2 && y < clipY2)
-            pixels.emplace_back(x, y, colour);
-    }
-};
-
-TEST(FollowBot, TracesAreDrawnOffsetWhenTracingIsOn)
+TEST(FollowBot, TracesAreDrawnThroughTheDrawingHookWhenTracingIsOn)
 {
     aitest::Arena a(200, 100, 80);
     a.settings->aiTraces = true;
-    auto self = &a.AddWorm(40, 76);
+    Worm* self = &a.AddWorm(40, 76);
     a.AddWorm(160, 76);
     auto bot = std::make_shared<FollowAI>(MakeBot(*a.settings, 10, 1, 1));
     self->ai = bot;
@@ -278,13 +271,27 @@ TEST(FollowBot, TracesAreDrawnOffsetWhenTracingIsOn)
         EXPECT_LE(p.colour, 119);
         EXPECT_GE(p.colour, 104);
     }
-    FakeBitmap b;
-    DrawWormAiDebug(*a.game, *self, b, -20, -40);
-    ASSERT_FALSE(b.pixels.empty());
-    for (auto [x, y, colour] : b.pixels) {
-        EXPECT_LT(x, 50);
-        EXPECT_GE(colour, 104);
-    }
+
+    // The instance the front end installs into the drawing code.
+    AiDebugDrawer drawer = &DrawWormAiDebug<Bitmap>;
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = 0xff000000u | uint32_t(i);
+    Bitmap b(60, 60);
+    b.colours = palette;
+    b.SetClip(0, 0, 30, 60);
+    const int ox = -20, oy = -40;
+    drawer(*a.game, *self, b, ox, oy);
+    std::map<std::pair<int, int>, int> last;  // the later point at a pixel wins
+    for (const AiTracePoint& p : bot->traces)
+        if (b.InClip(p.x + ox, p.y + oy))
+            last[{p.x + ox, p.y + oy}] = p.colour;
+    EXPECT_FALSE(last.empty());
+    for (auto [at, colour] : last)
+        EXPECT_EQ(b.At(at.first, at.second), palette[colour]) << at.first << "," << at.second;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 30; x < 60; ++x)
+            ASSERT_EQ(b.At(x, y), 0u) << "outside the clip";
     self->ai.reset();
 
     a.settings->aiTraces = false;

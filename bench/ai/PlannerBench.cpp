@@ -1,0 +1,99 @@
+// Time a bot takes to decide one frame, in a running match of two bots: the planner with the
+// default look-ahead (140 frames, 2 mutations, 3 plans) and with other budgets, and the simple
+// bot. The match is the bundled TC on a generated level when it is there, else the test TC.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+
+#include "ai/DumbTovakAI.h"
+#include "ai/FollowAI.h"
+#include "fs/FileSystem.h"
+#include "tc/Common.h"
+#include "tests/game/GameTestCommon.h"
+
+namespace {
+
+std::shared_ptr<Common> LoadCommon()
+{
+    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
+    if (std::ifstream(dir + "/tc.cfg")) {
+        auto common = std::make_shared<Common>();
+        LoadTc(*common, NodeFromNativePath(dir));
+        return common;
+    }
+    return gametest::MakeTestCommon();
+}
+
+struct BotBench {
+    std::unique_ptr<gametest::TestMatch> match;
+    std::shared_ptr<WormAI> bots[2];
+
+    BotBench(bool planner, int frames, int mutations, int plans, int width = 504, int height = 350)
+    {
+        match = std::make_unique<gametest::TestMatch>(4919, width, height, LoadCommon());
+        Settings& s = *match->settings;
+        s.aiFrames = frames;
+        s.aiMutations = mutations;
+        s.aiParallels = plans;
+        for (int i = 0; i < 2; ++i) {
+            if (planner)
+                bots[i] = std::make_shared<FollowAI>(kFollowDefaultWeights, plans, i == 0, 0);
+            else
+                bots[i] = std::make_shared<DumbTovakAI>();
+        }
+        match->Run(0, 200);  // both worms in play
+    }
+
+    // One frame: both bots decide, then the match steps.
+    void Frame()
+    {
+        Game& g = *match->game;
+        for (int i = 0; i < 2; ++i)
+            bots[i]->Process(g, *g.worms[size_t(i)]);
+        g.ProcessFrame();
+    }
+};
+
+void BM_PlannerFrame(benchmark::State& state)
+{
+    BotBench b(true, int(state.range(0)), int(state.range(1)), int(state.range(2)),
+               int(state.range(3)), int(state.range(4)));
+    for (int i = 0; i < 10; ++i)
+        b.Frame();  // past the first frame's fresh plans
+    for (auto _ : state)
+        b.Frame();
+    state.SetLabel("two bots and one match frame per iteration");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlannerFrame)
+    ->Args({140, 2, 3, 504, 350})
+    ->Args({70, 2, 3, 504, 350})
+    ->Args({350, 4, 4, 504, 350})
+    ->Args({140, 2, 3, 2048, 2048})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SimpleBotFrame(benchmark::State& state)
+{
+    BotBench b(false, 0, 0, 0);
+    for (auto _ : state)
+        b.Frame();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SimpleBotFrame)->Unit(benchmark::kMicrosecond);
+
+// The path grid of a default level: refresh and a search across it.
+void BM_NavGridSearch(benchmark::State& state)
+{
+    gametest::TestMatch m(4919, int(state.range(0)), int(state.range(1)), LoadCommon());
+    NavGrid grid;
+    const Level& level = m.game->level;
+    for (auto _ : state) {
+        grid.Refresh(level);
+        grid.Seed(grid.CellAt(4, 4));
+        benchmark::DoNotOptimize(grid.Cost(grid.CellAt(level.width - 5, level.height - 5)));
+    }
+}
+BENCHMARK(BM_NavGridSearch)->Args({504, 350})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
+
+} // namespace
