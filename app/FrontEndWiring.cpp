@@ -5,6 +5,7 @@
 #include "control/LocalController.h"
 #include "control/ReplayController.h"
 #include "game/Level.h"
+#include "net/NetSession.h"
 #include "tc/Common.h"
 #include "app/Startup.h"
 #include "ui/GamePlayState.h"
@@ -12,6 +13,45 @@
 #include "ui/MainMenu.h"
 #include "ui/StatsScreen.h"
 #include "ui/WeaponMenu.h"
+
+namespace {
+
+// The session's news for the game play screen: the text of the box that ends the match.
+std::string PollSession(FrontEnd& fe) {
+    NetSession& session = *fe.netSession;
+    session.Poll();
+    if (session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed)
+        return "PEER DISCONNECTED";
+    if (session.desyncDetected) return "DESYNC AT FRAME " + std::to_string(session.desyncFrame);
+    return std::string();
+}
+
+void EndSession(FrontEnd& fe) {
+    if (!fe.netSession) return;
+    fe.netSession->Disconnect();
+    fe.netSession.reset();
+}
+
+GamePlayNetwork MakeGamePlayNetwork() {
+    GamePlayNetwork network;
+    network.poll = PollSession;
+    network.finishMatch = [](FrontEnd& fe) {
+        if (fe.netSession) fe.netSession->FinishMatch();
+    };
+    network.makeStats = [](FrontEnd&, Game& game, bool networked) {
+        StatsNetworkHooks hooks;
+        hooks.pollSession = [](FrontEnd& fe) {
+            if (!fe.netSession) return false;
+            fe.netSession->Poll();
+            return fe.netSession->state != NetSessionState::PeerDisconnected &&
+                   fe.netSession->state != NetSessionState::Failed;
+        };
+        return MakeStatsState(game, networked, std::move(hooks));
+    };
+    return network;
+}
+
+}  // namespace
 
 FrontEndHooks DefaultFrontEndHooks() {
     FrontEndHooks h;
@@ -26,9 +66,7 @@ FrontEndHooks DefaultFrontEndHooks() {
         return std::make_shared<LocalController>(fe.settings, fe.common);
     };
     h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
-        GamePlayNetwork network;
-        network.makeStats = [](FrontEnd&, Game& game, bool networked) { return MakeStatsState(game, networked); };
-        return std::make_unique<GamePlayState>(std::move(network));
+        return std::make_unique<GamePlayState>(MakeGamePlayNetwork());
     };
     h.makeMainMenu = [](AppFrontEnd& fe) -> std::unique_ptr<AppState> {
         MainMenuScreens screens;
@@ -46,6 +84,6 @@ FrontEndHooks DefaultFrontEndHooks() {
         id = menu.result;
         leaving = menu.leaving;
     };
-    h.endNetSession = [](AppFrontEnd& fe) { fe.netSession.reset(); };
+    h.endNetSession = [](AppFrontEnd& fe) { EndSession(fe); };
     return h;
 }

@@ -30,7 +30,7 @@ class SoundPlayer;
 struct Common;
 struct Settings;
 
-constexpr std::uint16_t kDefaultLanPort = 19532;
+constexpr std::uint16_t kFrontEndDefaultLanPort = 19532;  // the LAN port unless the command line gives one
 constexpr int kMaxTypedScancodes = 32;
 
 class FrontEnd : public InputState {
@@ -53,7 +53,7 @@ public:
     FsNode writeRoot;
     FsNode settingsNode;  // where the settings were last loaded from or saved to
 
-    std::uint16_t lanPort = kDefaultLanPort;
+    std::uint16_t lanPort = kFrontEndDefaultLanPort;
 
     // The four menus (owned by the application object) and the one the main menu shows.
     MainMenu* mainMenu = nullptr;
