@@ -1,0 +1,374 @@
+// The LAN and online connect screens, driven headless: synthetic key events, a session on
+// loopback, fake signaling and STUN servers, and the pixels of the screen.
+// A front end for the connect screens: the bundled TC (its font) with a palette whose red
+// channel is the colour index, a 320x200 screen, and key events that set the key state as the
+// program's front end does.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/Settings.h"
+#include "platform/Events.h"
+#include "platform/InputKeys.h"
+#include "render/Bitmap.h"
+#include "render/Font.h"
+#include "render/ScreenSurface.h"
+#include "fs/FileSystem.h"
+#include "tc/Common.h"
+#include "ui/AppState.h"
+#include "ui/GamePlayState.h"
+#include "ui/ModalBox.h"
+#include "ui/NetConnectNet.h"
+#include "ui/NetConnectState.h"
+
+namespace {
+
+enum : int { kScanEnter = 40, kScanEscape = 41 };
+
+struct KeyFrontEnd : FrontEnd {
+    void ProcessEvent(const platform::Event& event, Controller*) override {
+        if (event.type == platform::EventType::KeyDown) SetKey(static_cast<std::uint32_t>(ScancodeToKey(event.scancode)), true);
+    }
+};
+
+inline std::shared_ptr<Common> LoadBundledTc() {
+    static std::shared_ptr<const Common> loaded = [] {
+        auto c = std::make_shared<Common>();
+        LoadTc(*c, NodeFromNativePath(std::string(TOVAK_DATA_DIR) + "/TC/quarndell"));
+        return c;
+    }();
+    auto copy = std::make_shared<Common>(*loaded);
+    for (int i = 0; i < 256; ++i) {
+        copy->classicPalette[i] = {static_cast<std::uint8_t>(i), 1, 2, 0};
+        copy->modernPalette[i] = {static_cast<std::uint8_t>(i), 3, 4, 0};
+    }
+    return copy;
+}
+
+struct Line {
+    std::string text;
+    int y;
+    int colour;
+};
+
+struct ConnectFixture : ::testing::Test {
+    KeyFrontEnd fe;
+    ScreenSurface screen;
+
+    ConnectFixture() {
+        fe.readRoot = NodeFromNativePath(TOVAK_DATA_DIR);
+        fe.writeRoot = fe.readRoot;
+        fe.common = LoadBundledTc();
+        fe.settings = std::make_shared<Settings>();
+        screen.Resize(320, 200);
+        screen.LoadPalettes(*fe.common);
+        fe.screen320 = &screen;
+    }
+
+    template <class State>
+    State& Push(std::unique_ptr<State> state) {
+        State& s = *state;
+        fe.PushState(std::move(state));
+        return s;
+    }
+
+    void Press(int scancode) {
+        if (AppState* top = fe.Top()) top->OnEvent(platform::MakeKeyEvent(true, scancode));
+    }
+
+    // Runs the top screen once as the loop does: Update (popped on false), then the queued
+    // replacement.
+    bool Step() {
+        AppState* top = fe.Top();
+        if (!top) return false;
+        bool stays = top->Update();
+        if (!stays || fe.pendingState) fe.stack.pop_back();
+        if (fe.pendingState) {
+            auto next = std::move(fe.pendingState);
+            fe.PushState(std::move(next));
+        }
+        return stays;
+    }
+
+    // The screen as the lines would draw it: colour 0 elsewhere, each line centred on x 160.
+    Bitmap Expected(const std::vector<Line>& lines) {
+        Bitmap b;
+        b.Allocate(320, 200);
+        b.colours = screen.palette32;
+        b.Clear(0);
+        Font font(*fe.common);
+        for (const Line& l : lines) font.DrawTextCentered(b, l.text, 160, l.y, l.colour);
+        return b;
+    }
+
+    void ExpectScreen(const std::vector<Line>& lines) {
+        Bitmap want = Expected(lines);
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (want.At(x, y) != screen.bitmap.At(x, y) && wrong++ == 0) firstX = x, firstY = y;
+        EXPECT_EQ(wrong, 0) << "first difference at " << firstX << "," << firstY << ": index "
+                            << ((screen.bitmap.At(firstX < 0 ? 0 : firstX, firstY < 0 ? 0 : firstY) >> 16) & 0xFF);
+    }
+};
+
+
+// A UDP socket on 127.0.0.1 with a system-chosen port.
+struct LoopbackSocket {
+    LoopbackSocket() {
+        enet_initialize();
+        socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        enet_socket_bind(socket, &a);
+        enet_socket_get_address(socket, &address);
+    }
+    ~LoopbackSocket() { enet_socket_destroy(socket); }
+    ENetSocket socket;
+    ENetAddress address{};
+};
+
+std::uint16_t FreePort() {
+    LoopbackSocket s;
+    return s.address.port;
+}
+
+// Answers every STUN Binding request with a mapped address (XOR form).
+struct FakeStun {
+    FakeStun(const std::uint8_t (&ip)[4], std::uint16_t mappedPort) {
+        thread = std::thread([this, a = std::array<std::uint8_t, 4>{ip[0], ip[1], ip[2], ip[3]}, mappedPort] {
+            while (!stop) {
+                enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+                if (enet_socket_wait(sock.socket, &wait, 10) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE)) continue;
+                std::uint8_t d[64];
+                ENetBuffer b{d, sizeof d};
+                ENetAddress from{};
+                if (enet_socket_receive(sock.socket, &from, &b, 1) != 20) continue;
+                std::uint8_t r[32];
+                std::memcpy(r, d, 20);
+                r[0] = 0x01, r[1] = 0x01, r[2] = 0, r[3] = 12;
+                std::uint8_t attr[12] = {0x00, 0x20, 0, 8, 0, 1,
+                                         static_cast<std::uint8_t>((mappedPort >> 8) ^ 0x21),
+                                         static_cast<std::uint8_t>((mappedPort & 0xFF) ^ 0x12),
+                                         static_cast<std::uint8_t>(a[0] ^ 0x21), static_cast<std::uint8_t>(a[1] ^ 0x12),
+                                         static_cast<std::uint8_t>(a[2] ^ 0xA4), static_cast<std::uint8_t>(a[3] ^ 0x42)};
+                std::memcpy(r + 20, attr, 12);
+                ENetBuffer out{r, sizeof r};
+                enet_socket_send(sock.socket, &from, &out, 1);
+            }
+        });
+    }
+    ~FakeStun() {
+        stop = true;
+        thread.join();
+    }
+    LoopbackSocket sock;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+std::unique_ptr<NetConnectState> LanHost(std::uint16_t port, std::vector<LocalAddress> addresses) {
+    auto s = std::make_unique<NetConnectState>(0, std::string(), port);
+    s->listAddresses = [addresses] { return addresses; };
+    s->stunIpv4Server.clear();  // no probe unless a test sets one
+    s->stunIpv6Server.clear();
+    return s;
+}
+
+using LanConnectTest = ConnectFixture;
+
+TEST_F(LanConnectTest, HostListsItsAddressesWithThePort) {
+    std::uint16_t port = FreePort();
+    NetConnectState& s = Push(LanHost(port, {{"192.0.2.10", false}, {"2001:db8::5", true}}));
+    ASSERT_TRUE(fe.netSession);
+    EXPECT_EQ(fe.netSession->state, NetSessionState::Waiting);
+    EXPECT_TRUE(Step());
+    s.Draw();
+    std::string p = std::to_string(port);
+    ExpectScreen({{"HOSTING ON PORT " + p, 60, 50},
+                  {"WAITING FOR PEER...", 72, 7},
+                  {"CONNECT USING:", 90, 6},
+                  {"192.0.2.10:" + p, 100, 7},
+                  {"[2001:db8::5]:" + p, 110, 7},
+                  {"PRESS ESC TO CANCEL", 126, 6}});
+}
+
+TEST_F(LanConnectTest, HostWithOnlyLoopbackAndLinkLocalShowsNoList) {
+    std::vector<InterfaceAddress> system(2);
+    system[0].up = true;
+    system[0].loopback = true;
+    system[0].bytes[0] = 127, system[0].bytes[3] = 1;
+    system[1].up = true;
+    system[1].ipv6 = true;
+    system[1].bytes[0] = 0xFE, system[1].bytes[1] = 0x80, system[1].bytes[15] = 1;
+    std::vector<LocalAddress> shown = SelectLocalAddresses(system);
+    EXPECT_TRUE(shown.empty());
+
+    std::uint16_t port = FreePort();
+    NetConnectState& s = Push(LanHost(port, shown));
+    Step();
+    s.Draw();
+    ExpectScreen({{"HOSTING ON PORT " + std::to_string(port), 60, 50},
+                  {"WAITING FOR PEER...", 72, 7},
+                  {"PRESS ESC TO CANCEL", 90, 6}});
+}
+
+TEST(LocalAddressTest, UpNonLoopbackAddressesInOrderWithoutLinkLocal) {
+    auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, bool up = true, bool loop = false) {
+        InterfaceAddress i;
+        i.up = up, i.loopback = loop;
+        i.bytes[0] = a, i.bytes[1] = b, i.bytes[2] = c, i.bytes[3] = d;
+        return i;
+    };
+    auto v6 = [](std::uint8_t first, std::uint8_t second, std::uint8_t last) {
+        InterfaceAddress i;
+        i.up = true, i.ipv6 = true;
+        i.bytes[0] = first, i.bytes[1] = second, i.bytes[15] = last;
+        return i;
+    };
+    std::vector<LocalAddress> got = SelectLocalAddresses(
+        {v4(10, 1, 2, 3), v4(127, 0, 0, 1, true, true), v4(172, 16, 0, 9, false), v6(0xFE, 0xBF, 1), v6(0xFE, 0xC0, 2),
+         v6(0x20, 0x01, 3), v4(192, 168, 1, 20)});
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].text, "10.1.2.3");
+    EXPECT_FALSE(got[0].isIpv6);
+    EXPECT_EQ(got[1].text, "fec0::2");  // fec0::/10 is not link-local
+    EXPECT_EQ(got[2].text, "2001::3");
+    EXPECT_TRUE(got[2].isIpv6);
+    EXPECT_EQ(got[3].text, "192.168.1.20");
+}
+
+TEST_F(LanConnectTest, ExternalAddressAppearsOnceTheProbeIsDoneAndPortZeroShowsTheListeningPort) {
+    const std::uint8_t ip[4] = {203, 0, 113, 5};
+    FakeStun stun(ip, 0);
+    std::uint16_t port = FreePort();
+    auto state = LanHost(port, {{"192.0.2.10", false}});
+    state->stunIpv4Server = "127.0.0.1";
+    state->stunPort = stun.sock.address.port;
+    NetConnectState& s = Push(std::move(state));
+    ASSERT_TRUE(s.stun);
+    while (!s.stun->done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(Step());
+    s.Draw();
+    std::string p = std::to_string(port);
+    ExpectScreen({{"HOSTING ON PORT " + p, 60, 50},
+                  {"WAITING FOR PEER...", 72, 7},
+                  {"CONNECT USING:", 90, 6},
+                  {"192.0.2.10:" + p, 100, 7},
+                  {"203.0.113.5:" + p + " (EXTERNAL)", 110, 45},
+                  {"PRESS ESC TO CANCEL", 126, 6}});
+}
+
+TEST_F(LanConnectTest, EscWhileWaitingEndsTheSessionAtOnce) {
+    Push(LanHost(FreePort(), {}));
+    ASSERT_TRUE(fe.netSession);
+    Step();
+    Press(kScanEscape);
+    EXPECT_FALSE(Step());
+    EXPECT_FALSE(fe.netSession);
+    EXPECT_TRUE(fe.stack.empty());
+    EXPECT_FALSE(fe.KeyLatched(kEscapeKey));
+}
+
+TEST_F(LanConnectTest, PortInUseShowsFailedToStartNetwork) {
+    LoopbackSocket holder;  // 127.0.0.1 only; ENet binds the any-address, which then clashes
+    ENetSocket any = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress a{};
+    ASSERT_EQ(enet_socket_bind(any, &a), 0);
+    enet_socket_get_address(any, &a);
+    Push(LanHost(a.port, {}));
+    EXPECT_FALSE(fe.netSession);
+    EXPECT_EQ(fe.pendingNotice, "FAILED TO START NETWORK");
+    EXPECT_FALSE(Step());
+    enet_socket_destroy(any);
+    EXPECT_TRUE(fe.pendingNotice.empty());
+    ASSERT_EQ(fe.stack.size(), 1u);
+    auto* box = dynamic_cast<InfoBoxState*>(fe.Top());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, "FAILED TO START NETWORK");
+    EXPECT_EQ(box->x, 160);
+    EXPECT_EQ(box->y, 100);
+    EXPECT_TRUE(box->resetPalette);
+}
+
+TEST_F(LanConnectTest, ClientShowsWhereItConnects) {
+    std::uint16_t port = FreePort();
+    NetConnectState& s = Push(std::make_unique<NetConnectState>(1, "127.0.0.1", port));
+    ASSERT_TRUE(fe.netSession);
+    fe.settings->modernColors = true;  // the modern palette is copied in
+    s.Draw();
+    EXPECT_EQ(screen.palette, fe.common->modernPalette);
+    ExpectScreen({{"CONNECTING TO 127.0.0.1", 60, 50}, {"WAITING FOR PEER...", 72, 7}, {"PRESS ESC TO CANCEL", 90, 6}});
+}
+
+// Host and client screens of two front ends in one process, polled in turn until each hands
+// over to the game screen with the match's controller.
+TEST(LanConnectMatchTest, HostAndClientReachTheGameScreen) {
+    struct Side : ConnectFixture {
+        void TestBody() override {}
+    };
+    Side host, client;
+    std::uint16_t port = FreePort();
+    host.Push(LanHost(port, {}));
+    client.Push(std::make_unique<NetConnectState>(1, "127.0.0.1", port));
+    ASSERT_TRUE(host.fe.netSession && client.fe.netSession);
+    for (int i = 0; i < 2000; ++i) {
+        if (dynamic_cast<NetConnectState*>(host.fe.Top())) host.Step();
+        if (dynamic_cast<NetConnectState*>(client.fe.Top())) client.Step();
+        if (dynamic_cast<GamePlayState*>(host.fe.Top()) && dynamic_cast<GamePlayState*>(client.fe.Top())) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto describe = [](ConnectFixture& f) {
+        std::string d = f.fe.netSession ? "state " + std::to_string(int(f.fe.netSession->state)) : "no session";
+        if (f.fe.netSession)
+            d += " hello " + std::to_string(f.fe.netSession->HelloReceived()) + " info " +
+                 std::to_string(f.fe.netSession->PlayerInfoReceived()) + " settings " +
+                 std::to_string(f.fe.netSession->MatchSettingsReady()) + " map " +
+                 std::to_string(f.fe.netSession->MapReady()) + " tc " + std::to_string(f.fe.netSession->TcReady());
+        return d;
+    };
+    ASSERT_NE(dynamic_cast<GamePlayState*>(host.fe.Top()), nullptr) << describe(host);
+    ASSERT_NE(dynamic_cast<GamePlayState*>(client.fe.Top()), nullptr) << describe(client);
+    EXPECT_TRUE(host.fe.controller);
+    EXPECT_TRUE(client.fe.controller);
+    EXPECT_EQ(host.fe.netSession->state, NetSessionState::InGame);
+    EXPECT_EQ(client.fe.netSession->role, 1);
+}
+
+TEST_F(LanConnectTest, PeerLeavingShowsPeerDisconnected) {
+    std::uint16_t port = FreePort();
+    Push(LanHost(port, {}));
+    {
+        NetTransport peer;
+        ASSERT_TRUE(peer.Connect("127.0.0.1", port));
+        bool connected = false;
+        peer.onConnected = [&] { connected = true; };
+        for (int i = 0; i < 1000 && !(connected && fe.netSession && fe.netSession->state == NetSessionState::Handshaking); ++i) {
+            peer.Poll();
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(connected);
+        peer.Disconnect();
+    }
+    for (int i = 0; i < 1000 && dynamic_cast<NetConnectState*>(fe.Top()); ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto* box = dynamic_cast<InfoBoxState*>(fe.Top());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, "PEER DISCONNECTED");
+    EXPECT_FALSE(fe.netSession);
+}
+
+}  // namespace
