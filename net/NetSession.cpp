@@ -14,10 +14,7 @@
 #include "net/ChecksumLog.h"
 #include "tc/Common.h"
 
-#if __has_include("net/RollbackController.h")
 #include "net/RollbackController.h"
-#define TOVAK_HAVE_ROLLBACK_CONTROLLER 1
-#endif
 
 namespace {
 
@@ -28,18 +25,6 @@ constexpr uint32_t kMaxBatchStartFrame = uint32_t(INT32_MAX) - kMaxInputBatchCou
 
 unsigned long long localChecksumLogCount = 0;
 unsigned long long remoteChecksumLogCount = 0;
-
-NetMatchControllerFactory DefaultControllerFactory()
-{
-#ifdef TOVAK_HAVE_ROLLBACK_CONTROLLER
-	return [](std::shared_ptr<Common> common, std::shared_ptr<Settings> settings,
-	          int localIndex) -> std::unique_ptr<NetMatchController> {
-		return std::make_unique<RollbackController>(std::move(common), std::move(settings), localIndex);
-	};
-#else
-	return {};
-#endif
-}
 
 uint32_t CalendarSeed()
 {
@@ -58,7 +43,7 @@ void HashValue(uint32_t& hash, int32_t value)
 } // namespace
 
 NetSession::NetSession(std::shared_ptr<Common> common_, std::shared_ptr<Settings> settings_, FsNode tcDirectory_)
-	: makeController(DefaultControllerFactory())
+	: makeController(MakeRollbackController)
 	, common(std::move(common_))
 	, settings(std::move(settings_))
 	, tcDirectory(std::move(tcDirectory_))

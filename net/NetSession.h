@@ -61,8 +61,7 @@ public:
 	int32_t role = 0; // 0 host, 1 client
 	NetSessionState state = NetSessionState::Idle;
 	NetTransport transport;
-	// Makes the controller of each match. Starts as the program's rollback controller maker
-	// (empty when this build has none); tests put their own in.
+	// Makes the controller of each match: the rollback controller unless replaced (tests do).
 	NetMatchControllerFactory makeController;
 
 	// The settings are the program's own and are changed in place; tcDirectory is the local

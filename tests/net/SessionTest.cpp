@@ -705,3 +705,31 @@ TEST(SessionTest, LoopbackPeerLossAndRefusedStarts)
 	EXPECT_FALSE(third.S().JoinLan("", 1));
 	EXPECT_EQ(third.State(), NetSessionState::Failed);
 }
+
+TEST(SessionTest, LoopbackHandshakeWithTheProgramsController)
+{
+	auto hostSettings = std::make_shared<Settings>();
+	auto clientSettings = std::make_shared<Settings>();
+	hostSettings->worms[2]->name = "Hoster";
+	clientSettings->worms[2]->name = "Joiner";
+	NetSession host(BundledCommon(), hostSettings, NodeFromNativePath(kTcDir));
+	NetSession client(BundledCommon(), clientSettings, NodeFromNativePath(kTcDir));
+	ASSERT_TRUE(host.HostLan(0));
+	ASSERT_TRUE(client.JoinLan("127.0.0.1", PortOf(host.transport)));
+	ASSERT_TRUE(PumpUntil([&] { host.Poll(), client.Poll(); }, [&] {
+		return host.state == NetSessionState::InGame && client.state == NetSessionState::InGame;
+	}));
+	std::unique_ptr<NetMatchController> hc = host.TakeController();
+	std::unique_ptr<NetMatchController> cc = client.TakeController();
+	ASSERT_TRUE(hc && cc);
+	EXPECT_EQ(host.ActiveController(), hc.get()); // still the active one
+	EXPECT_EQ(host.TakeController(), nullptr);
+	EXPECT_TRUE(hc->levelReady && cc->levelReady);
+	EXPECT_EQ(hc->CurrentGame()->level.data, cc->CurrentGame()->level.data);
+	EXPECT_EQ(hc->CurrentGame()->rand, cc->CurrentGame()->rand);
+	EXPECT_EQ(hc->CurrentGame()->worms.at(1)->settings->name, "Joiner");
+	EXPECT_EQ(cc->CurrentGame()->worms.at(0)->settings->name, "Hoster");
+	host.FinishMatch();
+	client.FinishMatch();
+	EXPECT_EQ(host.ActiveController(), nullptr);
+}
