@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ai/AiAction.h"
+#include "ai/DumbTovakAI.h"
 #include "ai/FollowAI.h"
 #include "game/Rules.h"
 #include "render/Bitmap.h"
@@ -161,6 +162,105 @@ TEST(FollowModel, RouletteDrawsOnlyWeightedActions)
         EXPECT_GT(e, 0);
 }
 
+// Evaluation of one position, the path search seeded at `goal` like a decision does.
+struct EvalFixture : ::testing::Test {
+    aitest::Arena arena{400, 100, 80};
+    Worm* self = nullptr;
+    Worm* other = nullptr;
+    FollowAI bot{kFollowDefaultWeights, 1, false, 0};
+    void SetUp() override
+    {
+        self = &arena.AddWorm(100, 76);
+        other = &arena.AddWorm(300, 76);
+    }
+    AiScore Eval()
+    {
+        bot.nav.Refresh(arena.game->level);
+        bot.nav.Seed(bot.nav.CellAt(other->pos.x >> 16, other->pos.y >> 16));
+        return bot.Evaluate(*self, *other, *arena.game);
+    }
+};
+
+TEST_F(EvalFixture, HealthCountsWithTheOwnWormWeighedMore)
+{
+    const AiScore base = Eval();
+    other->health -= 15;
+    EXPECT_EQ(Eval() - base, 15 * kAiPoint) << "w0 on the opponent's loss";
+    other->health += 15;
+    self->health -= 20;
+    EXPECT_EQ(Eval() - base, -26 * kAiPoint) << "w0 * w5 = 1.3 on the own loss";
+}
+
+TEST_F(EvalFixture, DistanceTermByModeAndReach)
+{
+    auto at = [&](int x) {
+        self->pos.x = x << 16;
+        return Eval();
+    };
+    // Kill'em All: near the opponent (within the path search's dead band) beats far away.
+    EXPECT_GT(at(260), at(100));
+    // Game of Tag: chase while the bot is "it", run while the other one is.
+    arena.settings->gameMode = GMGameOfTag;
+    arena.game->lastKilledIdx = self->index;
+    EXPECT_GT(at(260), at(100));
+    arena.game->lastKilledIdx = other->index;
+    EXPECT_LT(at(260), at(100));
+    // Walled off: the straight distance counts, far worse than any reachable place.
+    arena.settings->gameMode = GMKillEmAll;
+    arena.game->lastKilledIdx = -1;
+    const AiScore open = at(100);
+    arena.Fill(200, 0, 204, 80, Rock);
+    const AiScore walled = at(100);
+    EXPECT_LT(walled, open - 100 * kAiPoint);
+}
+
+TEST_F(EvalFixture, LoadedWeaponsScoreAndAimAlongThePathScores)
+{
+    const AiScore loaded = Eval();
+    self->weapons[0].loadingLeft = self->weapons[0].type->loadingTime / 2;
+    const AiScore loading = Eval();
+    EXPECT_LT(loading, loaded);
+    // Aiming level along the open path towards the opponent beats aiming at the sky.
+    self->weapons[0].loadingLeft = 0;
+    self->direction = 1;
+    self->aimingAngle = 96 << 16;
+    const AiScore level = Eval();
+    self->aimingAngle = 66 << 16;
+    EXPECT_LT(Eval(), level);
+}
+
+TEST(FollowDangerGrid, LossesMarkTheCellsAroundTheWormAndResizeClears)
+{
+    aitest::Arena a(200, 100, 80);
+    Worm& self = a.AddWorm(100, 50);
+    FollowAI bot(kFollowDefaultWeights, 1, false, 0);
+    bot.UpdateDangerGrid(*a.game, self);
+    ASSERT_EQ(bot.danger.columns, 7);  // ceil(200 / 32)
+    ASSERT_EQ(bot.danger.rows, 4);     // ceil(100 / 32)
+    for (const auto& c : bot.danger.cells)
+        EXPECT_EQ(c.danger, 0) << "no loss against a reference below the worm's value";
+    self.health -= 40;
+    bot.UpdateDangerGrid(*a.game, self);
+    auto cell = [&](int c, int r) { return bot.danger.cells[size_t(c * bot.danger.rows + r)]; };
+    const AiScore loss = 40 * kAiPoint;
+    EXPECT_EQ(cell(3, 1).danger, loss);
+    EXPECT_EQ(cell(2, 1).danger, loss / 2);
+    EXPECT_EQ(cell(3, 2).danger, loss / 2);
+    EXPECT_EQ(cell(4, 0).danger, loss / 4);
+    EXPECT_EQ(cell(5, 1).danger, 0);
+    EXPECT_EQ(bot.danger.maxDanger, loss);
+    EXPECT_GT(cell(3, 1).presence, cell(2, 1).presence);
+    EXPECT_GT(cell(2, 1).presence, cell(2, 0).presence);
+    // The same size keeps the marks; another size clears them.
+    bot.UpdateDangerGrid(*a.game, self);
+    EXPECT_EQ(cell(3, 1).danger, loss);
+    a.game->level.Resize(64, 64);
+    bot.UpdateDangerGrid(*a.game, self);
+    EXPECT_EQ(bot.danger.columns, 2);
+    for (const auto& c : bot.danger.cells)
+        EXPECT_EQ(c.danger, 0);
+}
+
 FollowAI MakeBot(Settings& s, int frames = 30, int mutations = 2, int plans = 3)
 {
     s.aiFrames = frames;
@@ -193,10 +293,12 @@ TEST(FollowBot, LevelFullOfRockNeitherHangsNorThrows)
 {
     aitest::Arena a(120, 80, 0);
     Worm& self = a.AddWorm(30, 40);
-    a.AddWorm(90, 40);
+    Worm& other = a.AddWorm(90, 40);
     FollowAI bot = MakeBot(*a.settings, 20, 1, 2);
+    DumbTovakAI simple;
     for (int i = 0; i < 20; ++i) {
         ASSERT_NO_THROW(bot.Process(*a.game, self));
+        ASSERT_NO_THROW(simple.Process(*a.game, other));
         ASSERT_NO_THROW(a.game->ProcessFrame());
     }
     EXPECT_EQ(bot.nav.Cost(bot.nav.CellAt(30, 40)), -1);
