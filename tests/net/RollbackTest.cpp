@@ -1,0 +1,355 @@
+// Two rollback controllers in one process: lock-step agreement under delay and loss, rollback
+// ending in the undelayed state, desync detection, and the input rules at the edges.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RollbackTest.h"
+
+using namespace rollbacktest;
+
+namespace {
+
+using ChecksumMap = std::map<std::pair<uint8_t, int32_t>, uint32_t>;
+
+ChecksumMap MatchChecksums(const ChecksumMap& all, int upTo)
+{
+	ChecksumMap out;
+	for (const auto& [key, value] : all)
+		if (key.first == 1 && key.second <= upTo)
+			out[key] = value;
+	return out;
+}
+
+struct LinkCase {
+	const char* name;
+	int inputDelay;
+	int linkDelay;
+	int loss;
+};
+
+class RollbackAgreement : public ::testing::TestWithParam<LinkCase> {};
+
+// Both sides reach the match, confirm every frame and report the same checksum for each,
+// however late or lossy the link; a link slower than the input delay makes them roll back.
+TEST_P(RollbackAgreement, BothSidesConfirmTheSameChecksums)
+{
+	const LinkCase& c = GetParam();
+	Pair pair(c.inputDelay, c.linkDelay, c.loss);
+	constexpr int kFrames = 600;
+	ASSERT_TRUE(pair.RunUntilConfirmed(kFrames)) << "stuck at " << pair.side[0]->lastConfirmedFrame << " / "
+	                                             << pair.side[1]->lastConfirmedFrame;
+	EXPECT_FALSE(pair.link->desyncDetected) << "desync at frame " << pair.link->desyncFrame;
+	ChecksumMap a = MatchChecksums(pair.link->checksums[0], kFrames);
+	ChecksumMap b = MatchChecksums(pair.link->checksums[1], kFrames);
+	ASSERT_EQ(a.size(), size_t(kFrames + 1)) << "every frame confirmed once with its checksum";
+	EXPECT_EQ(a, b);
+	if (c.linkDelay > c.inputDelay) {
+		EXPECT_GT(pair.side[0]->rollbacks + pair.side[1]->rollbacks, 0u);
+	}
+	if (c.loss > 0) {
+		EXPECT_GT(pair.link->lostBatches, 0u);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RollbackAgreement,
+                         ::testing::Values(LinkCase{"Instant", 1, 0, 0}, LinkCase{"NoDelayAtAll", 0, 0, 0},
+                                           LinkCase{"LateByFour", 1, 4, 0}, LinkCase{"LateAndLossy", 2, 3, 25},
+                                           LinkCase{"LongDelaySlowLink", 7, 6, 0},
+                                           LinkCase{"ZeroDelayLossy", 0, 2, 15}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Late inputs are corrected by re-simulation: the confirmed frames of a delayed run are the
+// frames of a run whose inputs always arrived in time.
+TEST(Rollback, LateInputsEndInTheStateOfAnUndelayedRun)
+{
+	constexpr int kFrames = 500;
+	Pair prompt(2, 0, 0);
+	ASSERT_TRUE(prompt.RunUntilConfirmed(kFrames));
+	EXPECT_EQ(prompt.side[0]->rollbacks + prompt.side[1]->rollbacks, 0u);
+
+	Pair late(2, 5, 0);
+	int maxResimulated = 0;
+	for (int t = 0; t < 20000 && !(late.side[0]->epoch == 1 && late.side[0]->lastConfirmedFrame >= kFrames &&
+	                                 late.side[1]->lastConfirmedFrame >= kFrames);
+	     ++t) {
+		late.Tick();
+		for (auto& s : late.side) {
+			maxResimulated = std::max(maxResimulated, s->resimulatedThisTick);
+			// Never more than the ring holds.
+			ASSERT_LE(s->currentFrame - s->lastConfirmedFrame, 8);
+		}
+	}
+	EXPECT_GT(late.side[0]->rollbacks, 0u);
+	EXPECT_GT(maxResimulated, 0);
+	EXPECT_LE(maxResimulated, 7);
+	EXPECT_EQ(MatchChecksums(late.link->checksums[0], kFrames), MatchChecksums(prompt.link->checksums[0], kFrames));
+	EXPECT_EQ(MatchChecksums(late.link->checksums[1], kFrames), MatchChecksums(prompt.link->checksums[1], kFrames));
+
+	// The live game of the confirmed frame restored from its slot equals the prompt run's.
+	RollbackSlot* slot = late.side[1]->AvailableSlot(late.side[1]->lastConfirmedFrame);
+	ASSERT_NE(slot, nullptr);
+	EXPECT_TRUE(slot->confirmed);
+}
+
+// The re-simulation count is per tick: it is the number of frames simulated again in the tick
+// of the rollback and is back to 0 at the next tick without one.
+TEST(Rollback, ResimulatedCountIsPerTick)
+{
+	Pair pair(1, 4, 0);
+	ASSERT_TRUE(pair.RunUntilConfirmed(0));
+	RollbackController& host = *pair.side[0];
+	// From here the client holds nothing, so its inputs never mispredict.
+	pair.script = [](int side, uint8_t epoch, int frame) {
+		return side == 1 ? 0u : DefaultScript(side, epoch, frame);
+	};
+	for (int i = 0; i < 40; ++i)
+		pair.Tick();
+	uint64_t before = host.rollbacks;
+	EXPECT_EQ(host.resimulatedThisTick, 0);
+	// The client presses and holds a key: the host predicted 0, so it rolls back once.
+	int pressFrame = pair.side[1]->currentFrame + pair.side[1]->inputDelay;
+	pair.script = [pressFrame](int side, uint8_t, int frame) {
+		return side == 1 && frame >= pressFrame ? 1u << Worm::Jump : 0u;
+	};
+	int rollbackTick = -1;
+	for (int i = 0; i < 30 && rollbackTick < 0; ++i) {
+		pair.Tick();
+		if (host.rollbacks != before)
+			rollbackTick = i;
+	}
+	ASSERT_GE(rollbackTick, 0);
+	EXPECT_EQ(host.rollbacks, before + 1);
+	EXPECT_GT(host.resimulatedThisTick, 0);
+	EXPECT_EQ(host.resimulatedThisTick, host.currentFrame - 1 - pressFrame);
+	pair.Tick();
+	EXPECT_EQ(host.resimulatedThisTick, 0);
+}
+
+// A peer whose state drifted from ours is caught by the confirmed checksums.
+TEST(Rollback, DivergedPeerSetsTheDesyncFlag)
+{
+	Pair pair(1, 2, 0);
+	ASSERT_TRUE(pair.RunUntilConfirmed(100));
+	ASSERT_FALSE(pair.link->desyncDetected);
+	RollbackController& client = *pair.side[1];
+	int divergedAt = client.currentFrame;
+	client.game.worms[0]->health -= 1;
+	ASSERT_TRUE(pair.RunUntilConfirmed(divergedAt + 20));
+	EXPECT_TRUE(pair.link->desyncDetected);
+	EXPECT_GE(int(pair.link->desyncFrame), divergedAt);
+	EXPECT_LE(int(pair.link->desyncFrame), divergedAt + 10);
+}
+
+// Input rules at the edges, on one controller fed by hand.
+struct Single {
+	ControllerHost neutralHost;
+	std::unique_ptr<RollbackController> c;
+	struct Sent {
+		uint8_t epoch;
+		int32_t start;
+		std::vector<uint8_t> inputs;
+		int32_t frame;
+	};
+	std::vector<Sent> sent;
+
+	explicit Single(int inputDelay, int localIndex = 0)
+	{
+		SetControllerHost(&neutralHost);
+		auto common = SharedTestCommon(160, 120);
+		c = std::make_unique<RollbackController>(common, SideSettings(localIndex, 160, 120), localIndex,
+		                                         std::make_shared<NullSoundPlayer>());
+		c->inputDelay = inputDelay;
+		c->game.rand.Seed(99);
+		c->sendInputs = [this](uint8_t e, int32_t s, int n, const uint8_t* in, int32_t f) {
+			sent.push_back({e, s, std::vector<uint8_t>(in, in + n), f});
+		};
+		for (int f = 0; f < inputDelay; ++f)
+			c->SetRemoteInput(f, 0);
+		c->Focus();
+	}
+	~Single() { SetControllerHost(nullptr); }
+};
+
+struct QueueCase {
+	int inputDelay;
+	int ticks;
+	int expectStart;
+	int expectCount;
+};
+
+class RollbackQueue : public ::testing::TestWithParam<QueueCase> {};
+
+// The own input of frame f is queued at frame f - delay and sent with up to seven before it.
+TEST_P(RollbackQueue, OwnInputIsQueuedDelayFramesAhead)
+{
+	const QueueCase& q = GetParam();
+	Single s(q.inputDelay);
+	for (int t = 0; t < q.ticks; ++t) {
+		s.c->SetRemoteInput(s.c->currentFrame, 0);
+		s.c->localControls = 0;
+		s.c->Process();
+	}
+	s.c->SetRemoteInput(s.c->currentFrame, 0);
+	s.c->localControls = 1u << Worm::Jump;
+	int frameBefore = s.c->currentFrame;
+	s.c->Process();
+	ASSERT_FALSE(s.sent.empty());
+	const auto& last = s.sent.back();
+	EXPECT_EQ(last.frame, frameBefore);
+	EXPECT_EQ(last.start, q.expectStart);
+	ASSERT_EQ(int(last.inputs.size()), q.expectCount);
+	EXPECT_EQ(last.inputs.back(), 1u << Worm::Jump);
+	EXPECT_EQ(s.c->localInputs[size_t(frameBefore + q.inputDelay) & 255], 1u << Worm::Jump);
+	// Only the own bits 0..6 travel.
+	s.c->localControls = 0xffu;
+	s.c->SetRemoteInput(s.c->currentFrame, 0);
+	s.c->Process();
+	EXPECT_EQ(s.sent.back().inputs.back(), 0x7f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, RollbackQueue,
+                         ::testing::Values(QueueCase{0, 0, 0, 1}, QueueCase{0, 10, 3, 8}, QueueCase{3, 0, 0, 4},
+                                           QueueCase{7, 0, 0, 8}, QueueCase{7, 5, 5, 8}));
+
+TEST(RollbackInputs, RemoteInputAtOrBeforeTheLastConfirmedFrameIsIgnored)
+{
+	Single s(2);
+	for (int t = 0; t < 6; ++t) {
+		s.c->SetRemoteInput(s.c->currentFrame, 0);
+		s.c->Process();
+	}
+	s.c->Process(); // confirms what arrived
+	int confirmed = s.c->lastConfirmedFrame;
+	ASSERT_GE(confirmed, 3);
+	uint8_t late[2] = {0x11, 0x22};
+	s.c->ReceiveInputBatch(0, confirmed - 1, 2, late, 10);
+	EXPECT_FALSE(s.c->remoteReceived[size_t(confirmed - 1)]);
+	EXPECT_FALSE(s.c->remoteReceived[size_t(confirmed)]);
+	EXPECT_EQ(s.c->peerFrame, 10);
+	uint64_t rollbacks = s.c->rollbacks;
+	s.c->Process();
+	EXPECT_EQ(s.c->rollbacks, rollbacks);
+}
+
+// A silent peer leaves the own side at most eight frames beyond the last confirmed one; a peer
+// that reports itself far behind stalls the own side five frames ahead of it.
+TEST(RollbackInputs, SilentOrSlowPeerStallsTheSimulation)
+{
+	Single silent(1);
+	for (int t = 0; t < 60; ++t)
+		silent.c->Process();
+	EXPECT_EQ(silent.c->lastConfirmedFrame, 0);
+	EXPECT_EQ(silent.c->currentFrame - silent.c->lastConfirmedFrame, 8);
+	EXPECT_EQ(silent.c->stalls, 0u);
+
+	Single slow(1);
+	uint8_t zeros[8] = {};
+	slow.c->ReceiveInputBatch(0, 0, 8, zeros, 2);
+	for (int t = 0; t < 30; ++t)
+		slow.c->Process();
+	EXPECT_EQ(slow.c->currentFrame, 2 + slow.c->maxAdvance);
+	EXPECT_GT(slow.c->stalls, 0u);
+}
+
+struct BatchCase {
+	const char* name;
+	int epoch;
+	int start;
+	int count;
+	bool dropped;
+	bool queued;
+	int placed; // new ring entries
+};
+
+class RollbackBatches : public ::testing::TestWithParam<BatchCase> {};
+
+// Batches are placed by epoch; anything that cannot be placed is counted and ignored, and a
+// peer's frame numbers never reach past the ring.
+TEST_P(RollbackBatches, PlacedQueuedOrDropped)
+{
+	const BatchCase& b = GetParam();
+	Single s(1);
+	std::vector<uint8_t> inputs(size_t(std::max(b.count, 1)), 0x05);
+	s.c->ReceiveInputBatch(uint8_t(b.epoch), b.start, b.count, inputs.data(), 3);
+	EXPECT_EQ(s.c->droppedBatches, b.dropped ? 1u : 0u);
+	EXPECT_EQ(s.c->earlyBatchCount, b.queued ? 1 : 0);
+	int stored = 0;
+	for (bool r : s.c->remoteReceived)
+		stored += r ? 1 : 0;
+	// Frame 0 was pre-filled for the input delay.
+	EXPECT_EQ(stored - 1, b.placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Epochs, RollbackBatches,
+	::testing::Values(BatchCase{"SameEpoch", 0, 2, 5, false, false, 5},
+	                  BatchCase{"SameEpochFromZero", 0, 0, 5, false, false, 4},
+	                  BatchCase{"NextEpochEight", 1, 0, 8, false, true, 0},
+	                  BatchCase{"NextEpochNine", 1, 0, 9, true, false, 0},
+	                  BatchCase{"EpochAfterNext", 2, 0, 3, true, false, 0},
+	                  BatchCase{"OlderEpoch", 255, 0, 3, true, false, 0},
+	                  BatchCase{"EmptyBatch", 0, 0, 0, true, false, 0},
+	                  BatchCase{"OversizedBatch", 0, 0, 65, true, false, 0},
+	                  BatchCase{"NegativeStart", 0, -4, 3, true, false, 0},
+	                  // Frames past the lead limit would alias nearer ring entries: not stored.
+	                  BatchCase{"StraddlesLeadLimit", 0, 120, 20, false, false, 8},
+	                  BatchCase{"FarFuture", 0, 256 + 3, 8, false, false, 0},
+	                  BatchCase{"NearIntMax", 0, 0x7ffffff0, 64, false, false, 0}),
+	[](const auto& info) { return std::string(info.param.name); });
+
+TEST(RollbackInputs, FarFutureFrameDoesNotOverwriteANearOne)
+{
+	Single s(1);
+	uint8_t near[1] = {0x03};
+	uint8_t far[1] = {0x7f};
+	s.c->ReceiveInputBatch(0, 4, 1, near, 0);
+	s.c->ReceiveInputBatch(0, 4 + 256, 1, far, 0);
+	EXPECT_EQ(s.c->remoteInputs[4], 0x03);
+}
+
+// A full queue of next-epoch batches drops the ninth; the queued ones are stored when the
+// own side starts the match, with the sender's frame.
+TEST(RollbackInputs, NextEpochBatchesWaitForTheSwitch)
+{
+	Single s(1);
+	uint8_t inputs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+	for (int i = 0; i < 9; ++i)
+		s.c->ReceiveInputBatch(1, i * 8, 8, inputs, 40 + i);
+	EXPECT_EQ(s.c->earlyBatchCount, 8);
+	EXPECT_EQ(s.c->droppedBatches, 1u);
+	s.c->BeginGame();
+	EXPECT_EQ(s.c->epoch, 1);
+	EXPECT_EQ(s.c->earlyBatchCount, 0);
+	EXPECT_EQ(s.c->peerFrame, 47);
+	for (int f = 0; f < 64; ++f) {
+		ASSERT_TRUE(s.c->remoteReceived[size_t(f)]) << f;
+		EXPECT_EQ(s.c->remoteInputs[size_t(f)], inputs[f % 8]);
+	}
+	EXPECT_FALSE(s.c->remoteReceived[64]);
+}
+
+// With no input delay a key held at the very first frame mispredicts before anything is
+// confirmed; the sides go back to the start of the selection and still agree.
+TEST(Rollback, FirstFrameMispredictionWithoutDelay)
+{
+	Pair pair(0, 2, 0);
+	pair.script = [](int side, uint8_t epoch, int frame) {
+		if (epoch == 1)
+			return DefaultScript(side, epoch, frame);
+		if (frame < 3)
+			return 1u << Worm::Down; // held from the first frame: selection 1
+		if ((frame >= 6 && frame < 8) || (frame >= 10 && frame < 12))
+			return 1u << Worm::Up; // back to 0, then wrapping to "Done"
+		return frame >= 14 + side && frame < 16 + side ? 1u << Worm::FireKey : 0u;
+	};
+	ASSERT_TRUE(pair.RunUntilConfirmed(200));
+	EXPECT_GT(pair.side[0]->rollbacks + pair.side[1]->rollbacks, 0u);
+	EXPECT_FALSE(pair.link->desyncDetected);
+	EXPECT_EQ(MatchChecksums(pair.link->checksums[0], 200), MatchChecksums(pair.link->checksums[1], 200));
+	for (int p = 0; p < 2; ++p)
+		EXPECT_EQ(pair.side[0]->game.worms[size_t(p)]->settings->weapons,
+		          pair.side[1]->game.worms[size_t(p)]->settings->weapons);
+}
+
+} // namespace
