@@ -93,3 +93,8 @@ void IceBridge::Close() {
     enetSocket = -1;
     bridgePort = 0;
 }
+
+void IceBridge::CloseEnetEnd() {
+    if (enetSocket >= 0) enet_socket_destroy(static_cast<ENetSocket>(enetSocket));
+    enetSocket = -1;
+}

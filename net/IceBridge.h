@@ -24,6 +24,8 @@ public:
     void Pump() override;
     // Detaches from the agent and closes the bridge end; the ENet end is left to ENet.
     void Close();
+    // Closes the ENet end too (when ENet did not take it).
+    void CloseEnetEnd();
 
     // The bridge end's port: the address ENet's client connects to, on 127.0.0.1.
     std::uint16_t Port() const { return bridgePort; }

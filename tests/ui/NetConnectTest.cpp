@@ -30,6 +30,7 @@
 #include "ui/ModalBox.h"
 #include "ui/NetConnectNet.h"
 #include "ui/NetConnectState.h"
+#include "ui/OnlineConnectState.h"
 
 namespace {
 
@@ -369,6 +370,290 @@ TEST_F(LanConnectTest, PeerLeavingShowsPeerDisconnected) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text, "PEER DISCONNECTED");
     EXPECT_FALSE(fe.netSession);
+}
+
+
+// A signaling server on loopback that pairs one host with one client and relays what each sends
+// to the other; pumped from the test's loop.
+struct FakeSignaling {
+    using Bytes = std::vector<std::uint8_t>;
+    LoopbackSocket sock;
+    ENetAddress host{}, client{};
+    bool haveHost = false, haveClient = false;
+    bool relay = true;
+    std::string code = "ROOM42";
+    std::vector<std::pair<bool, Bytes>> log;  // (from host, datagram)
+    int keepalives = 0;
+
+    FakeSignaling() { enet_socket_set_option(sock.socket, ENET_SOCKOPT_NONBLOCK, 1); }
+    std::uint16_t Port() const { return sock.address.port; }
+
+    void Send(const ENetAddress& to, const Bytes& b) {
+        ENetBuffer buf{const_cast<std::uint8_t*>(b.data()), b.size()};
+        enet_socket_send(sock.socket, &to, &buf, 1);
+    }
+    Bytes WithCode(std::uint8_t type) const {
+        Bytes b{type};
+        b.insert(b.end(), code.begin(), code.end());
+        return b;
+    }
+    void Pump() {
+        for (;;) {
+            std::uint8_t d[4096];
+            ENetBuffer b{d, sizeof d};
+            ENetAddress from{};
+            int got = enet_socket_receive(sock.socket, &from, &b, 1);
+            if (got <= 0) return;
+            Bytes in(d, d + got);
+            bool fromHost = haveHost && from.host == host.host && from.port == host.port;
+            log.emplace_back(fromHost, in);
+            switch (in[0]) {
+                case 0x01:
+                    host = from, haveHost = true;
+                    log.back().first = true;
+                    if (relay) Send(host, WithCode(0x81));
+                    break;
+                case 0x02:
+                    client = from, haveClient = true;
+                    if (relay) {
+                        Send(client, WithCode(0x82));
+                        if (haveHost) Send(host, WithCode(0x82));
+                    }
+                    break;
+                case 0x06: ++keepalives; break;
+                case 0x07:
+                case 0x08:
+                case 0x09: {
+                    if (!relay || !haveHost || !haveClient) break;
+                    Bytes out = in;
+                    out[0] = static_cast<std::uint8_t>(in[0] | 0x80);
+                    Send(fromHost ? client : host, out);
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<Bytes> From(bool fromHost, std::uint8_t type) const {
+        std::vector<Bytes> out;
+        for (const auto& [h, b] : log)
+            if (h == fromHost && b[0] == type) out.push_back(b);
+        return out;
+    }
+};
+
+std::unique_ptr<OnlineConnectState> Online(int role, const std::string& code, const FakeSignaling& server) {
+    auto s = std::make_unique<OnlineConnectState>(role, code);
+    s->signalingServer = "127.0.0.1";
+    s->signalingPort = server.Port();
+    s->stunServer.clear();
+    s->iceLocalAddresses = {"127.0.0.1"};  // no traffic beyond loopback
+    return s;
+}
+
+struct OnlineConnectTest : ConnectFixture {
+    FakeSignaling server;
+    std::uint64_t now = 100000;
+
+    OnlineConnectState& PushOnline(int role, const std::string& code) {
+        auto s = Online(role, code, server);
+        s->clock = [this] { return now; };
+        return Push(std::move(s));
+    }
+    template <class Done>
+    bool Run(Done done, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            server.Pump();
+            if (done()) return true;
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+};
+
+TEST_F(OnlineConnectTest, HostGetsARoomAndSendsPendingCandidatesAfterItsCredentials) {
+    server.relay = false;  // the test answers by hand
+    OnlineConnectState& s = PushOnline(0, "");
+    EXPECT_EQ(s.roomLine, "CREATING ONLINE ROOM...");
+    s.Draw();
+    ExpectScreen({{"CREATING ONLINE ROOM...", 60, 50}, {"SETTING UP ICE...", 74, 7}, {"PRESS ESC TO CANCEL", 170, 7}});
+
+    // Candidates and the end of gathering arrive before anyone joined: they wait.
+    ASSERT_TRUE(Run([&] { return s.gatheringDone; }));
+    ASSERT_FALSE(s.pendingCandidates.empty());
+    std::vector<std::string> pending = s.pendingCandidates;
+    server.Pump();
+    EXPECT_TRUE(server.From(true, 0x08).empty());
+    ASSERT_EQ(server.From(true, 0x01).size(), 1u);
+
+    server.Send(server.host, server.WithCode(0x81));
+    ASSERT_TRUE(Run([&] { return s.roomLine == "ROOM CODE: ROOM42"; }));
+    EXPECT_EQ(s.statusLine, "WAITING FOR PEER...");
+    s.Draw();
+    ExpectScreen({{"ROOM CODE: ROOM42", 60, 50}, {"WAITING FOR PEER...", 74, 7}, {"CODE: ROOM42", 90, 45},
+                  {"PRESS ESC TO CANCEL", 170, 7}});
+
+    server.Send(server.host, server.WithCode(0x82));
+    ASSERT_TRUE(Run([&] { return s.signalingReady; }));
+    EXPECT_EQ(s.statusLine, "PEER JOINED! EXCHANGING ICE...");
+    EXPECT_TRUE(s.pendingCandidates.empty());
+    server.Pump();
+    // Order on the wire: credentials, every pending candidate in order, end of candidates.
+    std::vector<std::uint8_t> order;
+    std::vector<std::string> sentCandidates;
+    for (const auto& [h, b] : server.log) {
+        if (b[0] == 0x07 || b[0] == 0x08 || b[0] == 0x09) order.push_back(b[0]);
+        if (b[0] == 0x08) sentCandidates.emplace_back(b.begin() + 9, b.end());
+        if (b[0] != 0x01 && b[0] != 0x06) {
+            EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 7), "ROOM42");
+        }
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.front(), 0x07);
+    EXPECT_EQ(order.back(), 0x09);
+    EXPECT_EQ(sentCandidates, pending);
+    auto credentials = server.From(true, 0x07);
+    ASSERT_EQ(credentials.size(), 1u);
+    std::size_t u = credentials[0][7];
+    EXPECT_EQ(std::string(credentials[0].begin() + 8, credentials[0].begin() + 8 + static_cast<long>(u)), s.iceAgent->GetLocalUfrag());
+}
+
+TEST_F(OnlineConnectTest, KeepalivesGoOutEveryFiveSecondsFromTheFirstUpdate) {
+    server.relay = false;
+    PushOnline(0, "");
+    Step();
+    server.Pump();
+    EXPECT_EQ(server.keepalives, 1);
+    now += 5000;
+    Step();
+    now += 1;
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.Pump();
+    EXPECT_EQ(server.keepalives, 2);
+    now += 20000;
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.Pump();
+    EXPECT_EQ(server.keepalives, 3);
+}
+
+TEST_F(OnlineConnectTest, ClientShowsNoCodeLine) {
+    OnlineConnectState& s = PushOnline(1, "ROOM42");
+    EXPECT_EQ(s.roomLine, "JOINING ROOM ROOM42...");
+    ASSERT_TRUE(Run([&] { return s.signalingReady; }));
+    EXPECT_EQ(s.statusLine, "JOINED! EXCHANGING ICE...");
+    s.Draw();
+    ExpectScreen({{"JOINING ROOM ROOM42...", 60, 50}, {s.statusLine, 74, 7}, {"PRESS ESC TO CANCEL", 170, 7}});
+}
+
+TEST_F(OnlineConnectTest, ServerErrorsAndExpiryWaitForEscOrEnter) {
+    struct Case {
+        std::vector<std::uint8_t> datagram;
+        std::string status;
+        int key;
+    };
+    const std::vector<Case> cases = {
+        {{0x8F, 0, 'N', 'O', ' ', 'R', 'O', 'O', 'M'}, "ERROR: NO ROOM", kScanEnter},
+        {{0x86}, "ROOM EXPIRED", kScanEscape},
+    };
+    for (const auto& c : cases) {
+        server.relay = false;
+        OnlineConnectState& s = PushOnline(0, "");
+        ASSERT_TRUE(Run([&] { return server.haveHost; }));
+        server.Send(server.host, c.datagram);
+        ASSERT_TRUE(Run([&] { return s.error; }));
+        EXPECT_EQ(s.statusLine, c.status);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(Step());
+        Press(c.key);
+        EXPECT_FALSE(Step());
+        EXPECT_TRUE(fe.stack.empty());
+        server.haveHost = false;
+    }
+}
+
+TEST_F(OnlineConnectTest, UnreachableServerAndIceStates) {
+    auto unreachable = std::make_unique<OnlineConnectState>(1, "ROOM42");
+    unreachable->signalingServer = "";
+    unreachable->stunServer.clear();
+    unreachable->iceLocalAddresses = {"127.0.0.1"};
+    OnlineConnectState& s = Push(std::move(unreachable));
+    EXPECT_TRUE(s.error);
+    EXPECT_EQ(s.statusLine, "FAILED TO REACH SIGNALING SERVER");
+    Press(kScanEscape);
+    EXPECT_FALSE(Step());
+
+    // A join code that is not six characters long fails the same way, without sending.
+    OnlineConnectState& shortCode = PushOnline(1, "ROOM4");
+    EXPECT_EQ(shortCode.statusLine, "FAILED TO REACH SIGNALING SERVER");
+    server.Pump();
+    EXPECT_TRUE(server.log.empty());
+    fe.stack.clear();
+
+    // ICE closed changes nothing; ICE failed shows CONNECTION FAILED.
+    server.relay = false;
+    OnlineConnectState& ice = PushOnline(0, "");
+    Step();
+    ice.iceAgent->QueueEvent({IceEvent::StateChange, IceAgent::Connecting, {}});
+    Step();
+    EXPECT_EQ(ice.statusLine, "ICE CONNECTING...");
+    ice.iceAgent->QueueEvent({IceEvent::StateChange, IceAgent::Closed, {}});
+    Step();
+    EXPECT_EQ(ice.statusLine, "ICE CONNECTING...");
+    EXPECT_FALSE(ice.error);
+    ice.iceAgent->QueueEvent({IceEvent::StateChange, IceAgent::Failed, {}});
+    Step();
+    EXPECT_EQ(ice.statusLine, "CONNECTION FAILED");
+    EXPECT_TRUE(ice.error);
+}
+
+TEST_F(OnlineConnectTest, EscStopsEverything) {
+    server.relay = false;
+    OnlineConnectState& s = PushOnline(0, "");
+    Step();
+    ASSERT_TRUE(s.iceAgent->IsStarted());
+    Press(kScanEscape);
+    EXPECT_FALSE(Step());
+    EXPECT_TRUE(fe.stack.empty());
+}
+
+// Two programs meet through the relay, connect over ICE on loopback, and run the ordinary
+// session over the bridges until both show the game screen.
+TEST(OnlineConnectMatchTest, HostAndClientMeetAndReachTheGameScreen) {
+    struct Side : ConnectFixture {
+        void TestBody() override {}
+    };
+    FakeSignaling server;
+    Side host, client;
+    host.Push(Online(0, "", server));
+    for (int i = 0; i < 200 && !server.haveHost; ++i) {
+        server.Pump();
+        host.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(server.haveHost);
+    client.Push(Online(1, "ROOM42", server));
+    bool handedOver = false;
+    for (int i = 0; i < 5000; ++i) {
+        server.Pump();
+        host.Step();
+        client.Step();
+        if (!handedOver && dynamic_cast<NetConnectState*>(host.fe.Top()) && dynamic_cast<NetConnectState*>(client.fe.Top())) {
+            handedOver = true;
+            auto* c = static_cast<NetConnectState*>(client.fe.Top());
+            EXPECT_TRUE(c->bridgeMode);
+            EXPECT_EQ(c->address, "127.0.0.1");
+            EXPECT_NE(c->port, 0);
+        }
+        if (dynamic_cast<GamePlayState*>(host.fe.Top()) && dynamic_cast<GamePlayState*>(client.fe.Top())) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(handedOver);
+    ASSERT_NE(dynamic_cast<GamePlayState*>(host.fe.Top()), nullptr);
+    ASSERT_NE(dynamic_cast<GamePlayState*>(client.fe.Top()), nullptr);
+    EXPECT_EQ(host.fe.netSession->state, NetSessionState::InGame);
+    EXPECT_EQ(client.fe.netSession->state, NetSessionState::InGame);
+    EXPECT_EQ(host.fe.netSession->seed, client.fe.netSession->seed);
 }
 
 }  // namespace
