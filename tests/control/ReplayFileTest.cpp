@@ -88,8 +88,14 @@ struct Recording {
     std::unique_ptr<ReplayWriter> writer;
     std::vector<uint32_t> checksums;  // after each recorded frame
 
-    explicit Recording(int worms = 2)
+    explicit Recording(int worms = 2, int width = 504, int height = 350)
     {
+        settings->randomMapWidth = width;
+        settings->randomMapHeight = height;
+        common->constants[Constant::WormSpawnRectW] = width;
+        common->constants[Constant::WormSpawnRectH] = height;
+        common->constants[Constant::BonusSpawnRectW] = width;
+        common->constants[Constant::BonusSpawnRectH] = height;
         settings->bloodParticleMax = 300;
         settings->lives = 99;
         game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false, 4919u);
@@ -437,6 +443,44 @@ TEST(ReplayFile, DamagedFilesFailWithTheirError)
         EXPECT_EQ(header, c.inHeader);
         EXPECT_EQ(replayVersion, kGameRecordVersion) << "restored after a failed load";
     }
+}
+
+// Bytes changed anywhere in a small replay, before and after compression: every outcome is a
+// clean failure or a playback, never a crash or a foreign exception.
+TEST(ReplayFile, MutatedFilesNeverCrash)
+{
+    Recording r(2, 80, 60);
+    r.Run(60);
+    const Bytes file = r.Finish();
+    const Bytes plain = Decompress(file);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return uint32_t((uint64_t(seed >> 8) * n) >> 24);
+    };
+    int failures = 0, played = 0;
+    for (int i = 0; i < 400; ++i) {
+        const bool packed = i % 4 == 3;
+        Bytes b = packed ? file : plain;
+        for (uint32_t k = 0, n = 1 + next(3); k < n; ++k)
+            b[next(uint32_t(b.size()))] = uint8_t(next(256));
+        if (!packed)
+            b = Compress(b);
+        try {
+            ReplayReader reader(std::make_unique<OwnedMemReader>(b));
+            auto g = reader.ReadHeader(r.common, std::make_shared<NullSoundPlayer>());
+            reader.game = g.get();
+            g->StartGame();
+            for (int f = 0; f < 100 && reader.ReadFrame(); ++f)
+                g->ProcessFrame();
+            ++played;
+        } catch (const std::runtime_error&) {
+            ++failures;
+        }
+        EXPECT_EQ(replayVersion, kGameRecordVersion);
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(played, 0) << "changes to control bytes still play";
 }
 
 TEST(ReplayFile, DecompressionStopsAtTheLimit)

@@ -1,0 +1,135 @@
+// Replay frames written and read, without the simulation between them: the worms' controls
+// follow the scripted players and the frame counter advances as a frame step would advance it.
+#include <benchmark/benchmark.h>
+
+#include "control/ReplayFile.h"
+#include "tests/game/GameTestCommon.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class VectorWriter final : public io::Writer {
+public:
+    explicit VectorWriter(Bytes* out) : out(out) {}
+    void Write(const void* buffer, uint64_t n) override
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(buffer);
+        out->insert(out->end(), p, p + n);
+    }
+    void Put(uint8_t byte) override { out->push_back(byte); }
+    void Flush() override {}
+
+private:
+    Bytes* out;
+};
+
+class CountingWriter final : public io::Writer {
+public:
+    explicit CountingWriter(uint64_t* count) : count(count) {}
+    void Write(const void*, uint64_t n) override { *count += n; }
+    void Put(uint8_t) override { *count += 1; }
+    void Flush() override {}
+
+private:
+    uint64_t* count;
+};
+
+std::unique_ptr<Game> MakeGame(const std::shared_ptr<Common>& common)
+{
+    auto settings = std::make_shared<Settings>();
+    auto game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false, 4919u);
+    game->level.GenerateRandom(*common, *settings, game->rand);
+    for (int i = 0; i < 2; ++i) {
+        auto worm = std::make_shared<Worm>(settings->worms[size_t(i)], i);
+        game->AddWorm(worm);
+        worm->InitWeapons(*game);
+    }
+    return game;
+}
+
+// What a frame step does to the fields a replay frame looks at.
+void StepControls(Game& game)
+{
+    for (size_t w = 0; w < game.worms.size(); ++w) {
+        Worm& worm = *game.worms[w];
+        worm.prevControlStates = worm.controlStates;
+        worm.controlStates = gametest::ScriptedControls(game.frameCount + 1, int(w));
+    }
+    game.frameCount += 1;
+}
+
+void BM_ReplayWriteFrame(benchmark::State& state)
+{
+    auto common = gametest::MakeTestCommon();
+    auto game = MakeGame(common);
+    uint64_t written = 0;
+    ReplayWriter writer(std::make_unique<CountingWriter>(&written));
+    writer.WriteHeader(*game);
+    for (auto _ : state) {
+        writer.WriteFrame();
+        StepControls(*game);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ReplayWriteFrame);
+
+void BM_ReplayReadFrame(benchmark::State& state)
+{
+    auto common = gametest::MakeTestCommon();
+    Bytes file;
+    {
+        auto game = MakeGame(common);
+        ReplayWriter writer(std::make_unique<VectorWriter>(&file));
+        writer.WriteHeader(*game);
+        for (int i = 0; i < 70 * 60 * 5; ++i) {  // five minutes of play
+            writer.WriteFrame();
+            StepControls(*game);
+        }
+    }
+    ReplayReader reader(std::make_unique<OwnedMemReader>(file));
+    auto game = reader.ReadHeader(common, std::make_shared<NullSoundPlayer>());
+    reader.game = game.get();
+    const uint64_t start = reader.Tell();
+    std::vector<Worm> firstWorms;
+    for (const auto& worm : game->worms)
+        firstWorms.push_back(*worm);
+    const int32_t firstFrame = game->frameCount;
+    for (auto _ : state) {
+        if (!reader.ReadFrame()) {
+            state.PauseTiming();
+            reader.Seek(start);
+            for (size_t w = 0; w < game->worms.size(); ++w)
+                *game->worms[w] = firstWorms[w];
+            game->frameCount = firstFrame;
+            state.ResumeTiming();
+            continue;
+        }
+        for (auto& worm : game->worms)
+            worm->prevControlStates = worm->controlStates;
+        game->frameCount += 1;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ReplayReadFrame);
+
+// Opening a replay of a default-size level: decompressing the file and reading its Game.
+void BM_ReplayOpen(benchmark::State& state)
+{
+    auto common = gametest::MakeTestCommon();
+    Bytes file;
+    {
+        auto game = MakeGame(common);
+        ReplayWriter writer(std::make_unique<VectorWriter>(&file));
+        writer.WriteHeader(*game);
+    }
+    for (auto _ : state) {
+        ReplayReader reader(std::make_unique<OwnedMemReader>(file));
+        auto game = reader.ReadHeader(common, std::make_shared<NullSoundPlayer>());
+        benchmark::DoNotOptimize(game.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
+}
+BENCHMARK(BM_ReplayOpen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
