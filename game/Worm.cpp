@@ -308,12 +308,25 @@ void Worm::FindSpawnPoint(Game& game)
         enemyY = enemy.pos.y >> 16;
     }
 
-    const uint32_t rw = static_cast<uint32_t>(common.C(Constant::WormSpawnRectW));
-    const uint32_t rh = static_cast<uint32_t>(common.C(Constant::WormSpawnRectH));
+    // The spawn rectangle, clamped to the level (the whole level when none of it is inside), so
+    // a level smaller than the TC's rectangle never places a worm outside.
+    int64_t x1 = std::max<int64_t>(common.C(Constant::WormSpawnRectX), 0);
+    int64_t y1 = std::max<int64_t>(common.C(Constant::WormSpawnRectY), 0);
+    int64_t x2 = std::min<int64_t>(int64_t(common.C(Constant::WormSpawnRectX)) + common.C(Constant::WormSpawnRectW),
+                                   level.width);
+    int64_t y2 = std::min<int64_t>(int64_t(common.C(Constant::WormSpawnRectY)) + common.C(Constant::WormSpawnRectH),
+                                   level.height);
+    if (x2 <= x1 || y2 <= y1) {
+        x1 = y1 = 0;
+        x2 = level.width;
+        y2 = level.height;
+    }
+    const uint32_t rw = static_cast<uint32_t>(x2 - x1);
+    const uint32_t rh = static_cast<uint32_t>(y2 - y1);
     int x = 0, y = 0;
     for (int i = 0; i < 50000; ++i) {
-        x = static_cast<int>(game.rand.Next(rw)) + common.C(Constant::WormSpawnRectX);
-        y = static_cast<int>(game.rand.Next(rh)) + common.C(Constant::WormSpawnRectY);
+        x = static_cast<int>(game.rand.Next(rw) + x1);
+        y = static_cast<int>(game.rand.Next(rh) + y1);
         while (level.Inside(x, y + 4) && (level.Mat(x, y + 4) & MaterialBackground))
             ++y;
         if (i == 49999 || CheckSpawnArea(game, enemyX, enemyY, lastX, lastY, x, y))

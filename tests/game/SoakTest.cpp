@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "GameTestCommon.h"
 #include "config/Settings.h"
 #include "fs/FileSystem.h"
 #include "game/Game.h"
@@ -56,6 +57,8 @@ struct SoakCase {
     int weaponSet;  // the worms carry weapon order positions 10 * set + 1 .. 10 * set + 10
     int width, height;
     int frames;
+    void (*tweak)(Settings&) = nullptr;  // further settings of the case
+    bool everyWeaponFires = true;         // the case is long and roomy enough to fire all ten
 };
 
 constexpr int kCheckEvery = 250;
@@ -119,6 +122,8 @@ struct SoakMatch {
         settings->timeToLose = 3600;
         settings->maxBonuses = 8;
         settings->zoneTimeout = 10;
+        if (c.tweak)
+            c.tweak(*settings);
         game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false, c.seed);
         game->statsRecorder = shots;
         game->level.GenerateRandom(*common, *settings, game->rand);
@@ -338,6 +343,8 @@ TEST_P(Soak, LongRandomMatchStaysSoundAndRepeats)
     EXPECT_TRUE(checked.trace == plain.trace) << "two runs of the same seed differ";
 
     // Every weapon the worms carry was fired at least once.
+    if (!c.everyWeaponFires)
+        return;
     const Common& common = *BundledTc();
     for (int pos = c.weaponSet * 10; pos < c.weaponSet * 10 + 10; ++pos) {
         int index = common.weaponOrder[size_t(pos)];
@@ -352,9 +359,50 @@ const SoakCase kCases[] = {
     {"GameOfTag", GMGameOfTag, 202, 1, 504, 350, 20000},
     {"Holdazone", GMHoldazone, 303, 2, 504, 350, 20000},
     {"ScalesOfJustice", GMScalesOfJustice, 404, 3, 504, 350, 20000},
+    // Level sizes the settings allow besides the TC's own, and settings at their limits.
+    {"SmallLevel", GMKillEmAll, 505, 1, 200, 120, 10000, nullptr, false},
+    {"TinyLevel", GMScalesOfJustice, 606, 2, 24, 16, 5000, nullptr, false},
+    {"WideLevel", GMHoldazone, 707, 3, 1500, 180, 10000, nullptr, false},
+    {"CrowdedNoParticles", GMGameOfTag, 808, 0, 504, 350, 10000,
+     [](Settings& s) {
+         s.maxBonuses = 99;
+         s.bloodParticleMax = 0;
+         s.blood = 500;
+         s.shadow = false;
+         s.loadingTime = 0;
+     },
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Soak, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
+
+// A TC's worm spawn rectangle that does not fit the level must still give spawn points inside it.
+TEST(SoakSpawn, SpawnPointsStayInsideLevelsSmallerThanTheSpawnRectangle)
+{
+    struct Rect {
+        const char* what;
+        int x, y, w, h;
+    };
+    const Rect rects[] = {
+        {"the default TC's rectangle on a small level", 10, 10, 484, 330},
+        {"a rectangle past the level's right and bottom edges", 500, 400, 50, 50},
+        {"a rectangle reaching past the top-left corner", -40, -30, 100, 60},
+    };
+    for (const Rect& r : rects) {
+        gametest::TestMatch m(31, 120, 80);
+        m.common->constants[Constant::WormSpawnRectX] = r.x;
+        m.common->constants[Constant::WormSpawnRectY] = r.y;
+        m.common->constants[Constant::WormSpawnRectW] = r.w;
+        m.common->constants[Constant::WormSpawnRectH] = r.h;
+        Worm& w = *m.game->worms[0];
+        m.common->constants[Constant::WormMinSpawnDistEnemy] = 0;
+        for (int i = 0; i < 100; ++i) {
+            w.FindSpawnPoint(*m.game);
+            ASSERT_TRUE(m.game->level.Inside(w.pos.x >> 16, w.pos.y >> 16))
+                << r.what << ": " << (w.pos.x >> 16) << "," << (w.pos.y >> 16);
+        }
+    }
+}
 
 }  // namespace
