@@ -278,3 +278,32 @@ TEST(MessageTest, InputBatchCarriesSenderFrameAndRefusesBadShapes)
 		EXPECT_EQ(got, Bytes(inputs, inputs + c.count));
 	}
 }
+
+// The diagnostics switch is read once per process, so each case runs in a fresh child process.
+TEST(MessageLogDeathTest, ReceiveCountersFollowTheEnvironmentSwitch)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	struct Case {
+		const char* value; // null: unset
+		bool on;
+	} cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"0x", false}, {"", false}, {nullptr, false}};
+	for (const Case& c : cases) {
+		auto child = [&] {
+			if (c.value)
+				setenv("QUARNDELL_CHECKSUM_LOG", c.value, 1);
+			else
+				unsetenv("QUARNDELL_CHECKSUM_LOG");
+			NetTransport t;
+			const Bytes input = Message(NetMsgInput, 6), sum = Message(NetMsgChecksum, 10);
+			const Bytes batch = Batch(1, 0, 9), other = Message(NetMsgPause, 1), junk = Message(99, 3);
+			for (int i = 0; i < 28; ++i)
+				for (const Bytes* b : {&input, &sum, &batch, &other, &junk})
+					t.HandlePacket(b->data(), b->size());
+			std::fprintf(stderr, "end\n");
+			std::exit(0);
+		};
+		const char* expected =
+			c.on ? "^\\[transport rx\\] input=28 batch=28 checksum=28 other=56\nend\n$" : "^end\n$";
+		EXPECT_EXIT(child(), testing::ExitedWithCode(0), expected) << (c.value ? c.value : "(unset)");
+	}
+}

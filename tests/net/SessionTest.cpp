@@ -562,9 +562,13 @@ TEST(SessionTest, LoopbackMatchCarriesInputsNoticesAndChecksums)
 	FakeController& cc = m.client.Ctrl();
 	hc.epoch = cc.epoch = 1;
 
+	// Batches and checksums travel unreliably (ENet may drop them when it throttles), so they
+	// are sent again on every round, as the controller does every frame.
+	auto pumpSending = [&](const std::function<void()>& send, const std::function<bool()>& done) {
+		return PumpUntil([&] { send(), m.host.S().Poll(), m.client.S().Poll(); }, done);
+	};
 	const uint8_t inputs[3] = {1, 2, 4};
-	hc.sendInputs(1, 5, 3, inputs, 6);
-	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return !cc.batches.empty(); }));
+	ASSERT_TRUE(pumpSending([&] { hc.sendInputs(1, 5, 3, inputs, 6); }, [&] { return !cc.batches.empty(); }));
 	EXPECT_EQ(cc.batches[0].start, 5);
 	EXPECT_EQ(cc.batches[0].inputs, std::vector<uint8_t>(inputs, inputs + 3));
 	EXPECT_EQ(cc.batches[0].senderFrame, 6);
@@ -585,10 +589,12 @@ TEST(SessionTest, LoopbackMatchCarriesInputsNoticesAndChecksums)
 	EXPECT_FALSE(m.client.S().desyncDetected);
 
 	testing::internal::CaptureStderr();
-	hc.onChecksum(1, 11, 0x1111);
-	cc.onChecksum(1, 11, 0x2222);
-	const bool both = PumpBoth(m.host, m.client,
-	                           [&] { return m.host.S().desyncDetected && m.client.S().desyncDetected; });
+	const bool both = pumpSending(
+		[&] {
+			hc.onChecksum(1, 11, 0x1111);
+			cc.onChecksum(1, 11, 0x2222);
+		},
+		[&] { return m.host.S().desyncDetected && m.client.S().desyncDetected; });
 	testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(both);
 	EXPECT_EQ(m.host.S().desyncFrame, 11u);
@@ -732,4 +738,24 @@ TEST(SessionTest, LoopbackHandshakeWithTheProgramsController)
 	host.FinishMatch();
 	client.FinishMatch();
 	EXPECT_EQ(host.ActiveController(), nullptr);
+}
+
+TEST(SessionLogDeathTest, EverySeventiethChecksumIsLogged)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	auto child = [] {
+		setenv("QUARNDELL_CHECKSUM_LOG", "1", 1);
+		Side host;
+		StartHostOffline(host);
+		host.Ctrl().epoch = 1;
+		for (int f = 0; f < 140; ++f) {
+			host.Ctrl().onChecksum(1, f, 0xC0DE0000u + uint32_t(f));
+			host.S().OnRemoteChecksum(1, uint32_t(f), 0xC0DE0000u + uint32_t(f));
+		}
+		std::exit(host.S().desyncDetected ? 1 : 0);
+	};
+	EXPECT_EXIT(child(), testing::ExitedWithCode(0),
+	            "\\[checksum local\\] count=70 frame=69 value=c0de0045\n"
+	            "\\[checksum remote\\] count=70 frame=69 value=c0de0045\n"
+	            "\\[checksum local\\] count=140 frame=139 value=c0de008b\n");
 }

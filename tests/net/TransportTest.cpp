@@ -53,23 +53,25 @@ struct TransportPairTest : testing::Test {
 
 TEST_F(TransportPairTest, EveryMessageArrives)
 {
-	int got = 0;
-	client.onHello = [&](uint32_t s, uint32_t h) { got += s == 11 && h == 22; };
-	client.onChecksum = [&](uint8_t e, uint32_t f, uint32_t v) { got += e == 1 && f == 2 && v == 3; };
-	client.onPlayerInfo = [&](const NetTransport::PlayerInfo& p) { got += std::string(p.name) == "worm"; };
-	client.onMatchSettings = [&](const NetTransport::MatchSettingsData& m) { got += m.lives == 9; };
-	client.onMapData = [&](const uint8_t* d, size_t n) { got += n == 6 && d[5] == 5; };
-	client.onPause = [&] { ++got; };
-	client.onResume = [&] { ++got; };
-	client.onReady = [&](bool r) { got += r; };
-	client.onLevelChoice = [&](bool r, const std::string& n) { got += !r && n == "lvl"; };
-	client.onEndMatch = [&] { ++got; };
-	client.onTcInfo = [&](uint32_t h, const std::string& n) { got += h == 7 && n == "tc"; };
-	client.onTcRequest = [&](bool b) { got += b; };
-	client.onTcData = [&](const uint8_t*, size_t n) { got += n == 3; };
-	client.onDisconnect = [&] { ++got; };
+	// One bit per message kind that arrived intact.
+	uint32_t got = 0;
+	auto mark = [&](int bit, bool ok) { got |= ok ? 1u << bit : 0; };
+	client.onHello = [&](uint32_t s, uint32_t h) { mark(0, s == 11 && h == 22); };
+	client.onChecksum = [&](uint8_t e, uint32_t f, uint32_t v) { mark(1, e == 1 && f == 2 && v == 3); };
+	client.onPlayerInfo = [&](const NetTransport::PlayerInfo& p) { mark(2, std::string(p.name) == "worm"); };
+	client.onMatchSettings = [&](const NetTransport::MatchSettingsData& m) { mark(3, m.lives == 9); };
+	client.onMapData = [&](const uint8_t* d, size_t n) { mark(4, n == 6 && d[5] == 5); };
+	client.onPause = [&] { mark(5, true); };
+	client.onResume = [&] { mark(6, true); };
+	client.onReady = [&](bool r) { mark(7, r); };
+	client.onLevelChoice = [&](bool r, const std::string& n) { mark(8, !r && n == "lvl"); };
+	client.onEndMatch = [&] { mark(9, true); };
+	client.onTcInfo = [&](uint32_t h, const std::string& n) { mark(10, h == 7 && n == "tc"); };
+	client.onTcRequest = [&](bool b) { mark(11, b); };
+	client.onTcData = [&](const uint8_t*, size_t n) { mark(12, n == 3); };
+	client.onDisconnect = [&] { mark(13, true); };
 	client.onInputBatch = [&](uint8_t e, uint32_t s, uint8_t c, const uint8_t* in, uint32_t sf) {
-		got += e == 1 && s == 100 && c == 3 && in[2] == 9 && sf == 102;
+		mark(14, e == 1 && s == 100 && c == 3 && in[2] == 9 && sf == 102);
 	};
 
 	NetTransport::PlayerInfo info;
@@ -78,7 +80,6 @@ TEST_F(TransportPairTest, EveryMessageArrives)
 	ms.lives = 9;
 	const uint8_t inputs[3] = {0, 0, 9};
 	host.SendHello(11, 22);
-	host.SendChecksum(1, 2, 3);
 	host.SendPlayerInfo(info);
 	host.SendMatchSettings(ms);
 	host.SendMapData({0, 1, 2, 3, 4, 5});
@@ -91,11 +92,16 @@ TEST_F(TransportPairTest, EveryMessageArrives)
 	host.SendTcRequest(true);
 	host.SendTcData({1, 2, 3});
 	host.SendDisconnect();
-	host.SendInputBatch(1, 100, 3, 2, inputs);
-	host.SendInputBatch(1, 100, 3, 3, inputs); // offset not below count: not sent
-	ASSERT_TRUE(Pump({&host, &client}, [&] { return got == 15; }));
-	Pump({&host, &client}, [] { return false; }, 50);
-	EXPECT_EQ(got, 15);
+	host.SendInputBatch(1, 100, 3, 3, inputs); // offset not below count: never sent
+	// Checksums and batches are unreliable (ENet may drop them while it throttles): send again
+	// each round, as the match does every frame.
+	ASSERT_TRUE(Pump({&host, &client}, [&] {
+		if (!(got & 2u))
+			host.SendChecksum(1, 2, 3);
+		if (!(got & (1u << 14)))
+			host.SendInputBatch(1, 100, 3, 2, inputs);
+		return got == 0x7FFFu;
+	})) << std::hex << got;
 }
 
 TEST_F(TransportPairTest, MalformedMessagesFromThePeerAreDropped)
