@@ -26,6 +26,7 @@
 #include "fs/FileSystem.h"
 #include "tc/Common.h"
 #include "ui/AppState.h"
+#include "sound/DefaultSoundPlayer.h"
 #include "ui/GamePlayState.h"
 #include "ui/ModalBox.h"
 #include "ui/NetConnectNet.h"
@@ -188,6 +189,21 @@ std::unique_ptr<NetConnectState> LanHost(std::uint16_t port, std::vector<LocalAd
 
 using LanConnectTest = ConnectFixture;
 
+TEST_F(LanConnectTest, ReceivedTcBecomesTheProgramsCommonWithItsPalettesAndSounds) {
+    ScreenSurface big;
+    big.Resize(640, 400);
+    fe.screen640 = &big;
+    auto player = std::make_shared<DefaultSoundPlayer>(fe.common);
+    fe.soundPlayer = player;
+    auto received = LoadBundledTc();
+    for (int i = 0; i < 256; ++i) received->classicPalette[i] = {static_cast<std::uint8_t>(255 - i), 9, 9, 0};
+    InstallNetCommon(fe, received);
+    EXPECT_EQ(fe.common, received);
+    EXPECT_EQ(screen.classicPalette, received->classicPalette);
+    EXPECT_EQ(big.classicPalette, received->classicPalette);
+    EXPECT_EQ(player->GetCommon(), received.get());
+}
+
 TEST_F(LanConnectTest, HostListsItsAddressesWithThePort) {
     std::uint16_t port = FreePort();
     NetConnectState& s = Push(LanHost(port, {{"192.0.2.10", false}, {"2001:db8::5", true}}));
@@ -282,7 +298,6 @@ TEST_F(LanConnectTest, EscWhileWaitingEndsTheSessionAtOnce) {
 }
 
 TEST_F(LanConnectTest, PortInUseShowsFailedToStartNetwork) {
-    LoopbackSocket holder;  // 127.0.0.1 only; ENet binds the any-address, which then clashes
     ENetSocket any = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ENetAddress a{};
     ASSERT_EQ(enet_socket_bind(any, &a), 0);
