@@ -447,6 +447,8 @@ bool ReplayReader::ReadFrame(const SettingsChangedFn& onSettingsChanged)
 std::unique_ptr<ReplayRecorder> MakeReplayRecorder(const FsNode& writeRoot,
                                                    const std::string& fileName, Game& game)
 {
+    if (writeRoot.IsEmpty())
+        return nullptr;  // nowhere to write: no recording
     CheckPathComponent(fileName);
     FsNode node = writeRoot.GetChild("Replays").GetChild(fileName);
     auto writer = std::make_unique<ReplayWriter>(node.ToWriter());

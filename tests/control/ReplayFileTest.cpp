@@ -287,13 +287,21 @@ TEST(ReplayFile, FourWormsUseShortcutAndWormRecordsAndPlayBack)
     EXPECT_EQ(p.game->worms[3]->settings->name, "Fourth");
 }
 
-TEST(ReplayFile, ShortcutKeepsPreviousControls)
+TEST(ReplayFile, ReaderTakesShortcutAndWormRecordsForTwoWorms)
 {
     Recording r;
     r.Run(3);
     Bytes plain = Decompress(r.Finish());
     plain.pop_back();
-    // Frame 3: the shortcut then the end byte. Both worms keep what they had in frame 2.
+    // Frame 3: a worm record and the shortcut, though the writer uses neither for two worms;
+    // then the end byte. Both worms keep what they had in frame 2.
+    WormSettings renamed = *r.settings->worms[1];
+    renamed.name = "Second";
+    const Bytes record = SaveWormSettingsRecord(renamed);
+    plain.push_back(0x82);
+    PutU32(plain, 1);
+    PutU32(plain, uint32_t(record.size()));
+    plain.insert(plain.end(), record.begin(), record.end());
     plain.push_back(0x80);
     plain.push_back(0x83);
     Playback p(Compress(plain), r.common);
@@ -301,7 +309,10 @@ TEST(ReplayFile, ShortcutKeepsPreviousControls)
         ASSERT_TRUE(p.reader.ReadFrame());
         p.game->ProcessFrame();
     }
-    ASSERT_TRUE(p.reader.ReadFrame());
+    int changes = 0;
+    ASSERT_TRUE(p.reader.ReadFrame([&changes](Game&) { ++changes; }));
+    EXPECT_EQ(changes, 1) << "palettes are rebuilt after a settings record";
+    EXPECT_EQ(p.game->worms[1]->settings->name, "Second");
     for (auto& w : p.game->worms)
         EXPECT_EQ(w->controlStates, w->prevControlStates);
     EXPECT_FALSE(p.reader.ReadFrame());
@@ -649,6 +660,7 @@ TEST(ReplayFile, RecorderWritesIntoTheReplaysFolder)
     for (const char* bad : {"../escape.trp", "a/b.trp", "..", ""})
         EXPECT_THROW(MakeReplayRecorder(root, bad, *r.game), std::runtime_error) << bad;
     EXPECT_FALSE(std::filesystem::exists(dir / "escape.trp"));
+    EXPECT_EQ(MakeReplayRecorder(FsNode(), "x.trp", *r.game), nullptr) << "no write root";
 }
 
 }  // namespace
