@@ -11,6 +11,8 @@
 #include "ui/GamePlayState.h"
 #include "ui/FileSelector.h"
 #include "ui/MainMenu.h"
+#include "ui/NetConnectState.h"
+#include "ui/OnlineConnectState.h"
 #include "ui/StatsScreen.h"
 #include "ui/WeaponMenu.h"
 
@@ -83,6 +85,13 @@ FrontEndHooks DefaultFrontEndHooks() {
         auto& menu = static_cast<MainMenuState&>(state);
         id = menu.result;
         leaving = menu.leaving;
+    };
+    h.makeLanConnect = [](AppFrontEnd&, bool host, const std::string& address,
+                          std::uint16_t port) -> std::unique_ptr<AppState> {
+        return std::make_unique<NetConnectState>(host ? 0 : 1, address, port);
+    };
+    h.makeOnlineConnect = [](AppFrontEnd&, bool host, const std::string& roomCode) -> std::unique_ptr<AppState> {
+        return std::make_unique<OnlineConnectState>(host ? 0 : 1, roomCode);
     };
     h.endNetSession = [](AppFrontEnd& fe) { EndSession(fe); };
     return h;
