@@ -182,6 +182,8 @@ bool NetTransport::HostOnSocket(int udpSocket)
 	if (created->socket != ENET_SOCKET_NULL)
 		enet_socket_destroy(created->socket);
 	created->socket = static_cast<ENetSocket>(udpSocket);
+	// ENet drains its socket until a read would block; a blocking socket would hang Poll.
+	enet_socket_set_option(created->socket, ENET_SOCKOPT_NONBLOCK, 1);
 	host = created;
 	liveTransport = this;
 	state = NetTransportState::Listening;

@@ -250,3 +250,24 @@ TEST(TransportTest, RawDatagramsReachTheLiveTransportFirst)
 	drop = false;
 	EXPECT_TRUE(Pump({&host, &client}, [&] { return connects == 1; }));
 }
+
+TEST(TransportTest, HostOnAGivenSocketAcceptsPeers)
+{
+	ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+	ASSERT_NE(socket, ENET_SOCKET_NULL);
+	ENetAddress local{};
+	enet_address_set_host(&local, "127.0.0.1");
+	local.port = 0;
+	ASSERT_EQ(enet_socket_bind(socket, &local), 0);
+	ASSERT_EQ(enet_socket_get_address(socket, &local), 0);
+
+	NetTransport host, client;
+	ASSERT_TRUE(host.HostOnSocket(socket)); // a blocking socket: the transport makes it non-blocking
+	EXPECT_EQ(host.GetState(), NetTransportState::Listening);
+	EXPECT_FALSE(host.HostOnSocket(socket)); // a host exists
+	int connects = 0;
+	host.onConnected = [&] { ++connects; };
+	ASSERT_TRUE(client.Connect("127.0.0.1", local.port));
+	EXPECT_TRUE(Pump({&host, &client}, [&] { return connects == 1; }));
+	EXPECT_EQ(client.GetState(), NetTransportState::Connected);
+}
