@@ -1,5 +1,6 @@
 #include "net/SignalingClient.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
 
 #include <chrono>
@@ -235,13 +236,7 @@ void SignalingClient::HandleServerDatagram(const std::uint8_t* data, std::size_t
             if (peer.family == 4) {
                 std::snprintf(text, sizeof text, "%u.%u.%u.%u", data[10], data[11], data[12], data[13]);
             } else {
-                if (length < 26) return;
-                char* p = text;
-                for (int i = 0; i < 8; ++i) {
-                    int n = std::snprintf(p, sizeof text - static_cast<std::size_t>(p - text), i ? ":%x" : "%x",
-                                          ReadU16(data + 10 + 2 * i));
-                    p += n;
-                }
+                if (length < 26 || !inet_ntop(AF_INET6, data + 10, text, sizeof text)) return;
             }
             peer.address = text;
             peerAddresses.push_back(peer);

@@ -21,9 +21,9 @@ struct StunResult {
 
 using StunRequest = std::array<std::uint8_t, kStunHeaderSize>;
 
-// The STUN servers: the build's TOVAK_STUN_SERVER / TOVAK_STUN_SERVER6 definitions, overridden
-// by environment variables of the same names when set and not empty. The first also serves as
-// the ICE agent's STUN server.
+// The STUN servers: the build's TOVAK_STUN_SERVER / TOVAK_STUN_SERVER6 definitions (empty when
+// the build names none: nothing is queried), overridden by environment variables of the same
+// names when set and not empty. The first also serves as the ICE agent's STUN server.
 std::string DefaultStunServer();
 std::string DefaultStunServerIpv6();
 
@@ -32,7 +32,8 @@ StunRequest MakeStunBindingRequest();
 // The mapped address of a Binding success response to `request`; empty for anything else.
 StunResult ParseStunResponse(const std::uint8_t* bytes, std::size_t length, const StunRequest& request);
 // Asks one server (two tries, 2000 ms each) from `localPort` (0: any port). Replies from any
-// other address than the server's are ignored. When the local port cannot be bound the query
+// other address than the server's are ignored. The sockets are IPv4: an IPv6 server gives an
+// empty result at once. When the local port cannot be bound the query
 // goes out from another port and the result's port is 0 (the mapping of a port not ours).
 StunResult QueryStunServer(const std::string& server, std::uint16_t serverPort, std::uint16_t localPort);
 

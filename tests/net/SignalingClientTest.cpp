@@ -261,7 +261,7 @@ TEST(SignalingDatagramTest, ServerTable) {
         {"peer address v4", SignalingState::RoomCreated, Cat(code(0x83), Bytes{4, 0x1F, 0x90, 10, 0, 0, 7}), {"addr 4 10.0.0.7 8080"}, SignalingState::RoomCreated},
         {"peer address v4 short", SignalingState::RoomCreated, Cat(code(0x83), Bytes{4, 0x1F, 0x90, 10, 0, 0}), {}, SignalingState::RoomCreated},
         {"peer address v6 short", SignalingState::RoomCreated, Cat(code(0x83), Bytes{6, 0, 80, 0x20, 1, 0xd, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), {}, SignalingState::RoomCreated},
-        {"peer address v6", SignalingState::RoomCreated, Cat(code(0x83), Bytes{6, 0, 80, 0x20, 1, 0xd, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), {"addr 6 2001:db8:0:0:0:0:0:1 80"}, SignalingState::RoomCreated},
+        {"peer address v6", SignalingState::RoomCreated, Cat(code(0x83), Bytes{6, 0, 80, 0x20, 1, 0xd, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), {"addr 6 2001:db8::1 80"}, SignalingState::RoomCreated},
         {"0x84", SignalingState::RoomCreated, Bytes{0x84}, {"m84"}, SignalingState::Message84},
         {"0x85", SignalingState::RoomCreated, Cat(code(0x85), Bytes{0x12, 0x34, 1, 2, 3, 4, 5, 6, 7, 8}), {"m85 4660"}, SignalingState::Message85},
         {"0x85 short", SignalingState::RoomCreated, Cat(code(0x85), Bytes{0x12, 0x34, 1, 2, 3, 4, 5, 6, 7}), {}, SignalingState::RoomCreated},
