@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <random>
 
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
 #include "control/LocalController.h"
+#include "fs/FileSystem.h"
 #include "game/SpectatorViewport.h"
 #include "game/Worm.h"
 #include "io/Strings.h"
+#include "tc/Common.h"
 #include "tests/game/GameTestCommon.h"
 
 namespace {
@@ -241,6 +245,67 @@ TEST_F(ReplayControllerTest, PlaybackMatchesTheRecordingFrameForFrame)
         EXPECT_FALSE(rc->ending) << "a replay that ends before game over ends without a fade";
         EXPECT_EQ(rc->reader, nullptr);
         EXPECT_EQ(rc->CurrentLevel(), nullptr);
+    }
+}
+
+// The bundled TC under every game mode: a match recorded as the local controller records it
+// (header before the start) plays back with the same state after every frame.
+TEST_F(ReplayControllerTest, BundledTcPlaysBackUnderEveryMode)
+{
+    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
+    if (!std::ifstream(dir + "/tc.cfg"))
+        GTEST_SKIP() << "no bundled TC";
+    auto common = std::make_shared<Common>();
+    LoadTc(*common, NodeFromNativePath(dir));
+    const int n = int(common->weaponOrder.size());
+    ASSERT_GT(n, 0);
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        const int frames = mode == 0 ? 1100 : 400;  // one run past the checksum at frame 1050
+        auto settings = std::make_shared<Settings>();
+        settings->gameMode = mode;
+        settings->maxBonuses = 6;
+        Game game(common, settings, std::make_shared<NullSoundPlayer>(), false, 77u + uint32_t(mode));
+        game.level.GenerateRandom(*common, *settings, game.rand);
+        for (int i = 0; i < 2; ++i) {
+            auto& ws = settings->worms[size_t(i)];
+            for (int k = 0; k < 5; ++k)
+                ws->weapons[size_t(k)] = uint32_t((i * 5 + k * 7 + mode) % n + 1);
+            auto w = std::make_shared<Worm>(ws, i);
+            w->InitWeapons(game);
+            w->lives = settings->lives;
+            game.AddWorm(w);
+        }
+        game.ResetWorms();
+        Bytes file;
+        std::vector<Tick> recorded;
+        {
+            ReplayWriter writer(std::make_unique<VectorWriter>(&file));
+            writer.WriteHeader(game);
+            game.StartGame();
+            std::mt19937 keys(uint32_t(mode) + 1u);
+            for (int f = 0; f < frames; ++f) {
+                if (f % 12 == 0)
+                    for (auto& w : game.worms)
+                        w->controlStates = (keys() & 0x6f) | ((keys() & 3) ? (1u << Worm::FireKey) : 0u);
+                writer.WriteFrame();
+                game.ProcessFrame();
+                recorded.push_back({game.frameCount, game.ComputeChecksum()});
+            }
+        }
+        auto rc = Open(file, common);
+        rc->Focus();
+        ASSERT_EQ(rc->state, ControllerStatePlaying) << host.message;
+        std::vector<Tick> played = PlayOut(*rc, frames + 1);
+        EXPECT_EQ(host.message, "");
+        if (rc->state == ControllerStatePlaying) {
+            ASSERT_EQ(played.size(), recorded.size() + 1);
+            played.pop_back();
+        } else {  // the match ended on its own: the fade ends playback early
+            ASSERT_LE(played.size(), recorded.size());
+            recorded.resize(played.size());
+        }
+        EXPECT_EQ(played, recorded);
     }
 }
 
