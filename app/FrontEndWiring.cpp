@@ -1,56 +1,26 @@
 // The program's own screens and controllers for the loop.
 #include "app/FrontEnd.h"
 
+#include "app/Startup.h"
 #include "config/Settings.h"
 #include "control/LocalController.h"
 #include "control/ReplayController.h"
 #include "game/Level.h"
 #include "net/NetSession.h"
 #include "tc/Common.h"
-#include "app/Startup.h"
-#include "ui/GamePlayState.h"
 #include "ui/FileSelector.h"
+#include "ui/GamePlayState.h"
 #include "ui/MainMenu.h"
 #include "ui/NetConnectState.h"
 #include "ui/OnlineConnectState.h"
-#include "ui/StatsScreen.h"
 #include "ui/WeaponMenu.h"
 
 namespace {
-
-// The session's news for the game play screen: the text of the box that ends the match.
-std::string PollSession(FrontEnd& fe) {
-    NetSession& session = *fe.netSession;
-    session.Poll();
-    if (session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed)
-        return "PEER DISCONNECTED";
-    if (session.desyncDetected) return "DESYNC AT FRAME " + std::to_string(session.desyncFrame);
-    return std::string();
-}
 
 void EndSession(FrontEnd& fe) {
     if (!fe.netSession) return;
     fe.netSession->Disconnect();
     fe.netSession.reset();
-}
-
-GamePlayNetwork MakeGamePlayNetwork() {
-    GamePlayNetwork network;
-    network.poll = PollSession;
-    network.finishMatch = [](FrontEnd& fe) {
-        if (fe.netSession) fe.netSession->FinishMatch();
-    };
-    network.makeStats = [](FrontEnd&, Game& game, bool networked) {
-        StatsNetworkHooks hooks;
-        hooks.pollSession = [](FrontEnd& fe) {
-            if (!fe.netSession) return false;
-            fe.netSession->Poll();
-            return fe.netSession->state != NetSessionState::PeerDisconnected &&
-                   fe.netSession->state != NetSessionState::Failed;
-        };
-        return MakeStatsState(game, networked, std::move(hooks));
-    };
-    return network;
 }
 
 }  // namespace
@@ -68,7 +38,7 @@ FrontEndHooks DefaultFrontEndHooks() {
         return std::make_shared<LocalController>(fe.settings, fe.common);
     };
     h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
-        return std::make_unique<GamePlayState>(MakeGamePlayNetwork());
+        return std::make_unique<GamePlayState>();
     };
     h.makeMainMenu = [](AppFrontEnd& fe) -> std::unique_ptr<AppState> {
         MainMenuScreens screens;

@@ -6,8 +6,42 @@
 #include "control/Controller.h"
 #include "game/Game.h"
 #include "game/Stats.h"
+#include "net/NetSession.h"
 #include "render/ScreenSurface.h"
 #include "ui/ModalBox.h"
+#include "ui/StatsScreen.h"
+
+namespace {
+
+bool SessionLost(const NetSession& session) {
+    return session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed;
+}
+
+}  // namespace
+
+GamePlayNetwork DefaultGamePlayNetwork() {
+    GamePlayNetwork network;
+    network.poll = [](FrontEnd& fe) -> std::string {
+        NetSession& session = *fe.netSession;
+        session.Poll();
+        if (SessionLost(session)) return "PEER DISCONNECTED";
+        if (session.desyncDetected) return "DESYNC AT FRAME " + std::to_string(session.desyncFrame);
+        return std::string();
+    };
+    network.finishMatch = [](FrontEnd& fe) {
+        if (fe.netSession) fe.netSession->FinishMatch();
+    };
+    network.makeStats = [](FrontEnd&, Game& game, bool networked) {
+        StatsNetworkHooks hooks;
+        hooks.pollSession = [](FrontEnd& fe) {
+            if (!fe.netSession) return false;
+            fe.netSession->Poll();
+            return !SessionLost(*fe.netSession);
+        };
+        return MakeStatsState(game, networked, std::move(hooks));
+    };
+    return network;
+}
 
 void GamePlayState::Enter() {
     if (frontEnd->controller) frontEnd->controller->Focus();

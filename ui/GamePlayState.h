@@ -9,8 +9,9 @@
 
 class Game;
 
-// What the screen needs of the network session, which lives above this layer. Empty members
-// leave the network branches out.
+// What the screen asks of the network session and the screens that follow a match. The
+// program's own are DefaultGamePlayNetwork(); tests put in their own. Empty members leave their
+// branch out.
 struct GamePlayNetwork {
     // Polls the session once. The text of the information box that ends the match ("PEER
     // DISCONNECTED", "DESYNC AT FRAME n"), or empty while the match may go on.
@@ -24,9 +25,12 @@ struct GamePlayNetwork {
     std::function<std::unique_ptr<AppState>(FrontEnd&, Game&, bool network)> makeStats;
 };
 
+GamePlayNetwork DefaultGamePlayNetwork();
+
 class GamePlayState : public AppState {
 public:
-    explicit GamePlayState(GamePlayNetwork network = {}) : network(std::move(network)) {}
+    GamePlayState() : network(DefaultGamePlayNetwork()) {}
+    explicit GamePlayState(GamePlayNetwork network) : network(std::move(network)) {}
 
     void Enter() override;
     void OnEvent(const platform::Event& event) override;

@@ -82,7 +82,7 @@ struct GamePlayFixture : ::testing::Test {
         auto c = std::make_shared<ScriptedController>();
         ctl = c.get();
         fe.controller = c;
-        auto p = std::make_unique<GamePlayState>();
+        auto p = std::make_unique<GamePlayState>(GamePlayNetwork{});  // hooks set per test
         play = p.get();
         fe.PushState(std::move(p));
     }
@@ -162,12 +162,12 @@ struct FinishedMatch : GamePlayFixture {
         play->network.finishMatch = [this](FrontEnd&) { calls.push_back("finish"); };
         play->network.makeStats = [this](FrontEnd&, Game& g, bool net) {
             calls.push_back(std::string("stats") + (net ? " net" : "") + (&g == game.get() ? "" : " other"));
-            return std::unique_ptr<AppState>(new GamePlayState());
+            return std::unique_ptr<AppState>(new GamePlayState(GamePlayNetwork{}));
         };
         if (withRematch)
             play->network.makeRematch = [this](FrontEnd&, Game&) {
                 calls.push_back("rematch");
-                return std::unique_ptr<AppState>(new GamePlayState());
+                return std::unique_ptr<AppState>(new GamePlayState(GamePlayNetwork{}));
             };
     }
 };
