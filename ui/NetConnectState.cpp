@@ -1,10 +1,10 @@
-#include "ui/NetConnectNet.h"
 #include "ui/NetConnectState.h"
 
 #include <utility>
 
 #include "config/Settings.h"
 #include "control/Controller.h"
+#include "net/NetSession.h"
 #include "platform/InputKeys.h"
 #include "render/Font.h"
 #include "render/ScreenSurface.h"

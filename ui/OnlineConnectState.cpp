@@ -1,10 +1,12 @@
-#include "ui/NetConnectNet.h"
 #include "ui/OnlineConnectState.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "config/Settings.h"
+#include "net/IceAgent.h"
+#include "net/IceBridge.h"
+#include "net/Transport.h"
 #include "platform/InputKeys.h"
 #include "render/Font.h"
 #include "render/ScreenSurface.h"
