@@ -58,6 +58,7 @@ NetSession::NetSession(std::shared_ptr<Common> common_, std::shared_ptr<Settings
 NetSession::~NetSession()
 {
 	ResetConnection();
+	alive.reset();
 }
 
 uint32_t NetSession::ComputeSettingsHash(const Settings& s)
@@ -428,6 +429,13 @@ void NetSession::StartGame(int localIndex, bool rematch)
 		LoadLevelFromData(controller, blob); // an unreadable random state throws
 	}
 
+	// Every match numbers its frames from 0 in the same epochs: checksums kept from an earlier
+	// match would be compared with this one's.
+	std::fill(std::begin(checksumRing), std::end(checksumRing), ChecksumEntry{});
+	pendingCount = 0;
+	desyncDetected = 0;
+	desyncFrame = 0;
+
 	WireActiveController();
 	for (int f = 0; f < controller.inputDelay; ++f)
 		controller.SetRemoteInput(f, 0);
@@ -447,18 +455,36 @@ void NetSession::StartGame(int localIndex, bool rematch)
 
 void NetSession::WireActiveController()
 {
+	// The controller may outlive the session (its owner is the front end): once the session is
+	// gone its callbacks do nothing.
 	NetMatchController& c = *ownedController;
-	c.sendInputs = [this](uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t current) {
-		transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs);
+	std::weak_ptr<int> live = alive;
+	c.sendInputs = [this, live](uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t current) {
+		if (!live.expired())
+			transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs);
 	};
-	c.onChecksum = [this](uint8_t epoch, int32_t frame, uint32_t checksum) {
+	c.onChecksum = [this, live](uint8_t epoch, int32_t frame, uint32_t checksum) {
+		if (live.expired())
+			return;
 		transport.SendChecksum(epoch, uint32_t(frame), checksum);
 		OnLocalChecksum(epoch, uint32_t(frame), checksum);
 	};
-	c.onPause = [this] { transport.SendPause(); };
-	c.onResume = [this] { transport.SendResume(); };
-	c.onEndMatch = [this] { transport.SendEndMatch(); };
-	c.onDisconnect = [this] { transport.SendDisconnect(); };
+	c.onPause = [this, live] {
+		if (!live.expired())
+			transport.SendPause();
+	};
+	c.onResume = [this, live] {
+		if (!live.expired())
+			transport.SendResume();
+	};
+	c.onEndMatch = [this, live] {
+		if (!live.expired())
+			transport.SendEndMatch();
+	};
+	c.onDisconnect = [this, live] {
+		if (!live.expired())
+			transport.SendDisconnect();
+	};
 }
 
 void NetSession::OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count, const uint8_t* inputs,

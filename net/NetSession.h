@@ -171,4 +171,5 @@ private:
 	PendingChecksum pending[kMaxPendingChecksums] = {};
 	size_t pendingCount = 0;
 	std::vector<EarlyBatch> earlyBatches;
+	std::shared_ptr<int> alive = std::make_shared<int>(0); // expires with the session
 };

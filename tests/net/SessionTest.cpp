@@ -759,3 +759,44 @@ TEST(SessionLogDeathTest, EverySeventiethChecksumIsLogged)
 	            "\\[checksum remote\\] count=70 frame=69 value=c0de0045\n"
 	            "\\[checksum local\\] count=140 frame=139 value=c0de008b\n");
 }
+
+TEST_F(ChecksumFixture, ANewMatchStartsWithCleanChecksums)
+{
+	Local(5, 0x50);
+	Local(7, 0x70);
+	Remote(7, 0x71);
+	ASSERT_TRUE(host.S().desyncDetected);
+	Remote(900, 1); // ignored after the desync
+	host.S().FinishMatch();
+	host.S().StartRematch();
+	ASSERT_EQ(host.State(), NetSessionState::InGame);
+	ASSERT_EQ(host.made.size(), 2u);
+	host.Ctrl().epoch = 1;
+	EXPECT_FALSE(host.S().desyncDetected);
+	EXPECT_EQ(host.S().desyncFrame, 0u);
+	// Frame 5 of the new match is not compared with frame 5 of the last one.
+	Remote(5, 0x55);
+	EXPECT_FALSE(host.S().desyncDetected);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 1u);
+	Local(5, 0x55);
+	EXPECT_FALSE(host.S().desyncDetected);
+	EXPECT_EQ(host.S().PendingChecksumCount(), 0u);
+}
+
+TEST(SessionTest, ControllerOutlivingTheSessionCallsNothing)
+{
+	std::unique_ptr<NetMatchController> kept;
+	{
+		Side host;
+		StartHostOffline(host);
+		ASSERT_EQ(host.State(), NetSessionState::InGame);
+		kept = host.S().TakeController();
+	}
+	const uint8_t inputs[2] = {1, 2};
+	kept->sendInputs(1, 0, 2, inputs, 1);
+	kept->onChecksum(1, 0, 5);
+	kept->onPause();
+	kept->onResume();
+	kept->onEndMatch();
+	kept->onDisconnect();
+}
