@@ -186,6 +186,12 @@ template <class Pool>
 
     const int32_t maxX = l.width << 16, maxY = l.height << 16;
     auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < maxX && y >= 0 && y < maxY; };
+    // An object that bounces off the level's edge has moved one step past it before it turns, and
+    // is clamped back at the latest in the next frame; anything further out has escaped.
+    constexpr int32_t kBounceMargin = 32 << 16;
+    auto near = [&](int32_t x, int32_t y) {
+        return x >= -kBounceMargin && x < maxX + kBounceMargin && y >= -kBounceMargin && y < maxY + kBounceMargin;
+    };
     for (const auto& wp : g.worms) {
         const Worm& w = *wp;
         if (w.health > w.MaxHealth())
@@ -204,13 +210,13 @@ template <class Pool>
     }
     for (size_t i = 0; i < kMaxWObjects; ++i) {
         const WObject& o = g.wobjects.slots[i];
-        if (o.used && !inside(o.x, o.y))
+        if (o.used && !near(o.x, o.y))
             return ::testing::AssertionFailure() << "weapon object " << i << " (" << (o.type ? o.type->name : "?")
                                                  << ") at " << (o.x >> 16) << "," << (o.y >> 16);
     }
     for (size_t i = 0; i < kMaxNObjects; ++i) {
         const NObject& o = g.nobjects.slots[i];
-        if (o.used && !inside(o.x, o.y))
+        if (o.used && !near(o.x, o.y))
             return ::testing::AssertionFailure() << "object " << i << " at " << (o.x >> 16) << "," << (o.y >> 16);
     }
     for (size_t i = 0; i < kMaxBonuses; ++i) {
@@ -362,6 +368,7 @@ const SoakCase kCases[] = {
     // Level sizes the settings allow besides the TC's own, and settings at their limits.
     {"SmallLevel", GMKillEmAll, 505, 1, 200, 120, 10000, nullptr, false},
     {"TinyLevel", GMScalesOfJustice, 606, 2, 24, 16, 5000, nullptr, false},
+    {"MiniLevel", GMHoldazone, 1020, 0, 64, 48, 5000, nullptr, false},
     {"WideLevel", GMHoldazone, 707, 3, 1500, 180, 10000, nullptr, false},
     {"CrowdedNoParticles", GMGameOfTag, 808, 0, 504, 350, 10000,
      [](Settings& s) {
