@@ -174,26 +174,30 @@ int32_t& FollowAI::ModelEntry(bool ropeOut, bool facing, int lastAction, int act
 }
 
 // Each entry is a product of factors for the parts of the action, in thousandths: calm aim,
-// walking over digging, holding fire mostly (more when facing the opponent, scaled by w6),
-// rare jumps, and the same action again much more often than a new one so plans keep a course.
+// walking more than digging, holding fire mostly (less so when facing the opponent, scaled by
+// w6), rare jumps. The same action again is much more likely than a new one so plans keep a
+// course, except digging, which needs a release between digs: after a dig a step follows, and
+// after a step a dig. The first worm's bot selects weapons more often (its look-ahead swaps a
+// select for a weapon that has reloaded).
 void FollowAI::InitModel()
 {
     model.assign(size_t(4) * kAiActionCount * kAiActionCount, 0);
+    auto isDig = [](int a) { return a < kAiMoveActions && (a & 12) == 12; };
+    auto isStep = [](int a) { return a < kAiMoveActions && ((a & 12) == 8 || (a & 12) == 4); };
     for (int rope = 0; rope < 2; ++rope) {
         for (int facing = 0; facing < 2; ++facing) {
             for (int last = 0; last < kAiActionCount; ++last) {
                 for (int a = 0; a < kAiActionCount; ++a) {
                     int64_t e;
                     if (a < kAiMoveActions) {
-                        const bool up = a & 32, down = a & 16, left = a & 8, right = a & 4;
-                        const bool fire = a & 2, jump = a & 1;
-                        int64_t vertical = (up || down) ? (rope ? 3 : 2) : 4;
-                        int64_t horizontal = (left && right) ? 1 : ((left || right) ? 4 : 3);
-                        int64_t fireFactor = fire ? (facing ? 3000 : 1000) * int64_t(weights[6]) / 1000 : 4000;
-                        int64_t jumpFactor = jump ? 1 : 6;
+                        const bool up = a & 32, down = a & 16, fire = a & 2, jump = a & 1;
+                        const int64_t vertical = (up || down) ? (rope ? 3 : 2) : 4;
+                        const int64_t horizontal = isDig(a) ? 2 : (isStep(a) ? 4 : 3);
+                        const int64_t fireFactor = fire ? (facing ? 2000 : 1000) * int64_t(weights[6]) / 1000 : 5000;
+                        const int64_t jumpFactor = jump ? 1 : 6;
                         e = vertical * horizontal * fireFactor * jumpFactor / 100;
-                        if (last < kAiMoveActions && (last & 12) == (a & 12))
-                            e *= 2;
+                        if ((isDig(last) && isStep(a)) || (isStep(last) && isDig(a)))
+                            e *= 3;
                     } else if (a < kAiSelectFirst + Worm::kSlots) {
                         e = firstWorm ? 600 : 300;
                         if (last >= kAiSelectFirst && last < kAiSelectFirst + Worm::kSlots)
@@ -203,8 +207,8 @@ void FollowAI::InitModel()
                     } else {
                         e = rope ? 1500 : 100;
                     }
-                    if (a == last)
-                        e *= 4;
+                    if (a == last && !isDig(a))
+                        e *= 8;
                     ModelEntry(rope, facing, last, a) = static_cast<int32_t>(std::max<int64_t>(e, 1));
                 }
             }
