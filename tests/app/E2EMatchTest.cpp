@@ -1,8 +1,7 @@
 // The whole program in-process and headless: start-up with a temporary config root holding the
 // bundled TC, the main menu, the weapon selection, a two-player match with one life each driven
 // by scripted key events until game over, the statistics screen, back to the main menu, quit,
-// and the settings file
-// written at exit. The loop's clock is replaced by one that never waits.
+// and the settings file written at exit. The loop's clock is replaced by one that never waits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +34,6 @@ struct Script {
     int phaseFrame = 0;
     std::uint64_t now = 0;
     bool sawSelection = false, sawPlay = false, sawGameOver = false, sawStats = false, sawSecondMenu = false;
-    AppState* firstMenu = nullptr;
     int selectionStep = 0;
     bool handHit = false;
     bool statsKeyByHand = false;
@@ -77,7 +75,6 @@ struct Script {
             case Phase::FirstMenu:
                 // Wait for the menu to fade in, then F1: new game.
                 if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
-                    firstMenu = top;
                     Tap(58);
                     Enter(Phase::Selection);
                 }
@@ -143,7 +140,7 @@ struct Script {
                         fe.ProcessEvent(platform::MakeKeyEvent(false, 40), nullptr);
                     }
                 }
-                if (dynamic_cast<MainMenuState*>(top) && top != firstMenu && phaseFrame > 10) {
+                if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {  // entered after the match
                     sawSecondMenu = true;
                     platform::Event quit;
                     quit.type = platform::EventType::Quit;
