@@ -456,7 +456,8 @@ bool RollbackController::CheckSelectionDone()
 void RollbackController::Step(bool selection)
 {
 	// 1. Queue the own input.
-	int target = currentFrame + inputDelay;
+	// The session clamps the delay; a value from elsewhere must not open gaps in the sent window.
+	int target = currentFrame + std::clamp(inputDelay, 0, 7);
 	if (!haveQueued || lastQueuedFrame != target) {
 		localInputs[size_t(target) & (kRingSize - 1)] = uint8_t(localControls & kInputMask);
 		lastQueuedFrame = target;

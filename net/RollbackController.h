@@ -212,7 +212,6 @@ private:
 
 	bool savedMuted = false;
 	bool pressUp = false, pressDown = false, pressConfirm = false;
-	bool menuPaletteShown = false;
 };
 
 // The program's maker of network match controllers.

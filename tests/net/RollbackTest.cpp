@@ -200,7 +200,7 @@ TEST_P(RollbackQueue, OwnInputIsQueuedDelayFramesAhead)
 	EXPECT_EQ(last.start, q.expectStart);
 	ASSERT_EQ(int(last.inputs.size()), q.expectCount);
 	EXPECT_EQ(last.inputs.back(), 1u << Worm::Jump);
-	EXPECT_EQ(s.c->localInputs[size_t(frameBefore + q.inputDelay) & 255], 1u << Worm::Jump);
+	EXPECT_EQ(s.c->localInputs[size_t(frameBefore + std::min(q.inputDelay, 7)) & 255], 1u << Worm::Jump);
 	// Only the own bits 0..6 travel.
 	s.c->localControls = 0xffu;
 	s.c->SetRemoteInput(s.c->currentFrame, 0);
@@ -210,7 +210,9 @@ TEST_P(RollbackQueue, OwnInputIsQueuedDelayFramesAhead)
 
 INSTANTIATE_TEST_SUITE_P(Delays, RollbackQueue,
                          ::testing::Values(QueueCase{0, 0, 0, 1}, QueueCase{0, 10, 3, 8}, QueueCase{3, 0, 0, 4},
-                                           QueueCase{7, 0, 0, 8}, QueueCase{7, 5, 5, 8}));
+                                           QueueCase{7, 0, 0, 8}, QueueCase{7, 5, 5, 8},
+                                           // A delay above the protocol's 7 acts as 7.
+                                           QueueCase{12, 0, 0, 8}));
 
 TEST(RollbackInputs, RemoteInputAtOrBeforeTheLastConfirmedFrameIsIgnored)
 {
