@@ -127,7 +127,7 @@ public:
     int DrawAction(const ActionState& state);
     static AiScore PlanScore(const AiPlan& plan);
     static AiScore WormValue(const Worm& worm);
-    // Needs a game prepared by Process (the path search from the current goal).
+    // Needs the path search seeded at the goal, as Process does first.
     AiScore Evaluate(const Worm& own, const Worm& opponent, const Game& game);
     AiScore AimPenalty(const Game& game, const Worm& worm, int cell);
     void ResizeDangerGrid(int levelWidth, int levelHeight);
@@ -157,7 +157,8 @@ private:
     int opponentSlot = -1;
     int simFrames = 1;
     bool tracing = false;
-    // Where the worm last lost health, kept for a while: moving off from it scores.
+    // Where the worm last lost health, kept for a while: standing farther from the goal than
+    // that place scores (backing off after a hit).
     bool hurtValid = false;
     int hurtX = 0, hurtY = 0;
     int hurtFrames = 0;
