@@ -7,8 +7,10 @@
 #include "game/Game.h"
 #include "game/Stats.h"
 #include "net/NetSession.h"
+#include "net/RollbackController.h"
 #include "render/ScreenSurface.h"
 #include "ui/ModalBox.h"
+#include "ui/RematchState.h"
 #include "ui/StatsScreen.h"
 
 namespace {
@@ -31,8 +33,14 @@ GamePlayNetwork DefaultGamePlayNetwork() {
     network.finishMatch = [](FrontEnd& fe) {
         if (fe.netSession) fe.netSession->FinishMatch();
     };
+    network.makeRematch = [](FrontEnd& fe, Game& game) -> std::unique_ptr<AppState> {
+        auto* rollback = dynamic_cast<RollbackController*>(fe.controller.get());
+        if (!rollback || rollback->state != ControllerStateGameOver) return nullptr;
+        return MakeRematchState(fe, game);
+    };
     network.makeStats = [](FrontEnd&, Game& game, bool networked) {
         StatsNetworkHooks hooks;
+        hooks.makeRematch = MakeRematchState;
         hooks.pollSession = [](FrontEnd& fe) {
             if (!fe.netSession) return false;
             fe.netSession->Poll();
