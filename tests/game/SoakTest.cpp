@@ -38,10 +38,16 @@ std::shared_ptr<Common> BundledTc()
     return common;
 }
 
-// Keeps the statistics as usual and notes every weapon that was fired.
+// Keeps the statistics as usual and notes every weapon that was fired and every death.
 class ShotRecorder final : public NormalStatsRecorder {
 public:
     std::set<int> fired;
+    int deaths = 0;
+    void EndLife(const Worm* worm) override
+    {
+        NormalStatsRecorder::EndLife(worm);
+        ++deaths;
+    }
     void AddShot(const Worm* worm, const WeaponType* weapon) override
     {
         NormalStatsRecorder::AddShot(worm, weapon);
@@ -208,6 +214,21 @@ template <class Pool>
         if (w.kills < 0 || w.timer < 0)
             return ::testing::AssertionFailure() << "worm " << w.index << " kills " << w.kills << " timer " << w.timer;
     }
+    // Game-mode state.
+    const int32_t worms = int32_t(g.worms.size());
+    auto wormOrNone = [&](int32_t i) { return i >= -1 && i < worms; };
+    if (!wormOrNone(g.lastKilledIdx) || !wormOrNone(g.zoneHolder) || !wormOrNone(g.zoneCandidate))
+        return ::testing::AssertionFailure() << "worm index of the mode state out of range: " << g.lastKilledIdx
+                                             << " " << g.zoneHolder << " " << g.zoneCandidate;
+    if (g.zoneHoldCounter < 0 || g.zoneHoldCounter > 70)
+        return ::testing::AssertionFailure() << "zone hold counter " << g.zoneHoldCounter;
+    if (g.zone[0] < 0 || g.zone[1] < 0 || g.zone[0] > g.zone[2] || g.zone[1] > g.zone[3] || g.zone[2] > l.width ||
+        g.zone[3] > l.height)
+        return ::testing::AssertionFailure() << "zone " << g.zone[0] << "," << g.zone[1] << " - " << g.zone[2] << ","
+                                             << g.zone[3];
+    if (g.IsGameOver())
+        return ::testing::AssertionFailure() << "the match ended; the soak needs it running";
+
     for (size_t i = 0; i < kMaxWObjects; ++i) {
         const WObject& o = g.wobjects.slots[i];
         if (o.used && !near(o.x, o.y))
@@ -301,6 +322,7 @@ struct Trace {
 struct SoakResult {
     std::vector<uint32_t> trace;
     std::set<int> fired;
+    int deaths = 0;
 };
 
 SoakResult RunSoak(const SoakCase& c, bool checks)
@@ -333,7 +355,7 @@ SoakResult RunSoak(const SoakCase& c, bool checks)
                 break;
         }
     }
-    return {trace.sums, m.shots->fired};
+    return {trace.sums, m.shots->fired, m.shots->deaths};
 }
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
@@ -348,9 +370,10 @@ TEST_P(Soak, LongRandomMatchStaysSoundAndRepeats)
     EXPECT_EQ(checked.trace.size(), plain.trace.size());
     EXPECT_TRUE(checked.trace == plain.trace) << "two runs of the same seed differ";
 
-    // Every weapon the worms carry was fired at least once.
+    // Every weapon the worms carry was fired at least once, and worms died on the way.
     if (!c.everyWeaponFires)
         return;
+    EXPECT_GE(checked.deaths, 5);
     const Common& common = *BundledTc();
     for (int pos = c.weaponSet * 10; pos < c.weaponSet * 10 + 10; ++pos) {
         int index = common.weaponOrder[size_t(pos)];
