@@ -20,7 +20,6 @@
 #include "render/ScreenSurface.h"
 #include "ui/GamePlayState.h"
 #include "ui/MainMenu.h"
-#include "ui/StatsScreen.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +35,6 @@ struct Script {
     bool sawSelection = false, sawPlay = false, sawGameOver = false, sawStats = false, sawSecondMenu = false;
     int selectionStep = 0;
     bool handHit = false;
-    bool statsKeyByHand = false;
     bool sawLevelLayer = false;  // the spectator window showed its own level picture
 
     static int Scancode(std::uint32_t code) {
@@ -129,16 +127,11 @@ struct Script {
                 break;
             }
             case Phase::BackToMenu:
-                // The statistics screen follows the match; Return leaves it.
-                if (dynamic_cast<StatsState*>(top)) {
+                // The statistics screen follows the match (the only other screen here); Return
+                // leaves it.
+                if (top && !dynamic_cast<GamePlayState*>(top) && !dynamic_cast<MainMenuState*>(top)) {
                     sawStats = true;
                     if (phaseFrame % 30 == 0) Tap(40);
-                    // A screen that drops its events never sees the key: hand it to the front end.
-                    if (phaseFrame % 30 == 15 && phaseFrame > 300) {
-                        statsKeyByHand = true;
-                        fe.ProcessEvent(platform::MakeKeyEvent(true, 40), nullptr);
-                        fe.ProcessEvent(platform::MakeKeyEvent(false, 40), nullptr);
-                    }
                 }
                 if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {  // entered after the match
                     sawSecondMenu = true;
@@ -198,7 +191,6 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_TRUE(script.sawStats) << "frames " << script.frame;
     EXPECT_TRUE(script.sawSecondMenu) << "frames " << script.frame;
     EXPECT_EQ(script.phase, Phase::Done);
-    if (script.statsKeyByHand) std::printf("note: the statistics screen was left by a key given to the front end directly\n");
     if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
     Settings saved;

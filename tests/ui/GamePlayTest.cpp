@@ -217,6 +217,17 @@ TEST_F(FinishedMatch, NetworkMatchWithoutStatisticsGoesToTheLobbyOrEndsTheSessio
     EXPECT_EQ(s320.bitmap.pixels[5], s320.palette32[0]);
 }
 
+TEST_F(FinishedMatch, ProgramStatisticsScreenGetsItsKeys) {
+    Finish(10, false);
+    GamePlayNetwork program = DefaultGamePlayNetwork();
+    std::unique_ptr<AppState> stats = program.makeStats(fe, *game, false);
+    ASSERT_NE(stats, nullptr);
+    stats->frontEnd = &fe;
+    stats->OnEvent(platform::MakeKeyEvent(true, 40));
+    EXPECT_EQ(fe.events, std::vector<int>{40});  // the key reaches the front end's key state
+    EXPECT_FALSE(stats->UsesMenuPalette());
+}
+
 TEST_F(GamePlayFixture, LostPeerEndsTheMatchWithABox) {
     std::string answer = "PEER DISCONNECTED";
     play->network.poll = [&answer](FrontEnd&) { return answer; };
