@@ -319,3 +319,66 @@ TEST(RollbackPhases, DrawShowsTheCountAndThePauseTexts)
 }
 
 } // namespace
+
+namespace {
+
+struct KeyCase {
+	const char* name;
+	std::vector<std::pair<int, bool>> keys; // (control, pressed)
+	uint32_t expect;
+};
+
+class RollbackKeys : public ::testing::TestWithParam<KeyCase> {};
+
+// The own worm's key bindings become its input bits; dig holds left and right together.
+TEST_P(RollbackKeys, OwnBindingsSetTheInputBits)
+{
+	const KeyCase& k = GetParam();
+	HostedPair pair;
+	for (int side = 0; side < 2; ++side) {
+		RollbackController& c = *pair.side[size_t(side)];
+		for (auto [control, pressed] : k.keys)
+			c.OnKey(Key(control), pressed);
+		EXPECT_EQ(c.localControls, k.expect) << "side " << side;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Cases, RollbackKeys,
+	::testing::Values(KeyCase{"Fire", {{Worm::FireKey, true}}, 1u << Worm::FireKey},
+	                  KeyCase{"FireReleased", {{Worm::FireKey, true}, {Worm::FireKey, false}}, 0u},
+	                  KeyCase{"DigHoldsLeftAndRight", {{7, true}}, (1u << Worm::Left) | (1u << Worm::Right)},
+	                  KeyCase{"DigReleased", {{7, true}, {7, false}}, 0u},
+	                  KeyCase{"DigReleasedKeepsHeldLeft",
+	                          {{Worm::Left, true}, {7, true}, {7, false}},
+	                          1u << Worm::Left},
+	                  KeyCase{"RightReleasedUnderDig",
+	                          {{7, true}, {Worm::Right, true}, {Worm::Right, false}},
+	                          (1u << Worm::Left) | (1u << Worm::Right)},
+	                  KeyCase{"UnboundKey", {{20, true}}, 0u}),
+	[](const auto& info) { return std::string(info.param.name); });
+
+TEST(RollbackKeysDevice, GamepadPlayerKeysDoNotDriveTheWorm)
+{
+	HostedPair pair;
+	RollbackController& c = *pair.side[0];
+	c.game.worms[0]->settings->inputDevice = 1;
+	c.OnKey(Key(Worm::FireKey), true);
+	EXPECT_EQ(c.localControls, 0u);
+}
+
+// A shadow that fell behind the ring is dropped; the statistics then come from the live Game.
+TEST(RollbackPhases, ShadowBehindTheRingIsDropped)
+{
+	HostedPair pair;
+	ASSERT_TRUE(pair.RunUntilConfirmed(30));
+	RollbackController& c = *pair.side[0];
+	ASSERT_NE(c.shadow, nullptr);
+	c.shadowFrame = c.lastConfirmedFrame - 12;
+	pair.Tick();
+	EXPECT_EQ(c.shadow, nullptr);
+	EXPECT_EQ(c.StatsGame(), &c.game);
+	EXPECT_TRUE(pair.RunUntilConfirmed(60)) << "the match goes on";
+}
+
+} // namespace

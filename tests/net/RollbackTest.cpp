@@ -44,6 +44,9 @@ TEST_P(RollbackAgreement, BothSidesConfirmTheSameChecksums)
 	ChecksumMap b = MatchChecksums(pair.link->checksums[1], kFrames);
 	ASSERT_EQ(a.size(), size_t(kFrames + 1)) << "every frame confirmed once with its checksum";
 	EXPECT_EQ(a, b);
+	// The weapon selection ended in the same choices on both sides.
+	for (size_t w = 0; w < 2; ++w)
+		EXPECT_EQ(pair.side[0]->game.worms[w]->settings->weapons, pair.side[1]->game.worms[w]->settings->weapons);
 	if (c.linkDelay > c.inputDelay) {
 		EXPECT_GT(pair.side[0]->rollbacks + pair.side[1]->rollbacks, 0u);
 	}
