@@ -149,11 +149,13 @@ struct SoakMatch {
         game->StartGame();
     }
 
-    void Step(const std::vector<uint32_t>& controls, int frame)
+    void Step(const std::vector<uint32_t>& controls, int frame) { StepGame(*game, controls, frame); }
+
+    static void StepGame(Game& g, const std::vector<uint32_t>& controls, int frame)
     {
         for (size_t i = 0; i < 2; ++i)
-            game->worms[i]->controlStates = controls[size_t(frame) * 2 + i];
-        game->ProcessFrame();
+            g.worms[i]->controlStates = controls[size_t(frame) * 2 + i];
+        g.ProcessFrame();
     }
 };
 
@@ -260,7 +262,8 @@ struct Trace {
 };
 
 // Saves a snapshot, runs kResimFrames, restores and runs them again: the restored state must
-// be the saved one byte for byte and the second run must retrace the first.
+// be the saved one byte for byte and the second run must retrace the first, as must a detached
+// copy of the restored match.
 ::testing::AssertionResult SnapshotResimulates(SoakMatch& m, GameSnapshot& snap, const std::vector<uint32_t>& controls,
                                                int& frame, int frames, Trace& trace)
 {
@@ -279,6 +282,21 @@ struct Trace {
     g.RestoreSnapshot(snap);
     if (g.ComputeChecksum() != saved)
         return ::testing::AssertionFailure() << "restore at frame " << start << " changed the checksum";
+
+    // A detached copy steps like the match itself and leaves the match alone.
+    {
+        Game copy(g);
+        copy.DetachCopy(false);
+        size_t k = 0;
+        for (int f = start; f < end; ++f) {
+            SoakMatch::StepGame(copy, controls, f);
+            if ((f + 1 - start) % kResimCompareEvery == 0 || f + 1 == end)
+                if (copy.ComputeChecksum() != first[k++])
+                    return ::testing::AssertionFailure() << "detached copy differs at frame " << f + 1;
+        }
+    }
+    if (g.ComputeChecksum() != saved)
+        return ::testing::AssertionFailure() << "stepping a detached copy changed the match at frame " << start;
     if (g.SaveState() != savedRecord)
         return ::testing::AssertionFailure() << "restore at frame " << start << " changed the record";
     size_t k = 0;
