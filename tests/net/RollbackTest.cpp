@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RollbackTest.h"
+#include "game/WeaponSelection.h"
 
 using namespace rollbacktest;
 
@@ -356,5 +357,40 @@ TEST(Rollback, FirstFrameMispredictionWithoutDelay)
 		EXPECT_EQ(pair.side[0]->game.worms[size_t(p)]->settings->weapons,
 		          pair.side[1]->game.worms[size_t(p)]->settings->weapons);
 }
+
+} // namespace
+
+namespace {
+
+struct RepeatCase {
+	int heldFrames;
+	int expectSelection;
+};
+
+class RollbackSelectionRepeat : public ::testing::TestWithParam<RepeatCase> {};
+
+// A control held through the weapon selection repeats after 12 frames and every 3 after that,
+// on both sides alike, also when the peer's side learns of it late and rolls back.
+TEST_P(RollbackSelectionRepeat, HeldDownRepeatsTheSame)
+{
+	const RepeatCase& r = GetParam();
+	Pair pair(1, 3);
+	pair.script = [held = r.heldFrames](int side, uint8_t, int frame) {
+		return side == 0 && frame >= 2 && frame < 2 + held ? 1u << Worm::Down : 0u;
+	};
+	for (int i = 0; i < 60; ++i)
+		pair.Tick();
+	for (auto& s : pair.side) {
+		ASSERT_EQ(s->state, ControllerStateWeaponSelection);
+		ASSERT_NE(s->weaponSelection, nullptr);
+		EXPECT_EQ(s->weaponSelection->menus[0].selection, r.expectSelection) << "side " << s->localIndex;
+		EXPECT_EQ(s->weaponSelection->menus[1].selection, 0);
+	}
+	EXPECT_GT(pair.side[1]->rollbacks, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, RollbackSelectionRepeat,
+                         ::testing::Values(RepeatCase{1, 1}, RepeatCase{12, 1}, RepeatCase{13, 2}, RepeatCase{16, 3},
+                                           RepeatCase{19, 4}, RepeatCase{20, 4}));
 
 } // namespace
