@@ -16,6 +16,7 @@
 #include "platform/InputKeys.h"
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
+#include "ui/FileSelector.h"
 #include "ui/GamePlayState.h"
 #include "ui/ModalBox.h"
 #include "ui/RematchState.h"
@@ -173,6 +174,31 @@ TEST_F(Lobby, HostCanSelectTheLevel)
 }
 
 // READY toggles: twice is not ready again, and the other side follows each change.
+// The host opens the level selector from LEVEL; a new choice made there goes to the client when
+// the lobby is back on top.
+TEST_F(Lobby, HostsLevelChoiceReachesTheClient)
+{
+	fe.readRoot = NodeFromNativePath(TOVAK_DATA_DIR);
+	fe.writeRoot = fe.readRoot;
+	Open(0);
+	settings[1]->randomLevel = true;
+	Press(kScanUp);
+	Frame();
+	Press(kScanEnter);
+	Frame();
+	EXPECT_TRUE(lobby->levelChooserOpen);
+	ASSERT_NE(fe.Top(), lobby);
+	EXPECT_NE(dynamic_cast<LevelSelectorState*>(fe.Top()), nullptr);
+	fe.stack.pop_back(); // the selector closes with a file chosen
+	settings[0]->randomLevel = false;
+	settings[0]->levelFile = "Pit.lev";
+	Frame();
+	EXPECT_FALSE(lobby->levelChooserOpen);
+	EXPECT_EQ(lobby->menu.FindItem(RematchState::kLevelId)->value, "\"Pit\"");
+	ASSERT_TRUE(FramesUntil([&] { return settings[1]->levelFile == "Pit.lev"; }));
+	EXPECT_FALSE(settings[1]->randomLevel);
+}
+
 TEST_F(Lobby, ReadyTwiceIsNotReadyAgain)
 {
 	Open(1);
