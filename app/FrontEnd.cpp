@@ -83,6 +83,7 @@ AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_B
     windowHeight = doubleSize ? 400 : 200;
     MakeMenus();
     InstallSpectatorDrawing();
+    platform::SetGamepadHints();  // before the platform is started, where start-up allows
     if (!GetControllerHost()) SetControllerHost(&controllerHost);
 }
 
