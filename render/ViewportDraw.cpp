@@ -12,6 +12,7 @@
 #include "render/Font.h"
 #include "render/ScreenSurface.h"
 #include "render/Sprites.h"
+#include "render/WorldDraw.h"
 #include "tc/Common.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 AiDebugDrawer aiDebugDrawer = nullptr;
 ViewDrawer spectatorViewDrawer = nullptr;
 
-constexpr int kHookSprite = 84;
 constexpr int kCrosshairSprite = 43;
 constexpr int kCrosshairGreenSprite = 44;
 constexpr int kZoneCapturedTime = 280;
@@ -30,26 +30,6 @@ constexpr int kMuzzle[2][7][2] = {
     {{3, 1}, {4, 0}, {4, -2}, {4, -4}, {3, -5}, {2, -6}, {0, -6}},
 };
 
-int Px(int32_t fixed) { return fixed >> 16; }
-
-const Worm* WormAt(const Game& game, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= game.worms.size())
-        return nullptr;
-    return game.worms[index].get();
-}
-
-const WeaponType* CurrentWeapon(const Worm& w) {
-    if (w.currentWeapon < 0 || w.currentWeapon >= Worm::kSlots)
-        return nullptr;
-    return w.weapons[w.currentWeapon].type;
-}
-
-const WormWeapon* CurrentSlot(const Worm& w) {
-    if (w.currentWeapon < 0 || w.currentWeapon >= Worm::kSlots)
-        return nullptr;
-    return &w.weapons[w.currentWeapon];
-}
-
 int WormMarkColour(int index) { return index * 4 + 129; }
 
 // Colour of the worm occupying a captured zone: the middle of its copied ramp, brightened.
@@ -59,7 +39,33 @@ int ZoneOccupantColour(int index) {
     return WormMarkColour(index);
 }
 
-// The small-sprite frame of a weapon object.
+const std::string* WormName(const Worm& w) {
+    return w.settings ? &w.settings->name : nullptr;
+}
+
+// Small capital letters centred on x.
+void DrawCentredName(Bitmap& bitmap, const Common& common, const std::string& name, int x, int y) {
+    DrawSmallText(bitmap, common, name, x - static_cast<int>(name.size()) * 4 / 2, y);
+}
+
+} // namespace
+
+namespace worlddraw {
+
+const Worm* WormAt(const Game& game, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= game.worms.size())
+        return nullptr;
+    return game.worms[static_cast<size_t>(index)].get();
+}
+
+const WormWeapon* CurrentSlot(const Worm& w) {
+    if (w.currentWeapon < 0 || w.currentWeapon >= Worm::kSlots)
+        return nullptr;
+    return &w.weapons[w.currentWeapon];
+}
+
+int WormFrame(const Worm& w) { return (w.direction + 2 * w.index) * 21 + w.currentFrame; }
+
 int WObjectFrame(const WObject& o, const WeaponType& t) {
     int f = o.frame;
     if (t.shotType == 2) {
@@ -83,44 +89,18 @@ int BonusSprite(const Common& common, const BonusObject& b) {
     return b.kind == 0 || b.kind == 1 ? common.bonusFrames[b.kind] : -1;
 }
 
-const std::string* WormName(const Worm& w) {
-    return w.settings ? &w.settings->name : nullptr;
-}
-
-// Small capital letters centred on x.
-void DrawCentredName(Bitmap& bitmap, const Common& common, const std::string& name, int x, int y) {
-    DrawSmallText(bitmap, common, name, x - static_cast<int>(name.size()) * 4 / 2, y);
-}
-
-struct ViewContext {
-    Viewport& view;
-    const Game& game;
-    const Common& common;
-    const Settings& settings;
-    ScreenSurface& surface;
-    Bitmap& bitmap;
-    Font font;
-    int ox, oy; // screen position of level (0, 0)
-    LevelView levelView;
-};
-
-void DrawHud(ViewContext& c, const Worm& w, bool replayInfo) {
-    Bitmap& b = c.bitmap;
-    const Game& game = c.game;
-    const Common& common = c.common;
-    int s = std::max(1, b.width / 320);
+void DrawHudStatus(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x, int scale) {
+    const Common& common = *game.common;
     int H = b.height;
-    int hx = s * w.hudX;
 
     // Health: the bar refills while the worm waits to respawn.
     int p;
-    if (w.visible) {
+    if (w.visible)
         p = static_cast<int>(static_cast<long long>(w.health) * 100 / w.MaxHealth());
-    } else {
+    else
         p = std::min(100, 100 - w.killedTimer * 25 / 37);
-    }
     if (p > 0)
-        b.FillBar(hx, H - 39, p, 234 + p / 10);
+        b.FillBar(x, H - 39, p, 234 + p / 10);
 
     const WormWeapon* slot = CurrentSlot(w);
     if (slot && slot->type) {
@@ -131,29 +111,27 @@ void DrawHud(ViewContext& c, const Worm& w, bool replayInfo) {
                 p = t.ammo > 0 ? static_cast<int>(static_cast<long long>(slot->ammo) * 100 / t.ammo)
                                : 100;
         } else {
-            long long total = t.loadingTime == 0 ? 1 : WeaponLoadingTime(t, c.settings.loadingTime);
-            p = static_cast<int>(100 - static_cast<long long>(slot->loadingLeft) * 100 / total);
+            long long total =
+                t.loadingTime == 0 ? 1 : WeaponLoadingTime(t, game.settings->loadingTime);
+            p = static_cast<int>(100 - static_cast<long long>(slot->loadingLeft) * 100 /
+                                           std::max(total, 1LL));
         }
         if (p > 0)
-            b.FillBar(hx, H - 34, p, 245 + p / 10);
+            b.FillBar(x, H - 34, p, 245 + p / 10);
         if (slot->loadingLeft != 0 && w.visible && game.frameCount % 20 > 10)
-            c.font.DrawText(b, common.T(TextKey::Reloading), hx, 164 * s, 50);
+            font.DrawText(b, common.T(TextKey::Reloading), x, 164 * scale, 50);
     }
 
-    c.font.DrawText(b, common.T(TextKey::Kills) + std::to_string(w.kills), hx, H - 29, 10);
+    font.DrawText(b, common.T(TextKey::Kills) + std::to_string(w.kills), x, H - 29, 10);
+}
 
-    if (replayInfo && w.settings) {
-        c.font.DrawText(b, w.settings->name, hx, H - 15, 7);
-        b.FillRect(hx, H - 8, 8, 8, 7);
-        b.FillRect((w.hudX + 1) * s, H - 7, 6, 6, w.settings->color);
-        long long ms = static_cast<long long>(game.frameCount) * 14;
-        c.font.DrawText(b, FormatTimeMs(static_cast<int>(std::min(ms, 59999999LL)), false, true),
-                        95 * s, H - 15, 7);
-    }
-
-    int mode = c.settings.gameMode;
+void DrawHudModeLine(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x,
+                     int scale) {
+    const Common& common = *game.common;
+    int H = b.height;
+    int mode = game.settings->gameMode;
     if (mode == 0 || mode == 3) {
-        c.font.DrawText(b, common.T(TextKey::Lives) + std::to_string(w.lives), hx, H - 22, 6);
+        font.DrawText(b, common.T(TextKey::Lives) + std::to_string(w.lives), x, H - 22, 6);
     } else if (mode == 1 || mode == 2) {
         bool notWorst = false;
         for (const auto& other : game.worms) {
@@ -164,13 +142,16 @@ void DrawHud(ViewContext& c, const Worm& w, bool replayInfo) {
         }
         bool notActive = mode == 1 ? game.lastKilledIdx != w.index : game.zoneHolder != w.index;
         static constexpr int kTimerColours[4] = {6, 10, 79, 4};
-        c.font.DrawText(b, FormatMinutesSeconds(w.timer), (w.index * 84 + 106) * s, H - 39,
-                        kTimerColours[(notWorst ? 1 : 0) + (notActive ? 2 : 0)]);
+        font.DrawText(b, FormatMinutesSeconds(w.timer), (w.index * 84 + 106) * scale, H - 39,
+                      kTimerColours[(notWorst ? 1 : 0) + (notActive ? 2 : 0)]);
     }
 }
 
-void DrawZoneFrame(ViewContext& c) {
+void DrawLevelAndZone(const WorldContext& c) {
     const Game& g = c.game;
+    c.bitmap.DrawLevel(g.level, c.ox, c.oy);
+    if (c.settings.gameMode != 2)
+        return;
     int base = g.zoneTimer < kZoneCapturedTime ? 168 : 50;
     int progress = base;
     if (g.zoneCandidate >= 0)
@@ -181,7 +162,18 @@ void DrawZoneFrame(ViewContext& c) {
                                g.frameCount / 10);
 }
 
-void DrawShadows(ViewContext& c) {
+bool WaitingToSpawn(const Worm& w) { return !w.visible && w.killedTimer <= 0 && !w.ready; }
+
+void DrawSpawnPreview(const WorldContext& c, const Worm& w) {
+    if (c.settings.allowViewingSpawnPoint && w.Pressed(Worm::Change))
+        c.bitmap.DrawSpriteDithered(SpriteOf(c.common.wormSprites, WormFrame(w)),
+                                    Px(w.pos.x) - 7 + c.ox, Px(w.pos.y) - 5 + c.oy,
+                                    c.game.frameCount);
+}
+
+namespace {
+
+void DrawShadows(const WorldContext& c) {
     const Game& g = c.game;
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
@@ -236,8 +228,7 @@ void DrawShadows(ViewContext& c) {
             WalkLine(rx - 3, ry + 3, wx - 3, wy + 2, [&](int x, int y) { lv.ShadowPixel(b, x, y); });
             shadowSprite(SpriteOf(common.largeSprites, kHookSprite), rx - 4, ry + 2);
         }
-        shadowSprite(SpriteOf(common.wormSprites, (w.direction + 2 * w.index) * 21 + w.currentFrame),
-                     wx - 10, wy - 2);
+        shadowSprite(SpriteOf(common.wormSprites, WormFrame(w)), wx - 10, wy - 2);
     }
     for (uint64_t i = 0; i < g.particleCount && i < g.particles.size(); ++i) {
         const BObject& p = g.particles[i];
@@ -245,7 +236,7 @@ void DrawShadows(ViewContext& c) {
     }
 }
 
-void DrawObjects(ViewContext& c) {
+void DrawObjects(const WorldContext& c) {
     const Game& g = c.game;
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
@@ -298,7 +289,7 @@ void DrawObjects(ViewContext& c) {
     });
 }
 
-void DrawWorms(ViewContext& c) {
+void DrawWorms(const WorldContext& c) {
     const Game& g = c.game;
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
@@ -325,18 +316,73 @@ void DrawWorms(ViewContext& c) {
             int dir = w.direction ? 1 : 0;
             int aim = w.AimSpriteFrame();
             Sprite cone = SpriteOf(common.fireConeSprites, dir * 7 + aim);
-            if (cone.pixels && cone.width == 16 && cone.height == 16)
+            if (cone.pixels && cone.width == 16 && cone.height == 16 && aim >= 0 && aim < 7)
                 b.DrawFireCone(w.fireCone / 2, cone.pixels, x - 7 + kMuzzle[dir][aim][0],
                                y - 5 + kMuzzle[dir][aim][1]);
         }
-        b.DrawSprite(SpriteOf(common.wormSprites, (w.direction + 2 * w.index) * 21 + w.currentFrame),
-                     x - 7, y - 5);
-        if (w.ai && aiDebugDrawer)
-            aiDebugDrawer(g, w, b, c.ox, c.oy);
+        b.DrawSprite(SpriteOf(common.wormSprites, WormFrame(w)), x - 7, y - 5);
+        if (w.ai && c.aiDrawer)
+            c.aiDrawer(g, w, c.aiTarget, c.ox, c.oy);
     }
 }
 
-void DrawMiniMap(ViewContext& c) {
+} // namespace
+
+void DrawObjectsAndWorms(const WorldContext& c) {
+    if (c.settings.shadow)
+        DrawShadows(c);
+    DrawObjects(c);
+    DrawWorms(c);
+}
+
+void DrawCrosshair(const WorldContext& c, const Worm& w) {
+    const Common& common = c.common;
+    Bitmap& b = c.bitmap;
+    int x = Px(w.pos.x) + c.ox, y = Px(w.pos.y) + c.oy;
+    const int32_t* dir = sineTable[(w.aimingAngle >> 16) & 127];
+    b.DrawSprite(
+        SpriteOf(common.smallSprites, w.makeSightGreen ? kCrosshairGreenSprite : kCrosshairSprite),
+        x + ((dir[0] * 16) >> 16) - 1, y + ((dir[1] * 16) >> 16) - 2);
+    const WormWeapon* slot = CurrentSlot(w);
+    if (slot && slot->type && w.Pressed(Worm::Change))
+        DrawSmallText(b, common, slot->type->name,
+                      x - static_cast<int>(slot->type->name.size()) * 4 / 2 + 1, y - 10);
+}
+
+void DrawParticles(const WorldContext& c) {
+    const Game& g = c.game;
+    for (uint64_t i = 0; i < g.particleCount && i < g.particles.size(); ++i) {
+        const BObject& p = g.particles[i];
+        c.bitmap.PutPixel(Px(p.x) + c.ox, Px(p.y) + c.oy, p.colour);
+    }
+}
+
+} // namespace worlddraw
+
+using namespace worlddraw;
+
+namespace {
+
+void DrawHud(const WorldContext& c, const Font& font, const Worm& w, bool replayInfo) {
+    Bitmap& b = c.bitmap;
+    const Game& game = c.game;
+    int s = std::max(1, b.width / 320);
+    int H = b.height;
+    int hx = s * w.hudX;
+
+    DrawHudStatus(b, font, game, w, hx, s);
+    if (replayInfo && w.settings) {
+        font.DrawText(b, w.settings->name, hx, H - 15, 7);
+        b.FillRect(hx, H - 8, 8, 8, 7);
+        b.FillRect((w.hudX + 1) * s, H - 7, 6, 6, w.settings->color);
+        long long ms = static_cast<long long>(game.frameCount) * 14;
+        font.DrawText(b, FormatTimeMs(static_cast<int>(std::min(ms, 59999999LL)), false, true),
+                      95 * s, H - 15, 7);
+    }
+    DrawHudModeLine(b, font, game, w, hx, s);
+}
+
+void DrawMiniMap(const WorldContext& c) {
     const Game& g = c.game;
     const Level& level = g.level;
     Bitmap& b = c.bitmap;
@@ -395,33 +441,31 @@ void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface
     const Worm& w = *wp;
     Bitmap& b = surface.bitmap;
     const Common& common = *game.common;
+    const Settings& settings = *game.settings;
+    Font font(common);
     int ox = view.rect.x1 - view.x, oy = view.rect.y1 - view.y;
-    ViewContext c{view, game, common, *game.settings, surface, b, Font(common), ox, oy,
-                  LevelView{&common, &game.level, b.colours, -ox, -oy, b.modernMode == 1,
-                            game.frameCount}};
+    const WorldContext c{view, game, common, settings, b, ox, oy,
+                         LevelView{&common, &game.level, b.colours, -ox, -oy, b.modernMode == 1,
+                                   game.frameCount},
+                         aiDebugDrawer, b};
 
     int savedX1 = b.clipX1, savedY1 = b.clipY1, savedX2 = b.clipX2, savedY2 = b.clipY2;
-    DrawHud(c, w, replayInfo);
+    DrawHud(c, font, w, replayInfo);
 
     b.SetClip(view.rect.x1, view.rect.y1, view.rect.x2, view.rect.y2);
     b.animationPhase = game.frameCount;
 
-    b.DrawLevel(game.level, ox, oy);
-    if (c.settings.gameMode == 2)
-        DrawZoneFrame(c);
+    DrawLevelAndZone(c);
 
-    if (!w.visible && w.killedTimer <= 0 && !w.ready) {
+    if (WaitingToSpawn(w)) {
         int mid = (view.rect.x1 + view.rect.x2) / 2;
-        c.font.DrawText(b, common.T(TextKey::PressFire), mid - 30, 76, 0);
-        c.font.DrawText(b, common.T(TextKey::PressFire), mid - 31, 75, 50);
-        if (c.settings.allowViewingSpawnPoint && w.Pressed(Worm::Change))
-            b.DrawSpriteDithered(
-                SpriteOf(common.wormSprites, (w.direction + 2 * w.index) * 21 + w.currentFrame),
-                Px(w.pos.x) - 7 + ox, Px(w.pos.y) - 5 + oy, game.frameCount);
+        font.DrawText(b, common.T(TextKey::PressFire), mid - 30, 76, 0);
+        font.DrawText(b, common.T(TextKey::PressFire), mid - 31, 75, 50);
+        DrawSpawnPreview(c, w);
     }
 
-    if (c.settings.gameMode == 1 && view.bannerY > -8 && w.health <= 0 && game.tagChanged)
-        c.font.DrawTextShadowed(b, common.T(TextKey::YoureIt), view.rect.x1 + 2, view.bannerY, 50);
+    if (settings.gameMode == 1 && view.bannerY > -8 && w.health <= 0 && game.tagChanged)
+        font.DrawTextShadowed(b, common.T(TextKey::YoureIt), view.rect.x1 + 2, view.bannerY, 50);
 
     for (const auto& other : game.viewports) {
         if (!other || other.get() == &view || other->GetKind() != Viewport::Kind::Player)
@@ -433,33 +477,16 @@ void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface
         std::string text = victim->lastKilledByIdx == w.index
                                ? common.T(TextKey::KilledMsg) + (name ? *name : std::string())
                                : (name ? *name : std::string()) + common.T(TextKey::CommittedSuicideMsg);
-        c.font.DrawTextShadowed(b, text, view.rect.x1 + 2, other->bannerY, 50);
+        font.DrawTextShadowed(b, text, view.rect.x1 + 2, other->bannerY, 50);
     }
 
-    if (c.settings.shadow)
-        DrawShadows(c);
-    DrawObjects(c);
-    DrawWorms(c);
-
-    if (w.visible) {
-        int x = Px(w.pos.x) + ox, y = Px(w.pos.y) + oy;
-        const int32_t* dir = sineTable[(w.aimingAngle >> 16) & 127];
-        b.DrawSprite(SpriteOf(common.smallSprites,
-                              w.makeSightGreen ? kCrosshairGreenSprite : kCrosshairSprite),
-                     x + ((dir[0] * 16) >> 16) - 1, y + ((dir[1] * 16) >> 16) - 2);
-        const WeaponType* t = CurrentWeapon(w);
-        if (t && w.Pressed(Worm::Change))
-            DrawSmallText(b, common, t->name,
-                          x - static_cast<int>(t->name.size()) * 4 / 2 + 1, y - 10);
-    }
-
-    for (uint64_t i = 0; i < game.particleCount && i < game.particles.size(); ++i) {
-        const BObject& p = game.particles[i];
-        b.PutPixel(Px(p.x) + ox, Px(p.y) + oy, p.colour);
-    }
+    DrawObjectsAndWorms(c);
+    if (w.visible)
+        DrawCrosshair(c, w);
+    DrawParticles(c);
 
     b.SetClip(savedX1, savedY1, savedX2, savedY2);
-    if (c.settings.map)
+    if (settings.map)
         DrawMiniMap(c);
 }
 
