@@ -3,26 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include "control/ReplayFile.h"
+#include "tests/control/ReplayTestSupport.h"
 #include "tests/game/GameTestCommon.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-class VectorWriter final : public io::Writer {
-public:
-    explicit VectorWriter(Bytes* out) : out(out) {}
-    void Write(const void* buffer, uint64_t n) override
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        out->insert(out->end(), p, p + n);
-    }
-    void Put(uint8_t byte) override { out->push_back(byte); }
-    void Flush() override {}
-
-private:
-    Bytes* out;
-};
+using namespace replaytest;
 
 class CountingWriter final : public io::Writer {
 public:

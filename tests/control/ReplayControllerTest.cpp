@@ -16,37 +16,12 @@
 #include "game/Worm.h"
 #include "io/Strings.h"
 #include "tc/Common.h"
+#include "tests/control/ReplayTestSupport.h"
 #include "tests/game/GameTestCommon.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-class VectorWriter final : public io::Writer {
-public:
-    explicit VectorWriter(Bytes* out) : out(out) {}
-    void Write(const void* buffer, uint64_t n) override
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        out->insert(out->end(), p, p + n);
-    }
-    void Put(uint8_t byte) override { out->push_back(byte); }
-    void Flush() override {}
-
-private:
-    Bytes* out;
-};
-
-class FailingWriter final : public io::Writer {
-public:
-    void Write(const void*, uint64_t n) override
-    {
-        if (n)
-            throw io::StreamError("write failed");
-    }
-    void Put(uint8_t) override { throw io::StreamError("write failed"); }
-    void Flush() override {}
-};
+using namespace replaytest;
 
 class ReplayHost : public ControllerHost {
 public:
@@ -74,23 +49,6 @@ public:
 };
 
 int Key(int player, int control) { return 10 * (player + 1) + control; }
-
-Bytes Compress(const Bytes& plain)
-{
-    Bytes out;
-    {
-        io::DeflateWriter w(std::make_unique<VectorWriter>(&out));
-        w.Write(plain.data(), plain.size());
-    }
-    return out;
-}
-
-Bytes Decompress(const Bytes& packed)
-{
-    io::InflateReader r(std::make_unique<OwnedMemReader>(packed));
-    std::string s = io::ReadWholeStream(r);
-    return Bytes(s.begin(), s.end());
-}
 
 struct Tick {
     int32_t frame;
