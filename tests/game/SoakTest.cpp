@@ -224,7 +224,7 @@ template <class Pool>
                                              << " " << g.zoneHolder << " " << g.zoneCandidate;
     if (g.zoneHoldCounter < 0 || g.zoneHoldCounter > 70)
         return ::testing::AssertionFailure() << "zone hold counter " << g.zoneHoldCounter;
-    // The zone is placed on a free area 8 rows lower than itself, so it may reach 8 rows below
+    // The zone is 8 rows taller than the free area it is placed on, so it may reach 8 rows below
     // the level.
     if (g.zone[0] < 0 || g.zone[1] < 0 || g.zone[0] > g.zone[2] || g.zone[1] > g.zone[3] || g.zone[2] > l.width ||
         g.zone[3] > l.height + 8)
