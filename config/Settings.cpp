@@ -103,6 +103,29 @@ void FixedArray(Archive& ar, const char* name, A& values)
 	ar.FinishNode();
 }
 
+// Worm fields read and written alike (the colour and its depth are not).
+template <class Archive, class W>
+void WormScalarFields(Archive& ar, W& worm)
+{
+	ar(make_nvp("name", worm.name),
+		make_nvp("health", worm.health),
+		make_nvp("controller", worm.controller),
+		make_nvp("randomName", worm.randomName),
+		make_nvp("color", worm.color),
+		make_nvp("inputDevice", worm.inputDevice),
+		make_nvp("gamepadName", worm.gamepadName),
+		make_nvp("gamepadSerial", worm.gamepadSerial));
+}
+
+template <class Archive, class W>
+void WormControlFields(Archive& ar, W& worm)
+{
+	FixedArray(ar, "weapons", worm.weapons);
+	FixedArray(ar, "controls", worm.controls);
+	FixedArray(ar, "controlsEx", worm.controlsEx);
+	FixedArray(ar, "gamepadControls", worm.gamepadControls);
+}
+
 int ClampRgb(int value, int depth)
 {
 	if (depth < 8)
@@ -168,14 +191,7 @@ void SaveGameSettingsFields(cereal::TomlOutputArchive& ar, const Settings& setti
 
 void LoadWormSettingsFields(cereal::TomlInputArchive& ar, WormSettings& worm)
 {
-	ar(make_nvp("name", worm.name),
-		make_nvp("health", worm.health),
-		make_nvp("controller", worm.controller),
-		make_nvp("randomName", worm.randomName),
-		make_nvp("color", worm.color),
-		make_nvp("inputDevice", worm.inputDevice),
-		make_nvp("gamepadName", worm.gamepadName),
-		make_nvp("gamepadSerial", worm.gamepadSerial));
+	WormScalarFields(ar, worm);
 	int depth = 6;
 	ar(make_nvp("rgbDepth", depth));
 	// Only components present in the file are converted; the others keep their value as it is.
@@ -185,28 +201,15 @@ void LoadWormSettingsFields(cereal::TomlInputArchive& ar, WormSettings& worm)
 	for (int i = 0; i < 3; ++i)
 		if (rgb[i] != kUnset)
 			worm.rgb[i] = ClampRgb(static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(rgb[i]))), depth);
-	FixedArray(ar, "weapons", worm.weapons);
-	FixedArray(ar, "controls", worm.controls);
-	FixedArray(ar, "controlsEx", worm.controlsEx);
-	FixedArray(ar, "gamepadControls", worm.gamepadControls);
+	WormControlFields(ar, worm);
 }
 
 void SaveWormSettingsFields(cereal::TomlOutputArchive& ar, const WormSettings& worm)
 {
-	ar(make_nvp("name", worm.name),
-		make_nvp("health", worm.health),
-		make_nvp("controller", worm.controller),
-		make_nvp("randomName", worm.randomName),
-		make_nvp("color", worm.color),
-		make_nvp("inputDevice", worm.inputDevice),
-		make_nvp("gamepadName", worm.gamepadName),
-		make_nvp("gamepadSerial", worm.gamepadSerial),
-		make_nvp("rgbDepth", 8));
+	WormScalarFields(ar, worm);
+	ar(make_nvp("rgbDepth", 8));
 	FixedArray(ar, "rgb", worm.rgb);
-	FixedArray(ar, "weapons", worm.weapons);
-	FixedArray(ar, "controls", worm.controls);
-	FixedArray(ar, "controlsEx", worm.controlsEx);
-	FixedArray(ar, "gamepadControls", worm.gamepadControls);
+	WormControlFields(ar, worm);
 }
 
 void ReadSettingsToml(Settings& settings, const std::string& text)
