@@ -1,7 +1,8 @@
 // Long matches on the bundled TC under every game mode, driven by seeded random controls for both
 // worms. Every few hundred frames the match state is checked: pool bookkeeping, worm health and
-// positions, level materials, a snapshot restore followed by re-simulation, the binary record
-// round trip; a second run of the same case must give the same checksums.
+// positions, object positions, the game-mode state, level materials, a snapshot restore followed
+// by re-simulation, a detached copy, the binary record round trip; a second run of the same case
+// must give the same checksums.
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,9 @@ template <class Pool>
             return ::testing::AssertionFailure() << name << " slot " << i << " used " << used << " free bit " << free;
         live += used;
     }
+    for (size_t i = Pool::capacity; i < Pool::maskWords * 32; ++i)
+        if ((p.freeMask[i / 32] >> (i % 32)) & 1u)
+            return ::testing::AssertionFailure() << name << " free bit set past the last slot: " << i;
     if (live != p.count || p.count > Pool::capacity)
         return ::testing::AssertionFailure() << name << " count " << p.count << ", live slots " << live;
     if (!p.slots[Pool::capacity].used)
