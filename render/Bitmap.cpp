@@ -94,20 +94,22 @@ void Bitmap::DrawBox(int x, int y, int colour, int h, int w) {
 
 namespace {
 
-// The part of a w x h block at (x, y) inside the clip rectangle, as offsets into the block.
-struct ClipSpan {
-    int sx = 0, sy = 0, ex = 0, ey = 0; // source columns sx..ex-1, rows sy..ey-1
-    bool empty = true;
-};
-
-ClipSpan ClipBlock(const Bitmap& b, int x, int y, int w, int h) {
-    ClipSpan s;
-    s.sx = std::max(0, b.clipX1 - x);
-    s.sy = std::max(0, b.clipY1 - y);
-    s.ex = std::min(w, b.clipX2 - x);
-    s.ey = std::min(h, b.clipY2 - y);
-    s.empty = s.sx >= s.ex || s.sy >= s.ey;
-    return s;
+// Calls put(dst, src, row, column) for every pixel of the w x h block of 8-bit pixels (rows
+// `pitch` apart) at (x, y) that lies inside the clip rectangle; row and column count from the
+// first visible pixel.
+template <class Put>
+void ForClippedBlock(Bitmap& b, const uint8_t* pixels, int pitch, int x, int y, int w, int h,
+                     Put put) {
+    const int sx = std::max(0, b.clipX1 - x), sy = std::max(0, b.clipY1 - y);
+    const int ex = std::min(w, b.clipX2 - x), ey = std::min(h, b.clipY2 - y);
+    if (sx >= ex || sy >= ey)
+        return;
+    for (int r = sy; r < ey; ++r) {
+        const uint8_t* src = pixels + static_cast<size_t>(r) * pitch;
+        uint32_t* dst = b.Row(y + r) + x;
+        for (int c = sx; c < ex; ++c)
+            put(dst[c], src[c], r - sy, c - sx);
+    }
 }
 
 } // namespace
@@ -115,16 +117,11 @@ ClipSpan ClipBlock(const Bitmap& b, int x, int y, int w, int h) {
 void Bitmap::DrawSprite(const Sprite& sprite, int x, int y) {
     if (!sprite.pixels)
         return;
-    ClipSpan s = ClipBlock(*this, x, y, sprite.width, sprite.height);
-    if (s.empty)
-        return;
-    for (int r = s.sy; r < s.ey; ++r) {
-        const uint8_t* src = sprite.pixels + static_cast<size_t>(r) * sprite.pitch;
-        uint32_t* dst = Row(y + r) + x;
-        for (int c = s.sx; c < s.ex; ++c)
-            if (src[c])
-                dst[c] = colours ? colours[src[c]] : 0;
-    }
+    ForClippedBlock(*this, sprite.pixels, sprite.pitch, x, y, sprite.width, sprite.height,
+                    [&](uint32_t& dst, uint8_t src, int, int) {
+                        if (src)
+                            dst = colours ? colours[src] : 0;
+                    });
 }
 
 void Bitmap::DrawFireCone(int shade, const uint8_t* sprite16, int x, int y) {
@@ -137,31 +134,20 @@ void Bitmap::DrawFireCone(int shade, const uint8_t* sprite16, int x, int y) {
     case 2: threshold = 112; shift = 1; break;
     default: threshold = 0; shift = 0; break;
     }
-    ClipSpan s = ClipBlock(*this, x, y, 16, 16);
-    if (s.empty)
-        return;
-    for (int r = s.sy; r < s.ey; ++r) {
-        const uint8_t* src = sprite16 + r * 16;
-        uint32_t* dst = Row(y + r) + x;
-        for (int c = s.sx; c < s.ex; ++c)
-            if (src[c] > threshold)
-                dst[c] = Colour(src[c] - shift);
-    }
+    ForClippedBlock(*this, sprite16, 16, x, y, 16, 16, [&](uint32_t& dst, uint8_t src, int, int) {
+        if (src > threshold)
+            dst = Colour(src - shift);
+    });
 }
 
 void Bitmap::DrawSpriteDithered(const Sprite& sprite, int x, int y, int phase) {
     if (!sprite.pixels)
         return;
-    ClipSpan s = ClipBlock(*this, x, y, sprite.width, sprite.height);
-    if (s.empty)
-        return;
-    for (int r = s.sy; r < s.ey; ++r) {
-        const uint8_t* src = sprite.pixels + static_cast<size_t>(r) * sprite.pitch;
-        uint32_t* dst = Row(y + r) + x;
-        for (int c = s.sx; c < s.ex; ++c)
-            if (((phase ^ (r - s.sy) ^ (c - s.sx)) & 1) && src[c])
-                dst[c] = Colour(src[c]);
-    }
+    ForClippedBlock(*this, sprite.pixels, sprite.pitch, x, y, sprite.width, sprite.height,
+                    [&](uint32_t& dst, uint8_t src, int row, int column) {
+                        if (((phase ^ row ^ column) & 1) && src)
+                            dst = Colour(src);
+                    });
 }
 
 void Bitmap::DrawSpriteScaled(const Sprite& sprite, int x, int y, float scale) {
