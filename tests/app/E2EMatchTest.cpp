@@ -35,6 +35,7 @@ struct Script {
     bool sawSelection = false, sawPlay = false, sawGameOver = false, sawStats = false, sawSecondMenu = false;
     int selectionStep = 0;
     bool handHit = false;
+    int handHitFrame = 1200;  // play frame of the direct hit, should the match still run
     bool sawLevelLayer = false;  // the spectator window showed its own level picture
 
     static int Scancode(std::uint32_t code) {
@@ -110,7 +111,7 @@ struct Script {
                 // The worms spawn, aim down at their own feet and keep firing, changing weapons
                 // now and then. Should the weapons of the TC not end the match, the last hit is
                 // dealt by hand so the rest of the road is still walked.
-                if (phaseFrame == 1200) {
+                if (phaseFrame == handHitFrame) {
                     handHit = true;
                     local->game.DamageWorm(*local->game.worms[1], 100000, 0);
                 }
@@ -147,7 +148,13 @@ struct Script {
     }
 };
 
-struct E2EFixture : ::testing::TestWithParam<bool> {
+struct Variant {
+    const char* name;
+    bool spectatorWindow;
+    bool botOpponent;  // player 2 is the simple bot, with its weapons drawn at random
+};
+
+struct E2EFixture : ::testing::TestWithParam<Variant> {
     fs::path root;
     void SetUp() override {
         root = fs::temp_directory_path() / ("tovak-e2e-" + std::to_string(::getpid()));
@@ -158,7 +165,12 @@ struct E2EFixture : ::testing::TestWithParam<bool> {
         Settings s;
         s.lives = 1;
         s.recordReplays = true;
-        s.spectatorWindow = GetParam();
+        s.spectatorWindow = GetParam().spectatorWindow;
+        if (GetParam().botOpponent) {
+            s.worms[1]->controller = 1;
+            s.worms[1]->health = 100;
+            s.selectBotWeapons = 0;
+        }
         s.maxSpectatorRenderHeight = 0;
         for (int p = 0; p < 2; ++p) s.worms[static_cast<std::size_t>(p)]->health = 1;
         std::ofstream(root / "Setups" / "tovak.cfg") << WriteSettingsToml(s);
@@ -173,6 +185,7 @@ struct E2EFixture : ::testing::TestWithParam<bool> {
 
 TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     Script script;
+    if (GetParam().botOpponent) script.handHitFrame = 6000;  // the bot should win long before
     FrontEndFrameScript() = [&script](AppFrontEnd& fe) { script(fe); };
     fs::remove(root / "Setups" / "tovak.cfg.bad");
     std::string rootText = root.string();
@@ -200,17 +213,19 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     ReadSettingsToml(saved, text.str());
     EXPECT_EQ(saved.lives, 1);
     EXPECT_EQ(saved.worms[0]->health, 1);
-    EXPECT_EQ(saved.spectatorWindow, GetParam());
+    EXPECT_EQ(saved.spectatorWindow, GetParam().spectatorWindow);
     // The match was recorded into "Replays".
     int replays = 0;
     if (fs::exists(root / "Replays"))
         for (const auto& entry : fs::directory_iterator(root / "Replays"))
             if (entry.path().extension() == ".trp" && fs::file_size(entry.path()) > 0) ++replays;
     EXPECT_EQ(replays, 1);
-    EXPECT_EQ(script.sawLevelLayer, GetParam());
+    EXPECT_EQ(script.sawLevelLayer, GetParam().spectatorWindow);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpectatorWindow, E2EFixture, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Matches, E2EFixture,
+                         ::testing::Values(Variant{"TwoPlayers", false, false},
+                                           Variant{"BotWithSpectatorWindow", true, true}),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace
