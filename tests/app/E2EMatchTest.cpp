@@ -4,11 +4,14 @@
 // and the settings file written at exit. The loop's clock is replaced by one that never waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/FrontEnd.h"
 #include "app/Startup.h"
