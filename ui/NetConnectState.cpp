@@ -118,17 +118,23 @@ bool NetConnectState::Update() {
     }
 }
 
-void NetConnectState::Draw() {
-    FrontEnd& fe = *frontEnd;
-    if (!fe.screen320 || !fe.common) return;
+ScreenSurface* ClearConnectScreen(FrontEnd& fe) {
+    if (!fe.screen320 || !fe.common) return nullptr;
     ScreenSurface& screen = *fe.screen320;
     const Common& common = *fe.common;
     bool modern = fe.settings && fe.settings->modernColors;
     screen.palette = modern ? common.modernPalette : common.classicPalette;
     screen.UpdatePalette();
     screen.Clear();
-    Font font(common);
-    Bitmap& b = screen.bitmap;
+    return &screen;
+}
+
+void NetConnectState::Draw() {
+    FrontEnd& fe = *frontEnd;
+    ScreenSurface* screen = ClearConnectScreen(fe);
+    if (!screen) return;
+    Font font(*fe.common);
+    Bitmap& b = screen->bitmap;
 
     std::string title = role == 1 ? "CONNECTING TO " + address : "HOSTING ON PORT " + std::to_string(port);
     font.DrawTextCentered(b, title, kCentreX, 60, 50);

@@ -46,6 +46,10 @@ public:
     std::uint16_t stunPort = kStunPort;
 };
 
+// The connect screens' backdrop: the 320x200 screen cleared under the menu palette of the chosen
+// colours. Null while there is no screen or TC.
+ScreenSurface* ClearConnectScreen(FrontEnd& frontEnd);
+
 // What the connect screen's session does with a TC it received (or gave back): it becomes the
 // front end's Common, with its palettes and sounds.
 void InstallNetCommon(FrontEnd& frontEnd, const std::shared_ptr<Common>& common);

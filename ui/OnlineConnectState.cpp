@@ -203,15 +203,10 @@ void OnlineConnectState::OnIceConnected() {
 
 void OnlineConnectState::Draw() {
     FrontEnd& fe = *frontEnd;
-    if (!fe.screen320 || !fe.common) return;
-    ScreenSurface& screen = *fe.screen320;
-    const Common& common = *fe.common;
-    bool modern = fe.settings && fe.settings->modernColors;
-    screen.palette = modern ? common.modernPalette : common.classicPalette;
-    screen.UpdatePalette();
-    screen.Clear();
-    Font font(common);
-    Bitmap& b = screen.bitmap;
+    ScreenSurface* screen = ClearConnectScreen(fe);
+    if (!screen) return;
+    Font font(*fe.common);
+    Bitmap& b = screen->bitmap;
     font.DrawTextCentered(b, roomLine, kCentreX, 60, 50);
     font.DrawTextCentered(b, statusLine, kCentreX, 74, 7);
     if (role == 0 && signaling.State() == SignalingState::RoomCreated && !roomCode.empty())
