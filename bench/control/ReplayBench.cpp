@@ -45,6 +45,22 @@ void StepControls(Game& game)
     game.frameCount += 1;
 }
 
+// A replay file of `frames` frames of scripted play.
+Bytes RecordedFile(const std::shared_ptr<Common>& common, int frames)
+{
+    Bytes file;
+    auto game = MakeGame(common);
+    {
+        ReplayWriter writer(std::make_unique<VectorWriter>(&file));
+        writer.WriteHeader(*game);
+        for (int i = 0; i < frames; ++i) {
+            writer.WriteFrame();
+            StepControls(*game);
+        }
+    }
+    return file;
+}
+
 void BM_ReplayWriteFrame(benchmark::State& state)
 {
     auto common = gametest::MakeTestCommon();
@@ -63,16 +79,7 @@ BENCHMARK(BM_ReplayWriteFrame);
 void BM_ReplayReadFrame(benchmark::State& state)
 {
     auto common = gametest::MakeTestCommon();
-    Bytes file;
-    {
-        auto game = MakeGame(common);
-        ReplayWriter writer(std::make_unique<VectorWriter>(&file));
-        writer.WriteHeader(*game);
-        for (int i = 0; i < 70 * 60 * 5; ++i) {  // five minutes of play
-            writer.WriteFrame();
-            StepControls(*game);
-        }
-    }
+    const Bytes file = RecordedFile(common, 70 * 60 * 5);  // five minutes of play
     ReplayReader reader(std::make_unique<OwnedMemReader>(file));
     auto game = reader.ReadHeader(common, std::make_shared<NullSoundPlayer>());
     reader.game = game.get();
@@ -103,12 +110,7 @@ BENCHMARK(BM_ReplayReadFrame);
 void BM_ReplayOpen(benchmark::State& state)
 {
     auto common = gametest::MakeTestCommon();
-    Bytes file;
-    {
-        auto game = MakeGame(common);
-        ReplayWriter writer(std::make_unique<VectorWriter>(&file));
-        writer.WriteHeader(*game);
-    }
+    const Bytes file = RecordedFile(common, 0);
     for (auto _ : state) {
         ReplayReader reader(std::make_unique<OwnedMemReader>(file));
         auto game = reader.ReadHeader(common, std::make_shared<NullSoundPlayer>());
