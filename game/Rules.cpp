@@ -27,6 +27,25 @@ void BankExcessHealth(Worm& w, int32_t max)
 
 int Mode(const Game& game) { return game.settings->gameMode; }
 
+// Shares `amount` out among every worm but `except` in list order, the last one taking the
+// remainder: apply(worm, share) for each.
+template <class Apply>
+void ShareAmongOthers(Game& game, const Worm& except, int amount, Apply apply)
+{
+    int n = static_cast<int>(game.worms.size()) - 1;
+    for (auto& wp : game.worms) {
+        Worm& w = *wp;
+        if (&w == &except)
+            continue;
+        if (n <= 0)
+            break;
+        int share = amount / n;
+        apply(w, share);
+        --n;
+        amount -= share;
+    }
+}
+
 }  // namespace
 
 void ResetWorms(Game& game)
@@ -82,20 +101,10 @@ void DamageWorm(Game& game, Worm& worm, int amount, int attacker)
         GiveHealth(game, *WormAt(game, attacker), amount);
         return;
     }
-    // Shared out among the others; the last one gets the remainder.
-    int n = static_cast<int>(game.worms.size()) - 1;
-    for (auto& wp : game.worms) {
-        Worm& w = *wp;
-        if (&w == &worm)
-            continue;
-        if (n <= 0)
-            break;
-        int share = amount / n;
+    ShareAmongOthers(game, worm, amount, [](Worm& w, int share) {
         w.health += share;
         BankExcessHealth(w, w.MaxHealth());
-        --n;
-        amount -= share;
-    }
+    });
 }
 
 void GiveHealth(Game& game, Worm& worm, int amount)
@@ -113,22 +122,13 @@ void HealWorm(Game& game, Worm& worm, int amount)
     GiveHealth(game, worm, amount);
     if (Mode(game) != GMScalesOfJustice)
         return;
-    int n = static_cast<int>(game.worms.size()) - 1;
-    for (auto& wp : game.worms) {
-        Worm& w = *wp;
-        if (&w == &worm)
-            continue;
-        if (n <= 0)
-            break;
-        int share = amount / n;
+    ShareAmongOthers(game, worm, amount, [&](Worm& w, int share) {
         if (share > 0) {
             w.health -= share;
             if (w.health <= 0)
                 w.lastKilledByIdx = worm.index;
         }
-        --n;
-        amount -= share;
-    }
+    });
 }
 
 void SpawnBonus(Game& game)
