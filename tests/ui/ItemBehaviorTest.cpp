@@ -13,22 +13,13 @@
 #include "platform/Events.h"
 #include "render/Font.h"
 #include "tc/Common.h"
+#include "tests/ui/RecordingSoundPlayer.h"
 #include "ui/AppState.h"
 #include "ui/Menu.h"
 #include "ui/ModalBox.h"
 
 namespace
 {
-
-class RecordingSoundPlayer : public SoundPlayer
-{
-public:
-	std::vector<int> played;
-	bool IsPlaying(const void*) override { return false; }
-	void Stop(const void*) override {}
-	void Play(int index, const void*, bool) override { played.push_back(index); }
-	Common* GetCommon() override { return nullptr; }
-};
 
 constexpr int kSoundUp = 10, kSoundDown = 11, kSoundSelect = 12;
 

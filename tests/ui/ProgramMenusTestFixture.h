@@ -9,18 +9,9 @@
 #include "render/Bitmap.h"
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
+#include "tests/ui/RecordingSoundPlayer.h"
 #include "ui/AppState.h"
 #include "ui/ProgramMenus.h"
-
-class RecordingSoundPlayer : public SoundPlayer
-{
-public:
-	std::vector<int> played;
-	bool IsPlaying(const void*) override { return false; }
-	void Stop(const void*) override {}
-	void Play(int index, const void*, bool) override { played.push_back(index); }
-	Common* GetCommon() override { return nullptr; }
-};
 
 inline std::shared_ptr<Common> MakeMenuTestCommon()
 {
