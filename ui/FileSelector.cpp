@@ -50,18 +50,6 @@ int CeilDiv(int a, int b)
 	return (a + b - 1) / b;
 }
 
-// A press of a key by scancode, a keyboard player's control or a gamepad button (D-pad buttons
-// also by the stick); every latch is consumed.
-bool Pressed(FrontEnd& fe, int scancode, int control, int padButton)
-{
-	bool any = scancode >= 0 && fe.ScancodePressed(scancode);
-	if (control >= 0)
-		any = fe.ControlPressed(control) || any;
-	if (padButton >= 0)
-		any = fe.GamepadDirectionPressed(padButton) || any;
-	return any;
-}
-
 bool SameExtension(const std::string& extension, const char* wanted)
 {
 	return extension == wanted;
@@ -225,12 +213,12 @@ FileNode* FileSelector::EnterSelected()
 bool FileSelector::HandleInput(FrontEnd& fe)
 {
 	Menu& menu = current->GetMenu();
-	if (Pressed(fe, kScanUp, kControlUp, kPadUp))
+	if (MenuInputPressed(fe, kScanUp, kControlUp, kPadUp))
 	{
 		PlayMenuSound(*common, NamedSound::MenuMoveDown);
 		menu.MoveSelection(-1);
 	}
-	if (Pressed(fe, kScanDown, kControlDown, kPadDown))
+	if (MenuInputPressed(fe, kScanDown, kControlDown, kPadDown))
 	{
 		PlayMenuSound(*common, NamedSound::MenuMoveUp);
 		menu.MoveSelection(+1);
@@ -247,11 +235,11 @@ bool FileSelector::HandleInput(FrontEnd& fe)
 	}
 	if (fe.ScancodePressed(kScanEscape))
 		return false;
-	if (Pressed(fe, -1, kControlJump, kPadB))
+	if (MenuInputPressed(fe, -1, kControlJump, kPadB))
 		return false;
-	if (Pressed(fe, kScanLeft, kControlLeft, kPadLeft) && current->parent)
+	if (MenuInputPressed(fe, kScanLeft, kControlLeft, kPadLeft) && current->parent)
 		current = current->parent;
-	if (Pressed(fe, kScanRight, kControlRight, kPadRight))
+	if (MenuInputPressed(fe, kScanRight, kControlRight, kPadRight))
 		EnterSelected();
 	current->GetMenu().TypeToSearch(std::span<const int>(fe.typedScancodes, static_cast<size_t>(
 		std::clamp(fe.typedScancodeCount, 0, kMaxTypedScancodes))), true);
@@ -279,7 +267,7 @@ bool FileSelectorState::Update()
 	}
 	bool enter = fe.ScancodePressed(kScanEnter);
 	enter = fe.ScancodePressed(kScanKeypadEnter) || enter;
-	enter = Pressed(fe, -1, kControlFire, kPadA) || enter;
+	enter = MenuInputPressed(fe, -1, kControlFire, kPadA) || enter;
 	if (!enter)
 		return true;
 	PlayMenuSound(*fe.common, NamedSound::MenuSelect);

@@ -87,6 +87,16 @@ bool ItemBehavior::OnChange(Menu&, MenuItem&, int) { return true; }
 int ItemBehavior::OnEnter(Menu&, MenuItem&) { return -1; }
 void ItemBehavior::OnUpdate(Menu&, MenuItem&) {}
 
+bool MenuInputPressed(FrontEnd& frontEnd, int scancode, int control, int padButton)
+{
+	bool any = scancode >= 0 && frontEnd.ScancodePressed(scancode);
+	if (control >= 0)
+		any = frontEnd.ControlPressed(control) || any;
+	if (padButton >= 0)
+		any = frontEnd.GamepadDirectionPressed(padButton) || any;
+	return any;
+}
+
 void PlayMenuSound(const Common& common, int namedSound)
 {
 	SoundPlayer& player = CurrentSoundPlayer();

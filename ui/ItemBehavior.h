@@ -33,6 +33,10 @@ void PlayMenuSound(const Common& common, int namedSound);
 // MenuMoveUp for a positive direction, MenuMoveDown otherwise.
 void PlayMenuChangeSound(const Common& common, int direction);
 
+// A press of a key by scancode, a keyboard player's control or a gamepad button (D-pad buttons
+// also by the stick), each -1 for none; every latch asked about is consumed.
+bool MenuInputPressed(FrontEnd& frontEnd, int scancode, int control, int padButton);
+
 // Key names: the key table for 0..176, "" for 177..511, "J<n>_<m>" from 512 on.
 std::string KeyCodeName(uint32_t code);
 // Gamepad binding names: buttons, "Btn<n>", stick and trigger directions ("LX+", "A7-").

@@ -24,17 +24,6 @@ constexpr int kWeaponColour = 48;
 constexpr int kDisabledColour = 7;
 constexpr int kHeaderColour = 50;
 
-// Key by scancode, a player's control or a gamepad button (D-pad also by stick); all consumed.
-bool Pressed(FrontEnd& fe, int scancode, int control, int padButton)
-{
-	bool any = scancode >= 0 && fe.ScancodePressed(scancode);
-	if (control >= 0)
-		any = fe.ControlPressed(control) || any;
-	if (padButton >= 0)
-		any = fe.GamepadDirectionPressed(padButton) || any;
-	return any;
-}
-
 void DrawHeader(const Font& font, Bitmap& screen, const std::string& text, int x)
 {
 	screen.DrawBox(x, 20, 0, 7, font.MeasureText(text));
@@ -87,19 +76,19 @@ bool WeaponMenuState::Update()
 	FrontEnd& fe = *frontEnd;
 	const Common& common = *fe.common;
 
-	if (Pressed(fe, kScanUp, kControlUp, kPadUp))
+	if (MenuInputPressed(fe, kScanUp, kControlUp, kPadUp))
 	{
 		PlayMenuSound(common, NamedSound::MenuMoveDown);
 		menu->MoveSelection(-1);
 	}
-	if (Pressed(fe, kScanDown, kControlDown, kPadDown))
+	if (MenuInputPressed(fe, kScanDown, kControlDown, kPadDown))
 	{
 		PlayMenuSound(common, NamedSound::MenuMoveUp);
 		menu->MoveSelection(+1);
 	}
-	if (Pressed(fe, kScanLeft, kControlLeft, kPadLeft))
+	if (MenuInputPressed(fe, kScanLeft, kControlLeft, kPadLeft))
 		menu->ChangeSelected(common, -1);
-	if (Pressed(fe, kScanRight, kControlRight, kPadRight))
+	if (MenuInputPressed(fe, kScanRight, kControlRight, kPadRight))
 		menu->ChangeSelected(common, +1);
 	if (fe.ScancodePressed(kScanPageUp))
 	{
@@ -115,7 +104,7 @@ bool WeaponMenuState::Update()
 		static_cast<size_t>(std::clamp(fe.typedScancodeCount, 0, kMaxTypedScancodes))), false);
 
 	bool leave = fe.ScancodePressed(kScanEscape);
-	leave = Pressed(fe, -1, kControlJump, kPadB) || leave;
+	leave = MenuInputPressed(fe, -1, kControlJump, kPadB) || leave;
 	leave = fe.GamepadButtonPressed(kPadA) || leave;
 	if (leave)
 	{
