@@ -1,7 +1,8 @@
 // The whole program in-process and headless: start-up with a temporary config root holding the
 // bundled TC, the main menu, the weapon selection, a two-player match with one life each driven
-// by scripted key events until game over, the statistics screen, back to the main menu, quit,
-// and the settings file written at exit. The loop's clock is replaced by one that never waits.
+// by scripted key events until game over, the statistics screen, back to the main menu, the
+// recorded replay played from the replay selector, quit, and the settings file written at exit.
+// The loop's clock is replaced by one that never waits.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Phase { FirstMenu, Selection, Play, BackToMenu, Done };
+enum class Phase { FirstMenu, Selection, Play, BackToMenu, Replays, Replay, AfterReplay, Done };
 
 struct Script {
     Phase phase = Phase::FirstMenu;
@@ -36,6 +37,7 @@ struct Script {
     int phaseFrame = 0;
     std::uint64_t now = 0;
     bool sawSelection = false, sawPlay = false, sawGameOver = false, sawStats = false, sawSecondMenu = false;
+    bool sawReplay = false, sawReplayEnd = false;
     int selectionStep = 0;
     bool handHit = false;
     int handHitFrame = 1200;  // play frame of the direct hit, should the match still run
@@ -53,6 +55,14 @@ struct Script {
     void Enter(Phase p) {
         phase = p;
         phaseFrame = 0;
+    }
+
+    // The statistics screen follows a match (the only other screen on these roads); Return
+    // leaves it.
+    void LeaveStats(AppState* top) {
+        if (!top || dynamic_cast<GamePlayState*>(top) || dynamic_cast<MainMenuState*>(top)) return;
+        sawStats = true;
+        if (phaseFrame % 30 == 0) Tap(40);
     }
 
     void operator()(AppFrontEnd& fe) {
@@ -131,14 +141,31 @@ struct Script {
                 break;
             }
             case Phase::BackToMenu:
-                // The statistics screen follows the match (the only other screen here); Return
-                // leaves it.
-                if (top && !dynamic_cast<GamePlayState*>(top) && !dynamic_cast<MainMenuState*>(top)) {
-                    sawStats = true;
-                    if (phaseFrame % 30 == 0) Tap(40);
-                }
-                if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {  // entered after the match
+                LeaveStats(top);
+                if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
                     sawSecondMenu = true;
+                    Tap(60);  // F3: the replays
+                    Enter(Phase::Replays);
+                }
+                break;
+            case Phase::Replays:
+                // The selector opens at the "Replays" folder: Enter goes in, Enter plays the file.
+                if (fe.controller && fe.controller->IsReplay() && dynamic_cast<GamePlayState*>(top)) {
+                    sawReplay = true;
+                    Enter(Phase::Replay);
+                } else if (phaseFrame % 30 == 0) {
+                    Tap(40);
+                }
+                break;
+            case Phase::Replay:
+                if (!dynamic_cast<GamePlayState*>(top)) {
+                    sawReplayEnd = true;
+                    Enter(Phase::AfterReplay);
+                }
+                break;
+            case Phase::AfterReplay:
+                LeaveStats(top);
+                if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {
                     platform::Event quit;
                     quit.type = platform::EventType::Quit;
                     platform::PushEvent(quit);
@@ -206,6 +233,8 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_TRUE(script.sawGameOver) << "frames " << script.frame;
     EXPECT_TRUE(script.sawStats) << "frames " << script.frame;
     EXPECT_TRUE(script.sawSecondMenu) << "frames " << script.frame;
+    EXPECT_TRUE(script.sawReplay) << "frames " << script.frame;
+    EXPECT_TRUE(script.sawReplayEnd) << "frames " << script.frame;
     EXPECT_EQ(script.phase, Phase::Done);
     if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
