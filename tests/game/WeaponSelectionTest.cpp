@@ -12,18 +12,9 @@
 #include "game/Viewport.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
+#include "tests/game/RecordingSoundPlayer.h"
 
 namespace {
-
-// Records the sounds played.
-class RecordingPlayer : public SoundPlayer {
-public:
-    std::vector<int> played;
-    bool IsPlaying(const void*) override { return false; }
-    void Stop(const void*) override {}
-    void Play(int index, const void*, bool) override { played.push_back(index); }
-    Common* GetCommon() override { return nullptr; }
-};
 
 // A TC of 40 weapons named W00..W39; the name order is the reverse of the ids so that
 // choices and ids differ.
@@ -49,7 +40,7 @@ std::shared_ptr<Common> FortyWeapons()
 struct Match {
     std::shared_ptr<Common> common = FortyWeapons();
     std::shared_ptr<Settings> settings = std::make_shared<Settings>();
-    std::shared_ptr<RecordingPlayer> sound = std::make_shared<RecordingPlayer>();
+    std::shared_ptr<RecordingSoundPlayer> sound = std::make_shared<RecordingSoundPlayer>();
     std::unique_ptr<Game> game;
 
     // Worm settings as given; the Game is built by Start.

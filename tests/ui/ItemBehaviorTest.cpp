@@ -13,7 +13,7 @@
 #include "platform/Events.h"
 #include "render/Font.h"
 #include "tc/Common.h"
-#include "tests/ui/RecordingSoundPlayer.h"
+#include "tests/game/RecordingSoundPlayer.h"
 #include "ui/AppState.h"
 #include "ui/Menu.h"
 #include "ui/ModalBox.h"

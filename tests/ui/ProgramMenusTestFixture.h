@@ -9,7 +9,7 @@
 #include "render/Bitmap.h"
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
-#include "tests/ui/RecordingSoundPlayer.h"
+#include "tests/game/RecordingSoundPlayer.h"
 #include "ui/AppState.h"
 #include "ui/ProgramMenus.h"
 
