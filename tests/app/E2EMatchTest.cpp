@@ -40,7 +40,7 @@ struct Script {
     bool sawReplay = false, sawReplayEnd = false;
     int selectionStep = 0;
     bool handHit = false;
-    int handHitFrame = 1200;  // play frame of the direct hit, should the match still run
+    int handHitFrame = 800;  // play frame of the direct hit, should the match still run
     bool sawLevelLayer = false;  // the spectator window showed its own level picture
 
     static int Scancode(std::uint32_t code) {
