@@ -32,22 +32,29 @@ void AssignWormState(Worm& to, const Worm& from)
     to.heldControls = held;
 }
 
+// The generator, the frame counters and the mode state: from the game into a snapshot or back.
+template <class To, class From>
+void CopyCounters(To& to, const From& from)
+{
+    to.rand = from.rand;
+    to.frameCount = from.frameCount;
+    to.screenFlash = from.screenFlash;
+    to.lastKilledIdx = from.lastKilledIdx;
+    to.tagChanged = from.tagChanged;
+    std::copy(std::begin(from.zone), std::end(from.zone), to.zone);
+    to.zoneHolder = from.zoneHolder;
+    to.zoneCandidate = from.zoneCandidate;
+    to.zoneHoldCounter = from.zoneHoldCounter;
+    to.zoneTimer = from.zoneTimer;
+    to.zoneWidth = from.zoneWidth;
+    to.zoneHeight = from.zoneHeight;
+}
+
 }  // namespace
 
 void Game::SaveSnapshot(GameSnapshot& s)
 {
-    s.rand = rand;
-    s.frameCount = frameCount;
-    s.screenFlash = screenFlash;
-    s.lastKilledIdx = lastKilledIdx;
-    s.tagChanged = tagChanged;
-    std::copy(std::begin(zone), std::end(zone), s.zone);
-    s.zoneHolder = zoneHolder;
-    s.zoneCandidate = zoneCandidate;
-    s.zoneHoldCounter = zoneHoldCounter;
-    s.zoneTimer = zoneTimer;
-    s.zoneWidth = zoneWidth;
-    s.zoneHeight = zoneHeight;
+    CopyCounters(s, *this);
 
     s.wormCount = int(std::min<size_t>(worms.size(), GameSnapshot::kMaxWorms));
     for (int i = 0; i < s.wormCount; ++i)
@@ -92,18 +99,7 @@ void Game::RestoreSnapshot(const GameSnapshot& s)
 {
     if (!s.initialized)
         return;
-    rand = s.rand;
-    frameCount = s.frameCount;
-    screenFlash = s.screenFlash;
-    lastKilledIdx = s.lastKilledIdx;
-    tagChanged = s.tagChanged;
-    std::copy(std::begin(s.zone), std::end(s.zone), zone);
-    zoneHolder = s.zoneHolder;
-    zoneCandidate = s.zoneCandidate;
-    zoneHoldCounter = s.zoneHoldCounter;
-    zoneTimer = s.zoneTimer;
-    zoneWidth = s.zoneWidth;
-    zoneHeight = s.zoneHeight;
+    CopyCounters(*this, s);
 
     for (int i = 0; i < s.wormCount && size_t(i) < worms.size(); ++i)
         AssignWormState(*worms[size_t(i)], s.worms[i]);
