@@ -61,11 +61,7 @@ void RunFrontEnd(int argc, char** argv)
 	InitSineTable();
 	fe->StartScreensAndInput();
 
-	if (!fe->LoadSettings(SettingsFileUnder(fe->readRoot)))
-	{
-		fe->settings = std::make_shared<Settings>();
-		fe->SaveSettings(SettingsFileUnder(fe->writeRoot));
-	}
+	LoadSessionSettings(*fe);
 	if (!cmd.positional.empty())
 		fe->settings->tc = cmd.positional.front();
 
@@ -84,10 +80,18 @@ void RunFrontEnd(int argc, char** argv)
 
 	fe->Run();
 
-	fe->SaveSettings(SettingsFileUnder(fe->writeRoot));
+	SaveStartupSettings(*fe->settings, fe->writeRoot);
 }
 
 } // namespace
+
+void LoadSessionSettings(AppFrontEnd& fe)
+{
+	auto settings = std::make_shared<Settings>();
+	bool loaded = LoadStartupSettings(*settings, fe.readRoot, fe.writeRoot);
+	fe.settings = std::move(settings);
+	fe.settingsNode = SettingsFileUnder(loaded ? fe.readRoot : fe.writeRoot);
+}
 
 void InstallMainMenu(AppFrontEnd& fe)
 {

@@ -6,6 +6,10 @@ class AppFrontEnd;
 // Gives the front end the main menu screen (unless it has one), with start-up's stock-file test.
 void InstallMainMenu(AppFrontEnd& fe);
 
+// Loads "Setups"/"tovak.cfg" from the read root into a new settings object; a file that does not
+// load is kept as "tovak.cfg.bad" and defaults are written under the write root.
+void LoadSessionSettings(AppFrontEnd& fe);
+
 // Parses the command line, starts SDL, builds the application object, loads settings and the
 // TC, runs the loop and saves the settings; returns the exit code. Exceptions pass on.
 int RunSession(int argc, char** argv);
