@@ -15,26 +15,6 @@
 
 namespace {
 
-// Gives a screen that drops its events (the statistics screen reads the keys the front end
-// keeps, yet ignores every event) the front end's key handling, so its keys arrive.
-class KeysToFrontEnd : public AppState {
-public:
-    explicit KeysToFrontEnd(std::unique_ptr<AppState> screen) : inner(std::move(screen)) {}
-    void Enter() override {
-        inner->frontEnd = frontEnd;
-        inner->Enter();
-    }
-    void Exit() override { inner->Exit(); }
-    void OnEvent(const platform::Event& event) override { frontEnd->ProcessEvent(event, nullptr); }
-    bool Update() override { return inner->Update(); }
-    void Draw() override { inner->Draw(); }
-    bool ShowsStateBelow() const override { return inner->ShowsStateBelow(); }
-    bool UsesMenuPalette() const override { return inner->UsesMenuPalette(); }
-
-private:
-    std::unique_ptr<AppState> inner;
-};
-
 bool SessionLost(const NetSession& session) {
     return session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed;
 }
@@ -66,9 +46,7 @@ GamePlayNetwork DefaultGamePlayNetwork() {
             fe.netSession->Poll();
             return !SessionLost(*fe.netSession);
         };
-        std::unique_ptr<AppState> stats = MakeStatsState(game, networked, std::move(hooks));
-        if (!stats) return stats;
-        return std::unique_ptr<AppState>(std::make_unique<KeysToFrontEnd>(std::move(stats)));
+        return MakeStatsState(game, networked, std::move(hooks));
     };
     return network;
 }

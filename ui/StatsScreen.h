@@ -78,7 +78,6 @@ public:
 	StatsState(NormalStatsRecorder* recorder, Game* game, bool network, StatsNetworkHooks hooks = {});
 
 	void Enter() override;
-	void OnEvent(const platform::Event&) override {}
 	bool Update() override;
 	void Draw() override;
 

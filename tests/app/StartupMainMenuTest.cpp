@@ -12,7 +12,11 @@
 #include "app/StartupSession.h"
 #include "config/Settings.h"
 #include "control/Controller.h"
+#include "game/Game.h"
 #include "game/Math.h"
+#include "game/SoundPlayer.h"
+#include "game/Stats.h"
+#include "game/Worm.h"
 #include "platform/Events.h"
 #include "platform/InputKeys.h"
 #include "render/ScreenSurface.h"
@@ -21,6 +25,7 @@
 #include "ui/MainMenu.h"
 #include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
+#include "ui/StatsScreen.h"
 
 namespace {
 
@@ -312,4 +317,22 @@ TEST_F(MainMenuLoop, F8RandomizesACopyOfTheTc)
 	Press(kF8);
 	EXPECT_EQ(fe->common, before);
 	fe->netSession = nullptr;
+}
+
+TEST_F(MainMenuLoop, AKeyPressLeavesTheStatisticsScreen)
+{
+	auto game = std::make_unique<Game>(fe->common, fe->settings, std::make_shared<NullSoundPlayer>(), false, 1u);
+	for (int i = 0; i < 2; ++i)
+		game->AddWorm(std::make_shared<Worm>(fe->settings->worms[static_cast<size_t>(i)], i));
+	auto recorder = std::make_shared<NormalStatsRecorder>();
+	recorder->frame = 10;
+	game->statsRecorder = recorder;
+	fe->PushState(MakeStatsState(*game, false));
+	ASSERT_NE(Top<StatsState>(), nullptr);
+	for (int i = 0; i < 3; ++i)
+		Frame();
+	ASSERT_NE(Top<StatsState>(), nullptr) << "the screen waits for a key";
+	Press(kReturn);
+	EXPECT_EQ(Top<StatsState>(), nullptr);
+	EXPECT_NE(Menu(), nullptr);
 }
