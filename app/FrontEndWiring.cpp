@@ -17,22 +17,6 @@
 
 namespace {
 
-// Recorded replays are named "*.trp"; the stock replay selector lists only "*.TRP".
-bool RecordedReplayFilter(const DirEntry&, const std::string& extension) {
-    return extension == "TRP" || extension == "trp";
-}
-
-class ProgramReplaySelector : public ReplaySelectorState {
-public:
-    using ReplaySelectorState::ReplaySelectorState;
-    void Enter() override {
-        FrontEnd& fe = *frontEnd;
-        StartBrowser(fe.readRoot, RecordedReplayFilter);
-        if (!fe.lastReplayPath.empty() && selector->SelectPath(fe.lastReplayPath)) return;
-        selector->SelectPath(JoinPath(fe.readRoot.GetPath(), "Replays"));
-    }
-};
-
 void EndSession(FrontEnd& fe) {
     if (!fe.netSession) return;
     fe.netSession->Disconnect();
@@ -62,9 +46,6 @@ FrontEndHooks DefaultFrontEndHooks() {
             return MakeReplayController(std::move(file), std::move(common), fe.settings);
         };
         InstallFileSelectors(screens, makeReplay);
-        screens.replaySelector = [makeReplay](FrontEnd&) -> std::unique_ptr<AppState> {
-            return std::make_unique<ProgramReplaySelector>(makeReplay);
-        };
         InstallWeaponMenu(screens);
         screens.isStockFile = [](const FsNode& writeRoot, const std::string& folder, const std::string& file) {
             return IsStockFile(writeRoot, folder, file);

@@ -52,7 +52,7 @@ int CeilDiv(int a, int b)
 
 bool SameExtension(const std::string& extension, const char* wanted)
 {
-	return extension == wanted;
+	return EqualsIgnoreCase(extension, wanted);
 }
 
 // The screen's 320x200 bitmap becomes a copy of the menu background.

@@ -164,7 +164,7 @@ public:
 	bool OnSelect(FileNode& node) override;
 };
 
-// Filters of the selectors: the extension equals "LEV", "CFG", "TOML" or "TRP" byte for byte.
+// Filters of the selectors: the extension is "LEV", "CFG", "TOML" or "TRP", in any case.
 bool LevelFileFilter(const DirEntry& entry, const std::string& extension);
 bool SetupFileFilter(const DirEntry& entry, const std::string& extension);
 bool ProfileFileFilter(const DirEntry& entry, const std::string& extension);

@@ -124,11 +124,11 @@ struct SelectorFixture : ::testing::Test
 	}
 };
 
-TEST_F(SelectorFixture, ListingPutsFoldersFirstSortsIgnoringCaseAndFiltersByExactExtension)
+TEST_F(SelectorFixture, ListingPutsFoldersFirstSortsIgnoringCaseAndFiltersByExtensionInAnyCase)
 {
 	FileSelector selector(fe.common.get());
 	selector.SetRoot(fe.readRoot.GetChild("Levels"), LevelFileFilter);
-	EXPECT_EQ(Names(selector.root), (std::vector<std::string>{"Sub/", "A", "b", "broken"}));
+	EXPECT_EQ(Names(selector.root), (std::vector<std::string>{"Sub/", "A", "b", "broken", "c"}));
 	const FileNode& a = *selector.root.children[1];
 	EXPECT_EQ(a.fullPath, "Levels/A.LEV");
 	EXPECT_EQ(a.childName, "A.LEV");
@@ -423,6 +423,19 @@ TEST_F(SelectorFixture, ReplaySelectorHandsTheOpenedFileToTheControllerFactory)
 	EXPECT_FALSE(plain.Update());
 	ASSERT_NE(fe.controller, nullptr);
 	EXPECT_TRUE(fe.controller->IsReplay());
+}
+
+TEST_F(SelectorFixture, ReplaySelectorListsRecordingsWhateverTheCaseOfTheirExtension)
+{
+	files.files["Replays/x.trp"] = Bytes("x");
+	files.files["Replays/Y.TRP"] = Bytes("y");
+	files.files["Replays/w.tRp"] = Bytes("w");
+	files.files["Replays/notes.trpx"] = Bytes("n");
+	files.files["Replays/v.lev"] = Bytes("v");
+	auto& state = Push(std::make_unique<ReplaySelectorState>());
+	ASSERT_EQ(state.selector->current->fullPath, "Replays");
+	state.selector->current->GetMenu();
+	EXPECT_EQ(Names(*state.selector->current), (std::vector<std::string>{"r", "w", "x", "Y"}));
 }
 
 TEST(ReplaySelector, AFileThatNoLongerOpensThrowsAfterDroppingTheController)
