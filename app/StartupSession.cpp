@@ -2,12 +2,15 @@
 
 #include "app/FrontEnd.h"
 #include "app/Startup.h"
+#include "ai/WormAI.h"
 #include "config/Settings.h"
 #include "game/Math.h"
 #include "game/SoundPlayer.h"
 #include "platform/InputKeys.h"
 #include "platform/System.h"
 #include "render/ScreenSurface.h"
+#include "render/SpectatorDraw.h"
+#include "render/ViewportDraw.h"
 #include "sound/DefaultSoundPlayer.h"
 #include "tc/Common.h"
 #include "ui/MainMenu.h"
@@ -59,6 +62,9 @@ void RunFrontEnd(int argc, char** argv)
 
 	BuildKeyMap();
 	InitSineTable();
+	// The bots' debugging marks, in the player views and the spectator view alike.
+	SetAiDebugDrawer(&DrawWormAiDebug<Bitmap>);
+	SetSpectatorAiDebugDrawer(&DrawWormAiDebug<Bitmap>);
 	fe->StartScreensAndInput();
 
 	LoadSessionSettings(*fe);
