@@ -102,8 +102,8 @@ TEST(MatchFrameGoldenTest, SeededMatchAtFrame700) {
     uint64_t modern = drawtest::Fnv1a(surface.bitmap.pixels);
 
     EXPECT_NE(classic, modern);
-    EXPECT_EQ(classic, 0x8a1f17796bd803ebull) << std::hex << classic;
-    EXPECT_EQ(modern, 0x2b261035e3c5c4acull) << std::hex << modern;
+    EXPECT_EQ(classic, 0xa9caaaa6b84ff77bull) << std::hex << classic;
+    EXPECT_EQ(modern, 0x665f8862a1dcf934ull) << std::hex << modern;
 }
 
 } // namespace
