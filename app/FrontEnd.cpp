@@ -2,16 +2,19 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "config/Settings.h"
 #include "control/Controller.h"
 #include "game/Game.h"
 #include "game/Level.h"
 #include "game/SoundPlayer.h"
+#include "io/Strings.h"
 #include "platform/Gamepad.h"
 #include "platform/Video.h"
 #include "render/SpectatorDraw.h"
 #include "tc/Palette.h"
+#include "ui/ModalBox.h"
 
 #ifndef TOVAK_BUILD_ID
 #define TOVAK_BUILD_ID "dev"
@@ -179,7 +182,15 @@ bool AppFrontEnd::RunFrame() {
     // Update the top screen. The screen that answered is the one popped or replaced, even when
     // it pushed another screen during its update (a box's callback may do that).
     AppState* updated = Top();
-    bool keep = updated->Update();
+    bool keep = false;
+    try {
+        keep = updated->Update();
+    } catch (const std::runtime_error& e) {
+        // A file the user chose that does not open (a replay gone from its folder, say): the
+        // screen gives way to a box with the error, and the menus come back after it.
+        LogWarning(e.what());
+        pendingState = std::make_unique<InfoBoxState>(e.what(), 160, 100, true);
+    }
     auto removeUpdated = [this, updated]() -> std::size_t {
         for (std::size_t i = stack.size(); i-- > 0;) {
             if (stack[i].get() != updated) continue;

@@ -22,6 +22,7 @@
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
 #include "tests/io/TempDir.h"
+#include "ui/FileSelector.h"
 #include "ui/MainMenu.h"
 #include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-enum : int { kEscape = 41, kReturn = 40, kBackspace = 42, kRight = 79, kDown = 81, kUp = 82, kF1 = 58, kF5 = 62, kF7 = 64, kKeyA = 4 };
+enum : int { kEscape = 41, kReturn = 40, kBackspace = 42, kRight = 79, kDown = 81, kUp = 82, kF1 = 58, kF3 = 60, kF5 = 62, kF7 = 64, kKeyA = 4 };
 
 struct MainMenuLoop : ::testing::Test
 {
@@ -335,4 +336,90 @@ TEST_F(MainMenuLoop, AKeyPressLeavesTheStatisticsScreen)
 	Press(kReturn);
 	EXPECT_EQ(Top<StatsState>(), nullptr);
 	EXPECT_NE(Menu(), nullptr);
+}
+
+namespace {
+
+// The config root also holds the bundled TC, a replay that is no replay and a level that is
+// no level.
+struct MenuTour : MainMenuLoop
+{
+	void SetUp() override
+	{
+		dir.MakeDir("cfg");
+		std::filesystem::copy(std::string(TOVAK_DATA_DIR) + "/TC", dir / "cfg/TC", std::filesystem::copy_options::recursive);
+		dir.Write("cfg/Replays/broken.trp", "no replay in here");
+		dir.Write("cfg/Levels/broken.lev", "short");
+		MainMenuLoop::SetUp();
+	}
+	// Escape from the top screen back to the main menu screen.
+	void EscapeToMenu()
+	{
+		Press(kEscape);
+		ASSERT_NE(Menu(), nullptr);
+	}
+	// Closes the information box on top and checks its text begins with `start`.
+	void CloseInfoBox(const std::string& start)
+	{
+		auto* info = Top<InfoBoxState>();
+		ASSERT_NE(info, nullptr);
+		EXPECT_EQ(info->text.substr(0, start.size()), start) << info->text;
+		Press(kKeyA);
+		for (int i = 0; i < 100 && !Menu(); ++i)
+			ASSERT_TRUE(Frame());
+		ASSERT_NE(Menu(), nullptr);
+	}
+};
+
+} // namespace
+
+TEST_F(MenuTour, AReplayThatDoesNotPlayShowsItsErrorAndTheMenuComesBack)
+{
+	struct Case
+	{
+		const char* name;
+		bool removeFirst;   // the file goes after the selector listed it
+		const char* message;
+	} const cases[] = {
+		{"corrupt", false, "Error starting replay playback: "},
+		{"gone", true, "Could not read "},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		dir.Write("cfg/Replays/broken.trp", "no replay in here");
+		Press(kF3);
+		auto* selector = Top<ReplaySelectorState>();
+		ASSERT_NE(selector, nullptr);
+		ASSERT_TRUE(selector->selector->SelectPath(dir / "cfg/Replays/broken.trp"));
+		if (c.removeFirst)
+			std::filesystem::remove(dir / "cfg/Replays/broken.trp");
+		Press(kReturn);
+		for (int i = 0; i < 200 && !Top<InfoBoxState>(); ++i)
+			ASSERT_TRUE(Frame());
+		CloseInfoBox(c.message);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+TEST_F(MenuTour, ABrokenLevelFromTheSelectorStillStartsAMatch)
+{
+	Press(kF7);
+	SelectOnCurrent(SetupId::Level);
+	Press(kReturn);
+	auto* levels = Top<LevelSelectorState>();
+	ASSERT_NE(levels, nullptr);
+	ASSERT_TRUE(levels->selector->SelectPath(dir / "cfg/Levels/broken.lev"));
+	Frame();   // the preview tries the file
+	Press(kReturn);
+	ASSERT_NE(Menu(), nullptr);
+	EXPECT_EQ(fe->settings->levelFile, dir / "cfg/Levels/broken.lev");
+	Press(kF1);
+	for (int i = 0; i < 100 && Menu(); ++i)
+		ASSERT_TRUE(Frame());
+	ASSERT_TRUE(fe->controller);
+	for (int i = 0; i < 5 && !fe->controller->InWeaponSelection(); ++i)
+		ASSERT_TRUE(Frame());
+	EXPECT_TRUE(fe->controller->InWeaponSelection()) << "a random level stands in";
 }
