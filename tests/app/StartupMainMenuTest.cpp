@@ -27,10 +27,11 @@
 #include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
 #include "ui/StatsScreen.h"
+#include "ui/WeaponMenu.h"
 
 namespace {
 
-enum : int { kEscape = 41, kReturn = 40, kBackspace = 42, kRight = 79, kDown = 81, kUp = 82, kF1 = 58, kF3 = 60, kF5 = 62, kF7 = 64, kKeyA = 4 };
+enum : int { kEscape = 41, kReturn = 40, kBackspace = 42, kRight = 79, kDown = 81, kUp = 82, kF1 = 58, kF2 = 59, kF3 = 60, kF5 = 62, kF6 = 63, kF7 = 64, kKeyA = 4 };
 
 struct MainMenuLoop : ::testing::Test
 {
@@ -372,6 +373,78 @@ struct MenuTour : MainMenuLoop
 };
 
 } // namespace
+
+TEST_F(MenuTour, EveryScreenOpensAndEscapeLeavesItThenQuit)
+{
+	struct Submenu
+	{
+		const char* name;
+		int key;
+		::Menu* menu;
+		WormSettings* worm;   // the player menu's worm
+	} const submenus[] = {
+		{"OPTIONS", kF2, fe->hiddenMenu, nullptr},
+		{"LEFT PLAYER", kF5, fe->playerMenu, fe->settings->worms[0].get()},
+		{"RIGHT PLAYER", kF6, fe->playerMenu, fe->settings->worms[1].get()},
+		{"MATCH SETUP", kF7, fe->settingsMenu, nullptr},
+	};
+	for (const Submenu& m : submenus)
+	{
+		SCOPED_TRACE(m.name);
+		Press(m.key);
+		ASSERT_EQ(fe->currentMenu, m.menu);
+		if (m.worm)
+		{
+			EXPECT_EQ(fe->playerMenu->worm.get(), m.worm);
+		}
+		Frame();
+		Press(kEscape);
+		EXPECT_EQ(fe->currentMenu, fe->mainMenu);
+		EXPECT_EQ(Menu(), fe->Top());
+	}
+
+	Press(kF3);
+	EXPECT_NE(Top<ReplaySelectorState>(), nullptr) << "REPLAYS";
+	EscapeToMenu();
+
+	SelectOnCurrent(MainMenuId::Tc);
+	Press(kReturn);
+	auto* tcs = Top<TcSelectorState>();
+	ASSERT_NE(tcs, nullptr) << "TC";
+	EXPECT_EQ(tcs->selector->root.children.size(), 1u) << "the bundled TC";
+	EscapeToMenu();
+
+	struct Screen
+	{
+		const char* name;
+		int id;
+		bool (*opened)(AppState*);
+	} const screens[] = {
+		{"LOAD SETUP", SetupId::LoadSetup, [](AppState* s) { return dynamic_cast<OptionsSelectorState*>(s) != nullptr; }},
+		{"LEVEL", SetupId::Level, [](AppState* s) { return dynamic_cast<LevelSelectorState*>(s) != nullptr; }},
+		{"WEAPON OPTIONS", SetupId::WeaponOptions, [](AppState* s) { return dynamic_cast<WeaponMenuState*>(s) != nullptr; }},
+	};
+	Press(kF7);
+	for (const Screen& screen : screens)
+	{
+		SCOPED_TRACE(screen.name);
+		SelectOnCurrent(screen.id);
+		Press(kReturn);
+		EXPECT_TRUE(screen.opened(fe->Top()));
+		Frame();
+		EscapeToMenu();
+		EXPECT_EQ(fe->currentMenu, fe->settingsMenu);
+	}
+
+	Press(kEscape);
+	ASSERT_EQ(fe->currentMenu, fe->mainMenu);
+	Press(kEscape);
+	ASSERT_EQ(fe->mainMenu->SelectedId(), MainMenuId::Quit);
+	Press(kReturn);
+	int frames = 0;
+	while (Frame())
+		ASSERT_LT(++frames, 100);
+}
 
 TEST_F(MenuTour, AReplayThatDoesNotPlayShowsItsErrorAndTheMenuComesBack)
 {
