@@ -97,3 +97,12 @@ std::string RemoveExtension(const std::string& path)
 	size_t p = path.rfind('.');
 	return p == std::string::npos ? path : path.substr(0, p);
 }
+
+std::string GetLeafNameWithoutExtension(const std::string& path)
+{
+	std::string leaf = GetLeafName(path);
+	size_t dot = leaf.rfind('.');
+	if (dot != std::string::npos && dot > 0)
+		leaf.resize(dot);
+	return leaf;
+}

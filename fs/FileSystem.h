@@ -182,6 +182,8 @@ std::string JoinPath(const std::string& left, const std::string& right);
 std::string GetLeafName(const std::string& path);
 std::string GetExtension(const std::string& path);
 std::string RemoveExtension(const std::string& path);
+// The leaf name without its last extension; a leading dot (".name") is not an extension.
+std::string GetLeafNameWithoutExtension(const std::string& path);
 
 // A name that comes from data or from a user is used as exactly one path component: not empty,
 // not "." or "..", and without "/", "\\", ":" or NUL.

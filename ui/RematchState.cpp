@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "control/Controller.h"
+#include "fs/FileSystem.h"
 #include "game/Game.h"
 #include "game/Worm.h"
 #include "net/NetSession.h"
@@ -32,16 +33,6 @@ constexpr int kTitleColor = 50;
 constexpr int kTextColor = 7;
 constexpr int kReadyColor = 63;
 constexpr int kNotReadyColor = 18;
-
-std::string LeafWithoutExtension(const std::string& path)
-{
-	std::size_t slash = path.find_last_of("/\\");
-	std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-	std::size_t dot = leaf.rfind('.');
-	if (dot != std::string::npos && dot > 0)
-		leaf.resize(dot);
-	return leaf;
-}
 
 std::string WormName(const Game& game, std::size_t i)
 {
@@ -96,7 +87,7 @@ void RematchState::RefreshMenu()
 		return;
 	const Settings& s = *fe.settings;
 	if (MenuItem* level = menu.FindItem(kLevelId)) {
-		std::string name = s.randomLevel || s.levelFile.empty() ? std::string("RANDOM") : LeafWithoutExtension(s.levelFile);
+		std::string name = s.randomLevel || s.levelFile.empty() ? std::string("RANDOM") : GetLeafNameWithoutExtension(s.levelFile);
 		level->value = "\"" + name + "\"";
 	}
 	if (MenuItem* ready = menu.FindItem(kReadyId)) {

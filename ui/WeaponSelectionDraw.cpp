@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/Settings.h"
+#include "fs/FileSystem.h"
 #include "game/Game.h"
 #include "game/WeaponSelection.h"
 #include "game/Worm.h"
@@ -21,22 +22,12 @@ constexpr int kSpectatorColour = 7;
 constexpr int kMiniatureW = 252;
 constexpr int kMiniatureH = 175;
 
-std::string LeafWithoutExtension(const std::string& path)
-{
-    std::size_t slash = path.find_last_of("/\\");
-    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = leaf.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        leaf.resize(dot);
-    return leaf;
-}
-
 std::string LevelText(const Game& game)
 {
     const Common& common = *game.common;
     const std::string& file = game.level.levelFile;
     if (!game.level.randomLevel && !file.empty())
-        return common.T(TextKey::LevelIs1) + LeafWithoutExtension(file) + common.T(TextKey::LevelIs2);
+        return common.T(TextKey::LevelIs1) + GetLeafNameWithoutExtension(file) + common.T(TextKey::LevelIs2);
     return common.T(TextKey::LevelRandom);
 }
 

@@ -71,6 +71,16 @@ TEST(PathTexts, JoinLeafExtension)
 		EXPECT_EQ(GetExtension(s.path), s.ext) << s.path;
 		EXPECT_EQ(RemoveExtension(s.path), s.noExt) << s.path;
 	}
+
+	// Only the leaf's own extension goes, and a leading dot is part of the name.
+	struct Stem
+	{
+		const char *path, *stem;
+	} const stems[] = {
+		{"dir\\x.lev", "x"}, {"a/b/x.tar.gz", "x.tar"}, {"a.b/c", "c"}, {"lv/.hidden", ".hidden"}, {"dir/", ""},
+	};
+	for (const Stem& s : stems)
+		EXPECT_EQ(GetLeafNameWithoutExtension(s.path), s.stem) << s.path;
 }
 
 TEST(PathComponents, OnlySingleComponentsAreWalked)
