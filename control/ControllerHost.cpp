@@ -35,3 +35,12 @@ ControllerHost& CurrentControllerHost()
     static ControllerHost fallback;
     return controllerHost ? *controllerHost : fallback;
 }
+
+std::shared_ptr<SoundPlayer> MatchSoundPlayer(std::shared_ptr<SoundPlayer> given)
+{
+    if (given)
+        return given;
+    if (auto p = CurrentControllerHost().ProgramSoundPlayer())
+        return p;
+    return std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &CurrentSoundPlayer());
+}

@@ -65,3 +65,6 @@ ControllerHost* GetControllerHost();
 void SetControllerHost(ControllerHost* host);
 // The installed host, or the default one. Never null.
 ControllerHost& CurrentControllerHost();
+// The player a match uses: `given`, else the host's program player, else the current global
+// one (not owned: it outlives every match).
+std::shared_ptr<SoundPlayer> MatchSoundPlayer(std::shared_ptr<SoundPlayer> given);

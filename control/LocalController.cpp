@@ -21,16 +21,6 @@ constexpr int kDigControl = 7;
 constexpr uint32_t kLeftBit = 1u << 2;
 constexpr uint32_t kRightBit = 1u << 3;
 
-std::shared_ptr<SoundPlayer> PlayerFor(std::shared_ptr<SoundPlayer> given)
-{
-    if (given)
-        return given;
-    if (auto p = CurrentControllerHost().ProgramSoundPlayer())
-        return p;
-    // Not owned: the current global player outlives every match.
-    return std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &CurrentSoundPlayer());
-}
-
 std::uint64_t SteadyNanoseconds()
 {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -81,7 +71,7 @@ std::string ReplayFileName(const Game& game, std::time_t when)
 LocalController::LocalController(std::shared_ptr<Settings> settings, std::shared_ptr<Common> common,
                                  std::shared_ptr<SoundPlayer> soundPlayer,
                                  std::optional<std::uint32_t> clockSeed)
-    : game(std::move(common), std::move(settings), PlayerFor(std::move(soundPlayer)), true,
+    : game(std::move(common), std::move(settings), MatchSoundPlayer(std::move(soundPlayer)), true,
            clockSeed)
 {
     const Settings& s = *game.settings;

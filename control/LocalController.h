@@ -25,7 +25,6 @@ public:
                     std::optional<std::uint32_t> clockSeed = std::nullopt);
     ~LocalController() override;
 
-    bool IsReplay() override { return false; }
     void OnKey(int key, bool pressed) override;
     void Unfocus() override;
     void Focus() override;

@@ -33,16 +33,6 @@ constexpr int kScancodeKeypadEnter = 88;
 constexpr int kGamepadKeyBase = 1024;
 constexpr int kTextColour = 50;
 
-std::shared_ptr<SoundPlayer> PlayerFor(std::shared_ptr<SoundPlayer> given)
-{
-	if (given)
-		return given;
-	if (auto p = CurrentControllerHost().ProgramSoundPlayer())
-		return p;
-	// Not owned: the current global player outlives every match.
-	return std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &CurrentSoundPlayer());
-}
-
 // Sets the bits newly on in `input` and clears those newly off, relative to `last`.
 void ApplyEdges(Worm* worm, uint8_t input, uint8_t last)
 {
@@ -89,7 +79,7 @@ void RollbackController::SetUpWorms(Game& game, std::shared_ptr<WormSettings> wo
 
 RollbackController::RollbackController(std::shared_ptr<Common> common, std::shared_ptr<Settings> settings,
                                        int localIndex_, std::shared_ptr<SoundPlayer> soundPlayer)
-	: game(std::move(common), std::move(settings), PlayerFor(std::move(soundPlayer)), true),
+	: game(std::move(common), std::move(settings), MatchSoundPlayer(std::move(soundPlayer)), true),
 	  localIndex(localIndex_ == 1 ? 1 : 0), remoteIndex(localIndex_ == 1 ? 0 : 1)
 {
 	const Settings& s = *game.settings;

@@ -100,7 +100,6 @@ public:
 	RollbackController& operator=(const RollbackController&) = delete;
 
 	// Controller.
-	bool IsReplay() override { return false; }
 	void OnKey(int key, bool pressed) override;
 	void Unfocus() override;
 	void Focus() override;
