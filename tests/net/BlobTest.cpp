@@ -16,18 +16,11 @@
 #include "net/NetMessages.h"
 #include "net/NetSessionController.h"
 #include "tc/Common.h"
+#include "tests/net/NetTestSupport.h"
 
 namespace {
 
-std::shared_ptr<Common> BundledCommon()
-{
-	static std::shared_ptr<Common> common = [] {
-		auto c = std::make_shared<Common>();
-		LoadTc(*c, NodeFromNativePath(std::string(TOVAK_DATA_DIR) + "/TC/quarndell"));
-		return c;
-	}();
-	return common;
-}
+using nettest::BundledCommon;
 
 struct BlobFixture : testing::Test {
 	std::shared_ptr<Settings> settings = std::make_shared<Settings>();
@@ -235,22 +228,10 @@ TEST_F(BlobFixture, UnreadableStateTextThrows)
 
 TEST_F(BlobFixture, ControllerLevelIsMarkedReadyOnlyOnSuccess)
 {
-	struct Ctrl : NetMatchController {
+	struct Ctrl : nettest::StubNetController {
 		Game& g;
 		explicit Ctrl(Game& game) : g(game) {}
-		void OnKey(int, bool) override {}
-		void Unfocus() override {}
-		void Focus() override {}
-		bool Process() override { return true; }
-		void Draw(ScreenSurface&, bool) override {}
-		bool IsRunning() override { return true; }
-		Level* CurrentLevel() override { return &g.level; }
-		Game* CurrentGame() override { return &g; }
-		void SwapLevel(Level&) override {}
-		void ReceiveInputBatch(uint8_t, int32_t, int, const uint8_t*, int32_t) override {}
-		void SetRemoteInput(int32_t, uint8_t) override {}
-		void OnPeerEndMatch() override {}
-		void Stop() override {}
+		Game& MatchGame() override { return g; }
 	} ctrl(target);
 	std::vector<uint8_t> p = Payload(PackLevelBlob(source.level, source.rand));
 	p[0] = 0x01, p[1] = 0x10; // width 4097

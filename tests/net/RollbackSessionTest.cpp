@@ -15,20 +15,12 @@
 #include "net/RollbackController.h"
 #include "tc/Common.h"
 #include "tests/game/GameTestCommon.h"
+#include "tests/net/NetTestSupport.h"
 
 namespace {
 
-const std::string kTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
-
-std::shared_ptr<Common> BundledCommon()
-{
-	static std::shared_ptr<Common> common = [] {
-		auto c = std::make_shared<Common>();
-		LoadTc(*c, NodeFromNativePath(kTcDir));
-		return c;
-	}();
-	return common;
-}
+using nettest::BundledCommon;
+using nettest::kTcDir;
 
 struct Side {
 	std::shared_ptr<Settings> settings = std::make_shared<Settings>();

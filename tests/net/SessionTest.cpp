@@ -17,24 +17,16 @@
 #include "net/Blob.h"
 #include "net/NetSession.h"
 #include "tc/Common.h"
+#include "tests/net/NetTestSupport.h"
 
 namespace {
 
-const std::string kTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
-
-std::shared_ptr<Common> BundledCommon()
-{
-	static std::shared_ptr<Common> common = [] {
-		auto c = std::make_shared<Common>();
-		LoadTc(*c, NodeFromNativePath(kTcDir));
-		return c;
-	}();
-	return common;
-}
+using nettest::BundledCommon;
+using nettest::kTcDir;
 
 // Stands in for the rollback controller: a real Game with two worms, and a record of what the
 // session told it.
-class FakeController : public NetMatchController {
+class FakeController : public nettest::StubNetController {
 public:
 	struct Batch {
 		uint8_t epoch;
@@ -57,16 +49,7 @@ public:
 		game.AddWorm(std::make_shared<Worm>(settings->worms[index == 0 ? 1 : 2], 1));
 	}
 
-	void OnKey(int, bool) override {}
-	void Unfocus() override {}
-	void Focus() override {}
-	bool Process() override { return true; }
-	void Draw(ScreenSurface&, bool) override {}
-	bool IsRunning() override { return true; }
-	Level* CurrentLevel() override { return &game.level; }
-	Game* CurrentGame() override { return &game; }
-	void SwapLevel(Level&) override {}
-
+	Game& MatchGame() override { return game; }
 	void ReceiveInputBatch(uint8_t e, int32_t start, int count, const uint8_t* inputs, int32_t senderFrame) override
 	{
 		batches.push_back({e, start, std::vector<uint8_t>(inputs, inputs + count), senderFrame});

@@ -16,6 +16,7 @@
 #include "platform/InputKeys.h"
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
+#include "tests/net/NetTestSupport.h"
 #include "ui/FileSelector.h"
 #include "ui/GamePlayState.h"
 #include "ui/ModalBox.h"
@@ -25,17 +26,8 @@ namespace {
 
 enum : int { kScanEnter = 40, kScanEscape = 41, kScanDown = 81, kScanUp = 82 };
 
-const std::string kTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
-
-std::shared_ptr<Common> BundledCommon()
-{
-	static std::shared_ptr<Common> common = [] {
-		auto c = std::make_shared<Common>();
-		LoadTc(*c, NodeFromNativePath(kTcDir));
-		return c;
-	}();
-	return common;
-}
+using nettest::BundledCommon;
+using nettest::kTcDir;
 
 // The same TC with a palette whose red channel is the colour index, so pixels tell colours.
 std::shared_ptr<Common> IndexedCommon()
