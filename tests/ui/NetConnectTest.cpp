@@ -191,6 +191,13 @@ std::unique_ptr<NetConnectState> LanHost(std::uint16_t port, std::vector<LocalAd
 
 using LanConnectTest = ConnectFixture;
 
+// The host's waiting screen with two addresses under "CONNECT USING:", the second in its own colour.
+std::vector<Line> HostingWithTwoAddresses(const std::string& port, const std::string& first, const std::string& second,
+                                          int secondColour) {
+    return {{"HOSTING ON PORT " + port, 60, 50}, {"WAITING FOR PEER...", 72, 7}, {"CONNECT USING:", 90, 6},
+            {first, 100, 7}, {second, 110, secondColour}, {"PRESS ESC TO CANCEL", 126, 6}};
+}
+
 TEST_F(LanConnectTest, ReceivedTcBecomesTheProgramsCommonWithItsPalettesAndSounds) {
     ScreenSurface big;
     big.Resize(640, 400);
@@ -214,12 +221,7 @@ TEST_F(LanConnectTest, HostListsItsAddressesWithThePort) {
     EXPECT_TRUE(Step());
     s.Draw();
     std::string p = std::to_string(port);
-    ExpectScreen({{"HOSTING ON PORT " + p, 60, 50},
-                  {"WAITING FOR PEER...", 72, 7},
-                  {"CONNECT USING:", 90, 6},
-                  {"192.0.2.10:" + p, 100, 7},
-                  {"[2001:db8::5]:" + p, 110, 7},
-                  {"PRESS ESC TO CANCEL", 126, 6}});
+    ExpectScreen(HostingWithTwoAddresses(p, "192.0.2.10:" + p, "[2001:db8::5]:" + p, 7));
 }
 
 TEST_F(LanConnectTest, HostWithOnlyLoopbackAndLinkLocalShowsNoList) {
@@ -280,12 +282,7 @@ TEST_F(LanConnectTest, ExternalAddressAppearsOnceTheProbeIsDoneAndPortZeroShowsT
     EXPECT_TRUE(Step());
     s.Draw();
     std::string p = std::to_string(port);
-    ExpectScreen({{"HOSTING ON PORT " + p, 60, 50},
-                  {"WAITING FOR PEER...", 72, 7},
-                  {"CONNECT USING:", 90, 6},
-                  {"192.0.2.10:" + p, 100, 7},
-                  {"203.0.113.5:" + p + " (EXTERNAL)", 110, 45},
-                  {"PRESS ESC TO CANCEL", 126, 6}});
+    ExpectScreen(HostingWithTwoAddresses(p, "192.0.2.10:" + p, "203.0.113.5:" + p + " (EXTERNAL)", 45));
 }
 
 TEST_F(LanConnectTest, EscWhileWaitingEndsTheSessionAtOnce) {
