@@ -1,5 +1,6 @@
 #include "control/ControllerHost.h"
 
+#include "control/Controller.h"
 #include "control/ReplayRecorder.h"
 #include "game/SoundPlayer.h"
 #include "game/Viewport.h"
@@ -43,4 +44,15 @@ std::shared_ptr<SoundPlayer> MatchSoundPlayer(std::shared_ptr<SoundPlayer> given
     if (auto p = CurrentControllerHost().ProgramSoundPlayer())
         return p;
     return std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &CurrentSoundPlayer());
+}
+
+void DrawMatchFrame(Game& game, WeaponSelection* weaponSelection, int state, ScreenSurface& surface,
+                    bool spectator, int fade)
+{
+    ControllerHost& host = CurrentControllerHost();
+    if (state == ControllerStateWeaponSelection && weaponSelection)
+        host.DrawWeaponSelection(*weaponSelection, surface, spectator);
+    else
+        host.DrawGame(game, surface, state, spectator, false);
+    host.SetFade(surface, fade);
 }

@@ -68,3 +68,7 @@ ControllerHost& CurrentControllerHost();
 // The player a match uses: `given`, else the host's program player, else the current global
 // one (not owned: it outlives every match).
 std::shared_ptr<SoundPlayer> MatchSoundPlayer(std::shared_ptr<SoundPlayer> given);
+// One frame of a live match through the current host: the weapon selection while the
+// controller's `state` is in it (and there is one), else the game; then the fade.
+void DrawMatchFrame(Game& game, WeaponSelection* weaponSelection, int state, ScreenSurface& surface,
+                    bool spectator, int fade);

@@ -182,12 +182,7 @@ void LocalController::Unfocus()
 
 void LocalController::Draw(ScreenSurface& surface, bool spectator)
 {
-    ControllerHost& host = CurrentControllerHost();
-    if (state == ControllerStateWeaponSelection && weaponSelection)
-        host.DrawWeaponSelection(*weaponSelection, surface, spectator);
-    else
-        host.DrawGame(game, surface, state, spectator, false);
-    host.SetFade(surface, fade);
+    DrawMatchFrame(game, weaponSelection.get(), state, surface, spectator, fade);
 }
 
 void LocalController::SwapLevel(Level& level) { std::swap(game.level, level); }

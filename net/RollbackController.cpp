@@ -861,12 +861,7 @@ void RollbackController::Unfocus()
 
 void RollbackController::Draw(ScreenSurface& surface, bool spectator)
 {
-	ControllerHost& host = CurrentControllerHost();
-	if (state == ControllerStateWeaponSelection && weaponSelection)
-		host.DrawWeaponSelection(*weaponSelection, surface, spectator);
-	else
-		host.DrawGame(game, surface, state, spectator, false);
-	host.SetFade(surface, fade);
+	DrawMatchFrame(game, weaponSelection.get(), state, surface, spectator, fade);
 	if (!game.common)
 		return;
 	const Common& common = *game.common;
