@@ -23,7 +23,8 @@ enum NetMessageType : uint8_t {
 	NetMsgDisconnect = 16,
 };
 
-inline constexpr uint8_t kNetProtocolVersion = 8;
+// 9: input batches carry an acknowledgement, player info the worm's health.
+inline constexpr uint8_t kNetProtocolVersion = 9;
 inline constexpr uint16_t kDefaultLanPort = 19532;
 // Received packets above this size are dropped unread.
 inline constexpr size_t kMaxNetPacketSize = 0xA00000;
@@ -33,11 +34,13 @@ inline constexpr int kMaxInputBatchCount = 64;
 inline constexpr size_t kInputMessageSize = 6;
 inline constexpr size_t kHelloMessageSize = 10;
 inline constexpr size_t kChecksumMessageSize = 10;
-inline constexpr size_t kPlayerInfoMessageSize = 61;
+inline constexpr size_t kPlayerInfoMessageSize = 65;
 inline constexpr size_t kMatchSettingsMessageSize = 205;
 inline constexpr size_t kReadyMessageSize = 2;
 inline constexpr size_t kTcRequestMessageSize = 2;
 inline constexpr size_t kInputBatchHeaderSize = 8;
+// After the inputs: the sender's last confirmed frame of the receiver's inputs (i32, -1 none).
+inline constexpr size_t kInputBatchAckSize = 4;
 
 // Appends little-endian values to a byte buffer.
 struct NetWriter {

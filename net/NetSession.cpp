@@ -1,6 +1,7 @@
 #include "net/NetSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,13 @@ constexpr uint32_t kMaxBatchStartFrame = uint32_t(INT32_MAX) - kMaxInputBatchCou
 unsigned long long localChecksumLogCount = 0;
 unsigned long long remoteChecksumLogCount = 0;
 
+uint64_t SteadyMs()
+{
+	return uint64_t(
+		std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+			.count());
+}
+
 uint32_t CalendarSeed()
 {
 	return static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
@@ -44,6 +52,7 @@ void HashValue(uint32_t& hash, int32_t value)
 
 NetSession::NetSession(std::shared_ptr<Common> common_, std::shared_ptr<Settings> settings_, FsNode tcDirectory_)
 	: makeController(MakeRollbackController)
+	, clockMs(SteadyMs)
 	, common(std::move(common_))
 	, settings(std::move(settings_))
 	, tcDirectory(std::move(tcDirectory_))
@@ -93,6 +102,7 @@ NetTransport::PlayerInfo NetSession::MakePlayerInfo(const Settings& s)
 		info.rgb[i] = worm->rgb[i];
 	const size_t n = std::min<size_t>(worm->name.size(), sizeof info.name - 1);
 	std::memcpy(info.name, worm->name.data(), n);
+	info.health = worm->health;
 	return info;
 }
 
@@ -122,11 +132,15 @@ void NetSession::WireCallbacks()
 {
 	NetTransport& t = transport;
 	t.onConnected = [this] { OnConnected(); };
-	t.onDisconnected = [this] { state = NetSessionState::PeerDisconnected; };
+	t.onDisconnected = [this] {
+		state = NetSessionState::PeerDisconnected;
+		EndLostMatch();
+	};
 	t.onHello = [this](uint32_t s, uint32_t h) { OnHello(s, h); };
 	t.onInputBatch = [this](uint8_t e, uint32_t st, uint8_t c, const uint8_t* in, uint32_t sf) {
 		OnInputBatch(e, st, c, in, sf);
 	};
+	t.onInputAck = [this](uint8_t e, int32_t ack) { OnInputAck(e, ack); };
 	t.onPlayerInfo = [this](const NetTransport::PlayerInfo& info) { OnPlayerInfo(info); };
 	t.onMatchSettings = [this](const NetTransport::MatchSettingsData& m) { OnMatchSettings(m); };
 	t.onMapData = [this](const uint8_t* d, size_t n) { OnMapData(d, n); };
@@ -218,10 +232,64 @@ void NetSession::Poll()
 	    state == NetSessionState::Failed)
 		return;
 	transport.Poll();
-	if (transport.GetState() == NetTransportState::Failed)
-		state = NetSessionState::Failed;
-	else if (transport.GetState() == NetTransportState::Idle)
-		state = NetSessionState::PeerDisconnected;
+	// A handler may have failed the session already.
+	if (state != NetSessionState::Failed) {
+		if (transport.GetState() == NetTransportState::Failed)
+			state = NetSessionState::Failed;
+		else if (transport.GetState() == NetTransportState::Idle)
+			state = NetSessionState::PeerDisconnected;
+	}
+	if (state == NetSessionState::PeerDisconnected || state == NetSessionState::Failed) {
+		EndLostMatch();
+		return;
+	}
+	WatchProgress();
+}
+
+void NetSession::EndLostMatch()
+{
+	// The match ends with the link: its replay file is finished now, not when the program ends.
+	if (activeController && state != NetSessionState::BetweenMatches)
+		activeController->Stop();
+}
+
+void NetSession::WatchProgress()
+{
+	NetMatchController* c = activeController;
+	if (state != NetSessionState::InGame || !c || !c->AwaitsPeer()) {
+		watchingProgress = false;
+		if (c)
+			c->waitingForPeer = false;
+		return;
+	}
+	const uint64_t now = clockMs ? clockMs() : SteadyMs();
+	const uint64_t progress = c->ConfirmedProgress();
+	if (!watchingProgress || progress != lastProgress) {
+		watchingProgress = true;
+		lastProgress = progress;
+		lastProgressMs = now;
+		c->waitingForPeer = false;
+		return;
+	}
+	const uint64_t still = now - lastProgressMs;
+	c->waitingForPeer = still >= kStallNoticeMs;
+	if (still < kStallTimeoutMs)
+		return;
+	std::fprintf(stderr, "[net] no input from the peer for %llu ms: ending the match\n",
+	             static_cast<unsigned long long>(still));
+	c->waitingForPeer = false;
+	transport.Disconnect();
+	state = NetSessionState::PeerDisconnected;
+	EndLostMatch();
+}
+
+void NetSession::Fail(const char* text)
+{
+	std::fprintf(stderr, "[net] %s\n", text);
+	failureText = text;
+	// The peer sees the link close.
+	transport.Disconnect();
+	state = NetSessionState::Failed;
 }
 
 std::unique_ptr<NetMatchController> NetSession::TakeController()
@@ -258,7 +326,8 @@ void NetSession::TestStartCondition(bool fromHelloOrPlayerInfo)
 {
 	if (!connected || !helloReceived || !playerInfoReceived || !matchSettingsReady || !mapReady || !tcReady)
 		return;
-	if (state == NetSessionState::InGame)
+	if (state == NetSessionState::InGame || state == NetSessionState::Failed ||
+	    state == NetSessionState::PeerDisconnected)
 		return;
 	if (fromHelloOrPlayerInfo && state == NetSessionState::BetweenMatches)
 		return;
@@ -329,8 +398,12 @@ void NetSession::OnTcInfo(uint32_t hash, const std::string& name)
 
 void NetSession::OnTcRequest(bool sendTc)
 {
-	if (role != 0 || !sendTc)
+	// One TC per session, and only while the client's handshake needs it: the host itself may
+	// already be in its first match by then.
+	const bool firstMatch = state == NetSessionState::InGame && nextEpoch == 2;
+	if (role != 0 || !sendTc || tcSent || !(state == NetSessionState::Handshaking || firstMatch))
 		return;
+	tcSent = true;
 	transport.SendTcData(PackDirectoryTree(tcDirectory));
 }
 
@@ -402,10 +475,14 @@ void NetSession::StartGame(int localIndex, bool rematch)
 	controller.inputDelay = settings->inputDelay;
 	Game& game = *controller.CurrentGame();
 
+	// The remote worm is what the peer sent, whatever this side's own slot for it holds.
 	const size_t remote = size_t(1 - localIndex);
 	if (remote < game.worms.size() && game.worms[remote]) {
 		Worm& worm = *game.worms[remote];
-		auto ws = worm.settings ? std::make_shared<WormSettings>(*worm.settings) : std::make_shared<WormSettings>();
+		auto ws = std::make_shared<WormSettings>();
+		ws->controller = 0;
+		ws->randomName = false;
+		ws->health = remotePlayerInfo.health;
 		for (int i = 0; i < 5; ++i)
 			ws->weapons[i] = static_cast<uint32_t>(remotePlayerInfo.weapons[i]);
 		ws->color = remotePlayerInfo.color;
@@ -414,6 +491,7 @@ void NetSession::StartGame(int localIndex, bool rematch)
 		ws->name.assign(remotePlayerInfo.name, strnlen(remotePlayerInfo.name, sizeof remotePlayerInfo.name));
 		// The peer's values get the same ranges as a profile's.
 		SanitizeWormSettings(*ws);
+		worm.health = ws->health;
 		worm.settings = std::move(ws);
 	}
 
@@ -426,8 +504,20 @@ void NetSession::StartGame(int localIndex, bool rematch)
 	} else {
 		std::vector<uint8_t> blob = std::move(mapData);
 		mapData.clear();
-		LoadLevelFromData(controller, blob); // an unreadable random state throws
+		bool loaded = false;
+		try {
+			loaded = LoadLevelFromData(controller, blob);
+		} catch (const std::exception&) {
+			// An unreadable random state.
+		}
+		if (!loaded) {
+			ownedController.reset();
+			Fail("THE HOST'S LEVEL COULD NOT BE READ");
+			return;
+		}
 	}
+	controller.epoch = nextEpoch;
+	nextEpoch = uint8_t(nextEpoch + 2);
 
 	// Every match numbers its frames from 0 in the same epochs: checksums kept from an earlier
 	// match would be compared with this one's.
@@ -459,9 +549,10 @@ void NetSession::WireActiveController()
 	// gone its callbacks do nothing.
 	NetMatchController& c = *ownedController;
 	std::weak_ptr<int> live = alive;
-	c.sendInputs = [this, live](uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t current) {
+	c.sendInputs = [this, live](uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t current,
+	                            int32_t ack) {
 		if (!live.expired())
-			transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs);
+			transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs, ack);
 	};
 	c.onChecksum = [this, live](uint8_t epoch, int32_t frame, uint32_t checksum) {
 		if (live.expired())
@@ -499,6 +590,9 @@ void NetSession::OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count,
 	}
 	if (earlyBatches.size() >= kMaxEarlyBatches || count > kMaxEarlyBatchInputs)
 		return;
+	// Only the next match's: a batch of an ended match still on its way is dropped.
+	if (epoch != nextEpoch && epoch != uint8_t(nextEpoch + 1))
+		return;
 	EarlyBatch b;
 	b.epoch = epoch;
 	b.startFrame = startFrame;
@@ -506,6 +600,12 @@ void NetSession::OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count,
 	std::memcpy(b.inputs, inputs, count);
 	b.senderFrame = senderFrame;
 	earlyBatches.push_back(b);
+}
+
+void NetSession::OnInputAck(uint8_t epoch, int32_t ackFrame)
+{
+	if (activeController)
+		activeController->ReceiveInputAck(epoch, ackFrame);
 }
 
 // Checksums.
@@ -638,6 +738,9 @@ void NetSession::ResetConnection()
 	localReady = 0;
 	remoteReady = 0;
 	tcRequested = false;
+	tcSent = false;
+	nextEpoch = 0;
+	watchingProgress = false;
 	mapData.clear();
 	earlyBatches.clear();
 	if (role == 1 && receivedTc) {

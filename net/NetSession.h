@@ -54,6 +54,10 @@ public:
 	static constexpr size_t kMaxTcBlobSize = 0x3200000;
 	static constexpr size_t kMaxMapBlobSize = 0x10000000;
 	static constexpr int kMaxInputDelay = 7;
+	// A running match whose confirmed frame stands still this long shows that it waits for the
+	// other player, and ends as if the peer had left after the second time (milliseconds).
+	static constexpr uint64_t kStallNoticeMs = 1000;
+	static constexpr uint64_t kStallTimeoutMs = 15000;
 
 	// Raised with the received TC's Common when it is installed, and with the home Common when
 	// the session gives the local TC back.
@@ -63,6 +67,10 @@ public:
 	NetTransport transport;
 	// Makes the controller of each match: the rollback controller unless replaced (tests do).
 	NetMatchControllerFactory makeController;
+	// Milliseconds of a steady clock; tests put their own in.
+	std::function<uint64_t()> clockMs;
+	// Why the session failed, for the screen (empty when it did not, or for a transport failure).
+	std::string failureText;
 
 	// The settings are the program's own and are changed in place; tcDirectory is the local
 	// TC's folder (its tree is hashed here and sent to a client that lacks it).
@@ -132,6 +140,7 @@ public:
 	void OnTcData(const uint8_t* data, size_t size);
 	void OnMapData(const uint8_t* data, size_t size);
 	void OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count, const uint8_t* inputs, uint32_t senderFrame);
+	void OnInputAck(uint8_t epoch, int32_t ackFrame);
 	void OnRemoteChecksum(uint8_t epoch, uint32_t frame, uint32_t checksum);
 	void OnLocalChecksum(uint8_t epoch, uint32_t frame, uint32_t checksum);
 	void OnReady(bool ready);
@@ -146,6 +155,9 @@ private:
 	void SendMapData();
 	void ReportDesync(uint32_t frame, uint32_t local, uint32_t remote);
 	void ResetConnection();
+	void Fail(const char* text);
+	void WatchProgress();
+	void EndLostMatch();
 
 	std::unique_ptr<NetMatchController> ownedController;
 	std::shared_ptr<Common> common;
@@ -171,5 +183,11 @@ private:
 	PendingChecksum pending[kMaxPendingChecksums] = {};
 	size_t pendingCount = 0;
 	std::vector<EarlyBatch> earlyBatches;
+	// The selection epoch of the next match; each match takes two.
+	uint8_t nextEpoch = 0;
+	bool tcSent = false;
+	bool watchingProgress = false;
+	uint64_t lastProgress = 0;
+	uint64_t lastProgressMs = 0;
 	std::shared_ptr<int> alive = std::make_shared<int>(0); // expires with the session
 };

@@ -13,8 +13,10 @@ struct Settings;
 class NetMatchController : public CommonController {
 public:
 	// Own inputs of frames startFrame .. startFrame + count - 1 (oldest first) for the peer;
-	// currentFrame is the sender's next frame to simulate.
-	std::function<void(uint8_t epoch, int32_t startFrame, int count, const uint8_t* inputs, int32_t currentFrame)>
+	// currentFrame is the sender's next frame to simulate; ackFrame the last frame of the peer's
+	// inputs confirmed here (-1 none), so that the peer sends again everything after it.
+	std::function<void(uint8_t epoch, int32_t startFrame, int count, const uint8_t* inputs, int32_t currentFrame,
+	                   int32_t ackFrame)>
 		sendInputs;
 	// The checksum of a confirmed frame.
 	std::function<void(uint8_t epoch, int32_t frame, uint32_t checksum)> onChecksum;
@@ -26,12 +28,23 @@ public:
 	int inputDelay = 3;       // frames; the session sets 0..7
 	bool levelReady = false;  // the level was set up or received; do not make another
 	bool pausedByPeer = false;
-	uint8_t epoch = 0;        // 0 weapon selection, 1 the match proper
+	// The weapon selection and the match proper have their own frame numbering (epochs): a match
+	// starts at an even epoch (the selection) and plays at the next one. Each match of a session
+	// starts two epochs further on, so the batches of an ended match never reach the next.
+	uint8_t epoch = 0;
+	// Set by the session while the confirmed frame has not advanced for a while; shown on screen.
+	bool waitingForPeer = false;
 
 	// The peer's inputs of frames start .. start + count - 1 (count 1..64); senderFrame is the
 	// peer's current frame.
 	virtual void ReceiveInputBatch(uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
 	                               int32_t senderFrame) = 0;
+	// The peer has confirmed the own inputs of `epoch` up to ackFrame.
+	virtual void ReceiveInputAck(uint8_t /*epoch*/, int32_t /*ackFrame*/) {}
+	// Whether the match should confirm frames now (running, neither paused nor fading out), and a
+	// value that changes whenever it confirms one.
+	virtual bool AwaitsPeer() const { return false; }
+	virtual uint64_t ConfirmedProgress() const { return 0; }
 	// The peer's input of one frame, as if received.
 	virtual void SetRemoteInput(int32_t frame, uint8_t input) = 0;
 	// The peer ended the match.

@@ -9,6 +9,7 @@
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
 #include "control/LocalController.h"
+#include "control/ReplayFile.h"
 #include "control/ReplayRecorder.h"
 #include "game/SoundPlayer.h"
 #include "game/Stats.h"
@@ -127,6 +128,8 @@ void RollbackController::ReceiveInputBatch(uint8_t batchEpoch, int32_t start, in
 	if (batchEpoch == epoch) {
 		StoreRemote(start, count, inputs);
 		peerFrame = std::max(peerFrame, senderFrame);
+		// The peer plays this epoch: it has every input of the last one that it needed.
+		tail.active = false;
 		return;
 	}
 	if (batchEpoch == uint8_t(epoch + 1) && count <= kMaxEarlyBatchInputs && earlyBatchCount < kMaxEarlyBatches) {
@@ -142,8 +145,85 @@ void RollbackController::ReceiveInputBatch(uint8_t batchEpoch, int32_t start, in
 
 void RollbackController::SetRemoteInput(int32_t frame, uint8_t input) { StoreRemote(frame, 1, &input); }
 
+void RollbackController::ReceiveInputAck(uint8_t ackEpoch, int32_t ackFrame)
+{
+	if (ackEpoch == epoch) {
+		// Never beyond what could have been sent.
+		peerAck = std::max(peerAck, std::min(ackFrame, currentFrame + 7));
+		return;
+	}
+	if (tail.active && ackEpoch == tail.epoch) {
+		tail.peerAck = std::max(tail.peerAck, ackFrame);
+		if (tail.peerAck >= tail.start + tail.count - 1)
+			tail.active = false;
+	}
+}
+
+void RollbackController::KeepEpochTail()
+{
+	// The peer leaves the epoch after the same confirmed frame as this side: it needs the own
+	// inputs up to that frame.
+	const int last = lastConfirmedFrame;
+	tail.active = false;
+	if (last < 0 || peerAck >= last)
+		return;
+	const int start = std::max({peerAck + 1, last - (kMaxBatchInputs - 1), 0});
+	tail.epoch = epoch;
+	tail.start = start;
+	tail.count = last - start + 1;
+	for (int i = 0; i < tail.count; ++i)
+		tail.inputs[i] = localInputs[size_t(start + i) & (kRingSize - 1)];
+	tail.lastConfirmed = last;
+	tail.peerAck = peerAck;
+	tail.active = true;
+}
+
+void RollbackController::SendOwnInputs(int target)
+{
+	if (!sendInputs)
+		return;
+	if (tail.active) {
+		const int32_t last = tail.start + tail.count - 1;
+		sendInputs(tail.epoch, tail.start, tail.count, tail.inputs, last, tail.lastConfirmed);
+	}
+	// Every own input after the peer's acknowledgement, and always the current frame (its
+	// offset tells the peer where this side is). The run-ahead rules keep this near 20 frames;
+	// beyond 64 the newest 64 go.
+	int start = std::min(peerAck + 1, currentFrame);
+	start = std::max({start, target - (kMaxBatchInputs - 1), 0});
+	const int count = target - start + 1;
+	uint8_t buffer[kMaxBatchInputs] = {};
+	for (int i = 0; i < count; ++i)
+		buffer[i] = localInputs[size_t(start + i) & (kRingSize - 1)];
+	sendInputs(epoch, start, count, buffer, currentFrame, lastConfirmedFrame);
+}
+
+bool RollbackController::AwaitsPeer() const
+{
+	return active && !paused && !pausedByPeer && !ending &&
+	       (state == ControllerStateWeaponSelection || state == ControllerStatePlaying);
+}
+
+uint64_t RollbackController::ConfirmedProgress() const
+{
+	return (uint64_t(epoch) << 32) | uint32_t(lastConfirmedFrame + 1);
+}
+
+bool RollbackController::ChecksumFrame(int f) const
+{
+	return f % kChecksumEvery == 0 || game.frameCount % kReplayChecksumInterval == 0;
+}
+
+void RollbackController::Deactivate()
+{
+	active = false;
+	replayWriter.reset();
+}
+
 void RollbackController::ResetForNewEpoch()
 {
+	KeepEpochTail();
+	peerAck = -1;
 	localInputs.fill(0);
 	remoteInputs.fill(0);
 	remoteReceived.fill(false);
@@ -160,6 +240,7 @@ void RollbackController::ResetForNewEpoch()
 		slot.frame = -1;
 		slot.localInput = slot.remoteInput = 0;
 		slot.confirmed = false;
+		slot.hasChecksum = false;
 		slot.checksum = 0;
 		slot.selection.valid = false;
 		slot.done = false;
@@ -196,6 +277,7 @@ RollbackSlot& RollbackController::TakeSlot(int f)
 		slot.frame = f;
 		slot.localInput = slot.remoteInput = 0;
 		slot.confirmed = false;
+		slot.hasChecksum = false;
 		slot.checksum = 0;
 		slot.selection.valid = false;
 		slot.done = false;
@@ -358,8 +440,9 @@ void RollbackController::SimulateFrame(int f, uint8_t local, uint8_t remote, boo
 		slot.done = done;
 	} else {
 		game.SaveSnapshot(slot.snapshot);
-		slot.checksum = game.ComputeChecksum();
-		if (confirmed && onChecksum)
+		slot.hasChecksum = ChecksumFrame(f);
+		slot.checksum = slot.hasChecksum ? game.ComputeChecksum() : 0;
+		if (confirmed && slot.hasChecksum && onChecksum)
 			onChecksum(epoch, f, slot.checksum);
 	}
 }
@@ -417,7 +500,7 @@ bool RollbackController::ConfirmReceived(bool selection)
 			uint8_t predicted = remoteIndex == 0 ? slot->localInput : slot->remoteInput;
 			if (b == predicted) {
 				slot->confirmed = true;
-				if (!selection && onChecksum)
+				if (!selection && slot->hasChecksum && onChecksum)
 					onChecksum(epoch, f, slot->checksum);
 			} else {
 				rollbacks += 1;
@@ -453,15 +536,8 @@ void RollbackController::Step(bool selection)
 		lastQueuedFrame = target;
 		haveQueued = true;
 	}
-	// 2. Send the newest eight.
-	if (sendInputs) {
-		int first = std::max(0, target - 7);
-		uint8_t buffer[8] = {};
-		int count = target - first + 1;
-		for (int i = 0; i < count; ++i)
-			buffer[i] = localInputs[size_t(first + i) & (kRingSize - 1)];
-		sendInputs(epoch, first, count, buffer, currentFrame);
-	}
+	// 2. Send what the peer has not confirmed.
+	SendOwnInputs(target);
 	// 3, 4. Confirm, re-simulating after a misprediction.
 	ConfirmReceived(selection);
 	if (selection && CheckSelectionDone())
@@ -469,7 +545,8 @@ void RollbackController::Step(bool selection)
 	// 5. Stalls.
 	if (currentFrame - lastConfirmedFrame > 7)
 		return;
-	if (peerFrame >= 0 && currentFrame - peerFrame >= maxAdvance) {
+	// Before the peer is heard from in this epoch it counts as at frame 0.
+	if (currentFrame - std::max(peerFrame, 0) >= maxAdvance) {
 		++stalls;
 		return;
 	}
@@ -568,6 +645,7 @@ void RollbackController::TakeFirstSnapshot()
 	slot.localInput = slot.remoteInput = 0;
 	slot.confirmed = true;
 	game.SaveSnapshot(slot.snapshot);
+	slot.hasChecksum = true;
 	slot.checksum = game.ComputeChecksum();
 	CreateReplayShadow();
 }
@@ -638,6 +716,8 @@ void RollbackController::AdvanceShadow()
 		}
 		shadow->ProcessFrame();
 		shadowFrame = i;
+		if (!slot->hasChecksum)
+			continue;
 		uint32_t sum = shadow->ComputeChecksum();
 		if (sum != slot->checksum && !shadowMismatchLogged) {
 			std::fprintf(stderr,
@@ -872,7 +952,7 @@ void RollbackController::Draw(ScreenSurface& surface, bool spectator)
 		std::snprintf(text, sizeof text, "RB:%u", unsigned(resimulatedThisTick));
 		font.DrawText(bitmap, text, 2, surface.Height() - 9, kTextColour);
 	}
-	if (!paused && !pausedByPeer)
+	if (!paused && !pausedByPeer && !waitingForPeer)
 		return;
 	// The plain source palette, as the menus have it.
 	surface.palette = surface.SourcePalette();
@@ -894,9 +974,11 @@ void RollbackController::Draw(ScreenSurface& surface, bool spectator)
 			font.DrawText(bitmap, text, x + 2, y + 1, selected ? 168 : RollbackPauseMenu::kColor);
 			y += 8;
 		}
-	} else {
+	} else if (pausedByPeer) {
 		font.DrawTextCentered(bitmap, "PAUSED BY PEER", cx, cy - 20, kTextColour);
 		font.DrawTextCentered(bitmap, "PRESS ESC TO DISCONNECT", cx, cy - 4, RollbackPauseMenu::kDisabledColor);
+	} else {
+		font.DrawTextCentered(bitmap, "WAITING FOR THE OTHER PLAYER", cx, cy - 20, kTextColour);
 	}
 }
 

@@ -52,6 +52,7 @@ struct RollbackSlot {
 	uint8_t localInput = 0;  // worm 0's input of this frame
 	uint8_t remoteInput = 0; // worm 1's input of this frame
 	bool confirmed = false;
+	bool hasChecksum = false; // a frame of the checksum cadence
 	uint32_t checksum = 0;
 };
 
@@ -106,7 +107,8 @@ public:
 	bool Process() override;
 	void Draw(ScreenSurface& surface, bool spectator) override;
 	bool IsRunning() override { return (state == 1 || state == 2) && active; }
-	void Deactivate() override { active = false; }
+	// The match cannot be returned to: its replay file is finished now.
+	void Deactivate() override;
 	bool InWeaponSelection() override { return state == 1; }
 	Level* CurrentLevel() override { return &game.level; }
 	Game* CurrentGame() override { return &game; }
@@ -117,6 +119,9 @@ public:
 	void ReceiveInputBatch(uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
 	                       int32_t senderFrame) override;
 	void SetRemoteInput(int32_t frame, uint8_t input) override;
+	void ReceiveInputAck(uint8_t epoch, int32_t ackFrame) override;
+	bool AwaitsPeer() const override;
+	uint64_t ConfirmedProgress() const override;
 	void OnPeerEndMatch() override;
 	void Stop() override;
 
@@ -174,11 +179,33 @@ public:
 	uint64_t rollbacks = 0;
 	int resimulatedThisTick = 0;
 	int peerFrame = -1;
+	// The last own frame whose input the peer has confirmed: every later one is sent again, each
+	// tick, until it is.
+	int peerAck = -1;
 	uint64_t stalls = 0;
 	int maxAdvance = 5;
 	uint64_t droppedBatches = 0;
 	std::array<EarlyBatch, kMaxEarlyBatches> earlyBatches{};
 	uint8_t earlyBatchCount = 0;
+
+	// The own inputs of the previous epoch that the peer had not confirmed at the switch: sent
+	// with every tick until the peer confirms them or is heard from in the new epoch.
+	struct EpochTail {
+		bool active = false;
+		uint8_t epoch = 0;
+		int32_t start = 0;
+		int count = 0;
+		uint8_t inputs[kMaxBatchInputs] = {};
+		int32_t lastConfirmed = -1; // the own last confirmed frame of that epoch, the ack sent
+		int32_t peerAck = -1;
+	};
+	EpochTail tail;
+
+	// The checksum cadence: the frames whose checksum is computed and compared, the same on both
+	// sides. Every kChecksumEvery-th frame of the match, and every frame that a replay file
+	// stores a checksum for.
+	static constexpr int kChecksumEvery = 16;
+	bool ChecksumFrame(int f) const;
 
 	// The state before frame 0 of the current epoch: where a misprediction of the epoch's first
 	// unconfirmed frames goes back to when no frame is confirmed yet.
@@ -199,6 +226,8 @@ private:
 	void TakeEpochStart(bool selection);
 	RollbackSlot& TakeSlot(int f);
 	void StoreRemote(int32_t start, int count, const uint8_t* inputs);
+	void SendOwnInputs(int target);
+	void KeepEpochTail();
 	void SetSilent(bool on);
 	bool CheckSelectionDone();
 	void TakeFirstSnapshot();

@@ -46,8 +46,10 @@ private:
 		int32_t start;
 		std::vector<uint8_t> inputs;
 		int32_t senderFrame;
+		int32_t ack;
 	};
-	void Send(int from, uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t senderFrame);
+	void Send(int from, uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t senderFrame,
+	          int32_t ack);
 	void Checksum(int side, uint8_t epoch, int32_t frame, uint32_t value);
 	bool Lose(Link& link);
 

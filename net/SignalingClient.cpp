@@ -239,6 +239,9 @@ void SignalingClient::HandleServerDatagram(const std::uint8_t* data, std::size_t
                 if (length < 26 || !inet_ntop(AF_INET6, data + 10, text, sizeof text)) return;
             }
             peer.address = text;
+            for (const PeerAddress& known : peerAddresses)
+                if (known.family == peer.family && known.port == peer.port && known.address == peer.address) return;
+            if (peerAddresses.size() >= kMaxPeerAddresses) return;
             peerAddresses.push_back(peer);
             if (onPeerAddress) onPeerAddress(peer);
             break;

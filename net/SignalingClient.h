@@ -38,6 +38,9 @@ struct PeerAddress {
 
 class SignalingClient {
 public:
+    // The peer addresses kept; the server repeats them, and a repeat or any further one is ignored.
+    static constexpr std::size_t kMaxPeerAddresses = 8;
+
     // Server datagram types.
     enum : std::uint8_t {
         kCreateRoom = 0x01,

@@ -293,6 +293,7 @@ void NetTransport::HandlePacket(const uint8_t* data, size_t size)
 				info.rgb[i] = NetGetI32(data + 25 + 4 * i);
 			std::memcpy(info.name, data + 37, sizeof info.name);
 			info.name[sizeof info.name - 1] = '\0';
+			info.health = NetGetI32(data + 61);
 			onPlayerInfo(info);
 		}
 		break;
@@ -360,10 +361,13 @@ void NetTransport::HandlePacket(const uint8_t* data, size_t size)
 			break;
 		const uint8_t count = data[6];
 		const uint8_t offset = data[7];
-		if (count == 0 || size != kInputBatchHeaderSize + count || offset >= count || !onInputBatch)
+		if (count == 0 || size != kInputBatchHeaderSize + count + kInputBatchAckSize || offset >= count)
 			break;
 		const uint32_t start = NetGetU32(data + 2);
-		onInputBatch(data[1], start, count, data + kInputBatchHeaderSize, start + offset);
+		if (onInputAck)
+			onInputAck(data[1], NetGetI32(data + kInputBatchHeaderSize + count));
+		if (onInputBatch)
+			onInputBatch(data[1], start, count, data + kInputBatchHeaderSize, start + offset);
 		break;
 	}
 	case NetMsgDisconnect:
@@ -413,6 +417,7 @@ std::vector<uint8_t> NetTransport::EncodePlayerInfo(const PlayerInfo& info)
 	std::memcpy(name, info.name, sizeof name);
 	name[23] = '\0';
 	w.Bytes(name, sizeof name);
+	w.I32(info.health);
 	return out;
 }
 
@@ -470,7 +475,7 @@ std::vector<uint8_t> NetTransport::EncodeTcInfo(uint32_t tcHash, const std::stri
 }
 
 std::vector<uint8_t> NetTransport::EncodeInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset,
-                                                    const uint8_t* inputs)
+                                                    const uint8_t* inputs, int32_t ackFrame)
 {
 	std::vector<uint8_t> out;
 	if (count <= 0 || count > kMaxInputBatchCount || count <= currentOffset || currentOffset < 0 || !inputs)
@@ -482,6 +487,7 @@ std::vector<uint8_t> NetTransport::EncodeInputBatch(uint8_t epoch, uint32_t star
 	w.U8(uint8_t(count));
 	w.U8(uint8_t(currentOffset));
 	w.Bytes(inputs, size_t(count));
+	w.I32(ackFrame);
 	return out;
 }
 
@@ -589,10 +595,10 @@ void NetTransport::SendDisconnect()
 }
 
 void NetTransport::SendInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset,
-                                  const uint8_t* inputs)
+                                  const uint8_t* inputs, int32_t ackFrame)
 {
 	if (!peer)
 		return;
-	std::vector<uint8_t> bytes = EncodeInputBatch(epoch, startFrame, count, currentOffset, inputs);
+	std::vector<uint8_t> bytes = EncodeInputBatch(epoch, startFrame, count, currentOffset, inputs, ackFrame);
 	SendOn(2, false, bytes.data(), bytes.size());
 }

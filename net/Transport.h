@@ -46,6 +46,7 @@ public:
 		int32_t color = 0;
 		int32_t rgb[3] = {};
 		char name[24] = {}; // NUL-terminated, at most 23 characters
+		int32_t health = 100;
 	};
 
 	// The game-affecting match settings; flags are 0 or 1.
@@ -72,6 +73,9 @@ public:
 	std::function<void(uint8_t epoch, uint32_t startFrame, uint8_t count, const uint8_t* inputs,
 	                   uint32_t senderFrame)>
 		onInputBatch;
+	// The acknowledgement an InputBatch carries: the sender has confirmed the receiver's inputs of
+	// `epoch` up to ackFrame (-1 none). Raised just before onInputBatch for the same message.
+	std::function<void(uint8_t epoch, int32_t ackFrame)> onInputAck;
 	std::function<void(uint32_t seed, uint32_t settingsHash)> onHello;
 	std::function<void(uint8_t epoch, uint32_t frame, uint32_t value)> onChecksum;
 	std::function<void(const PlayerInfo&)> onPlayerInfo;
@@ -131,7 +135,8 @@ public:
 	void SendTcData(const std::vector<uint8_t>& blob);
 	void SendDisconnect();
 	// Nothing when count is 0, above 64, or not greater than currentOffset.
-	void SendInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset, const uint8_t* inputs);
+	void SendInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset, const uint8_t* inputs,
+	                    int32_t ackFrame = -1);
 	// Any prepared message, reliably on channel 0.
 	void SendReliable(const std::vector<uint8_t>& bytes);
 	void SendReliable(const uint8_t* bytes, size_t size);
@@ -150,7 +155,7 @@ public:
 	static std::vector<uint8_t> EncodeTcInfo(uint32_t tcHash, const std::string& tcName);
 	// Empty when the batch would not be sent.
 	static std::vector<uint8_t> EncodeInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset,
-	                                             const uint8_t* inputs);
+	                                             const uint8_t* inputs, int32_t ackFrame = -1);
 
 	NetTransportState GetState() const { return state; }
 	_ENetHost* GetHost() const { return host; }

@@ -89,8 +89,9 @@ TEST(MessageTest, LengthRulesDecideDelivery)
 		{"input of 7", Message(NetMsgInput, 7), 0},
 		{"checksum of 10", Message(NetMsgChecksum, 10), 1},
 		{"checksum of 9", Message(NetMsgChecksum, 9), 0},
-		{"player info of 61", Message(NetMsgPlayerInfo, 61), 1},
-		{"player info of 60", Message(NetMsgPlayerInfo, 60), 0},
+		{"player info of 65", Message(NetMsgPlayerInfo, 65), 1},
+		{"player info of 64", Message(NetMsgPlayerInfo, 64), 0},
+		{"player info of the old 61", Message(NetMsgPlayerInfo, 61), 0},
 		{"match settings of 205", Message(NetMsgMatchSettings, 205), 1},
 		{"match settings of 206", Message(NetMsgMatchSettings, 206), 0},
 		{"map data of 5", Message(NetMsgMapData, 5), 0},
@@ -113,10 +114,11 @@ TEST(MessageTest, LengthRulesDecideDelivery)
 		{"end match of 40", Message(NetMsgEndMatch, 40), 1},
 		{"disconnect of 2", Message(NetMsgDisconnect, 2), 1},
 		{"batch count 0", Batch(0, 0, 8), 0},
-		{"batch count 4 in 13 bytes", Batch(4, 0, 13), 0},
-		{"batch offset 4 of count 4", Batch(4, 4, 12), 0},
-		{"batch count 4 offset 3", Batch(4, 3, 12), 1},
-		{"batch count 64 in 72 bytes", Batch(64, 0, 72), 1},
+		{"batch count 4 in 17 bytes", Batch(4, 0, 17), 0},
+		{"batch count 4 without its ack", Batch(4, 0, 12), 0},
+		{"batch offset 4 of count 4", Batch(4, 4, 16), 0},
+		{"batch count 4 offset 3", Batch(4, 3, 16), 1},
+		{"batch count 64 in 76 bytes", Batch(64, 0, 76), 1},
 		{"batch header cut", Bytes{NetMsgInputBatch, 0, 0, 0}, 0},
 		{"unknown type 0", Message(0, 4), 0},
 		{"unknown type 17", Message(17, 4), 0},
@@ -147,7 +149,7 @@ TEST(MessageTest, VersionMismatchIsLoggedAndNotDelivered)
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(r.Feed(hello), 0);
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(err.find("[transport] handshake protocol version mismatch: peer=7 local=8"), std::string::npos) << err;
+	EXPECT_NE(err.find("[transport] handshake protocol version mismatch: peer=7 local=9"), std::string::npos) << err;
 
 	// A wrong length is dropped without a word.
 	hello.push_back(0);
@@ -175,7 +177,7 @@ TEST(MessageTest, EncodersRoundTripThroughTheReceivePath)
 	t.onHello = [&](uint32_t s, uint32_t h) { seed = s, hash = h; };
 	Bytes hello = NetTransport::EncodeHello(0x01020304u, 0xA0B0C0D0u);
 	ASSERT_EQ(hello.size(), kHelloMessageSize);
-	EXPECT_EQ(hello[1], 8);
+	EXPECT_EQ(hello[1], 9);
 	EXPECT_EQ(hello[2], 0x04); // little-endian
 	t.HandlePacket(hello.data(), hello.size());
 	EXPECT_EQ(seed, 0x01020304u);
@@ -257,15 +259,22 @@ TEST(MessageTest, InputBatchCarriesSenderFrameAndRefusesBadShapes)
 	} cases[] = {{0, 0, false}, {65, 0, false}, {4, 4, false}, {4, 5, false}, {4, -1, false},
 	             {1, 0, true},  {4, 3, true},   {64, 63, true}};
 	for (const Case& c : cases) {
-		Bytes b = NetTransport::EncodeInputBatch(2, 1000, c.count, c.offset, inputs);
+		Bytes b = NetTransport::EncodeInputBatch(2, 1000, c.count, c.offset, inputs, 990 + c.count);
 		EXPECT_EQ(!b.empty(), c.encoded) << c.count << "/" << c.offset;
 		if (!c.encoded)
 			continue;
-		ASSERT_EQ(b.size(), kInputBatchHeaderSize + size_t(c.count));
+		ASSERT_EQ(b.size(), kInputBatchHeaderSize + size_t(c.count) + kInputBatchAckSize);
 		NetTransport t;
 		uint32_t start = 0, sender = 0;
 		int count = 0;
+		int32_t ack = 0;
+		bool ackFirst = false;
 		std::vector<uint8_t> got;
+		t.onInputAck = [&](uint8_t e, int32_t a) {
+			EXPECT_EQ(e, 2);
+			ack = a;
+			ackFirst = got.empty();
+		};
 		t.onInputBatch = [&](uint8_t e, uint32_t s, uint8_t n, const uint8_t* in, uint32_t sf) {
 			EXPECT_EQ(e, 2);
 			start = s, count = n, sender = sf;
@@ -276,7 +285,33 @@ TEST(MessageTest, InputBatchCarriesSenderFrameAndRefusesBadShapes)
 		EXPECT_EQ(count, c.count);
 		EXPECT_EQ(sender, 1000u + uint32_t(c.offset));
 		EXPECT_EQ(got, Bytes(inputs, inputs + c.count));
+		EXPECT_EQ(ack, 990 + c.count);
+		EXPECT_TRUE(ackFirst);
 	}
+	// No acknowledgement yet travels as -1.
+	Bytes none = NetTransport::EncodeInputBatch(0, 0, 1, 0, inputs);
+	NetTransport t;
+	int32_t ack = 0;
+	t.onInputAck = [&](uint8_t, int32_t a) { ack = a; };
+	t.HandlePacket(none.data(), none.size());
+	EXPECT_EQ(ack, -1);
+}
+
+TEST(MessageTest, PlayerInfoCarriesTheWormHealth)
+{
+	NetTransport::PlayerInfo info;
+	info.health = 37;
+	info.weapons[4] = 9;
+	std::snprintf(info.name, sizeof info.name, "Hp");
+	Bytes b = NetTransport::EncodePlayerInfo(info);
+	ASSERT_EQ(b.size(), kPlayerInfoMessageSize);
+	NetTransport t;
+	NetTransport::PlayerInfo got;
+	t.onPlayerInfo = [&](const NetTransport::PlayerInfo& p) { got = p; };
+	t.HandlePacket(b.data(), b.size());
+	EXPECT_EQ(got.health, 37);
+	EXPECT_EQ(got.weapons[4], 9);
+	EXPECT_STREQ(got.name, "Hp");
 }
 
 // The diagnostics switch is read once per process, so each case runs in a fresh child process.
@@ -295,7 +330,7 @@ TEST(MessageLogDeathTest, ReceiveCountersFollowTheEnvironmentSwitch)
 				unsetenv("QUARNDELL_CHECKSUM_LOG");
 			NetTransport t;
 			const Bytes input = Message(NetMsgInput, 6), sum = Message(NetMsgChecksum, 10);
-			const Bytes batch = Batch(1, 0, 9), other = Message(NetMsgPause, 1), junk = Message(99, 3);
+			const Bytes batch = Batch(1, 0, 13), other = Message(NetMsgPause, 1), junk = Message(99, 3);
 			for (int i = 0; i < 28; ++i)
 				for (const Bytes* b : {&input, &sum, &batch, &other, &junk})
 					t.HandlePacket(b->data(), b->size());

@@ -252,9 +252,16 @@ TEST(RollbackPhases, ShadowFollowsConfirmedFramesAndIsRecorded)
 	EXPECT_GT(client.rollbacks, 0u);
 	EXPECT_EQ(client.shadowFrame, client.lastConfirmedFrame);
 	EXPECT_GT(client.shadowFrame, startShadow + 200);
-	RollbackSlot* slot = client.AvailableSlot(client.shadowFrame);
-	ASSERT_NE(slot, nullptr);
-	EXPECT_EQ(client.shadow->ComputeChecksum(), slot->checksum);
+	// On to the next frame of the checksum cadence.
+	auto checked = [&] {
+		RollbackSlot* s = client.AvailableSlot(client.shadowFrame);
+		return s && s->hasChecksum && client.shadowFrame == client.lastConfirmedFrame;
+	};
+	for (int i = 0; i < 100 && !checked(); ++i)
+		pair.Tick();
+	ASSERT_TRUE(checked());
+	EXPECT_FALSE(client.shadowMismatchLogged);
+	EXPECT_EQ(client.shadow->ComputeChecksum(), client.AvailableSlot(client.shadowFrame)->checksum);
 	// The host's and the client's writers both count into the host's total.
 	EXPECT_EQ(pair.host.replayFrames,
 	          (client.shadowFrame - startShadow) + (pair.side[0]->shadowFrame - startShadow));

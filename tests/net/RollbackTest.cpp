@@ -43,7 +43,10 @@ TEST_P(RollbackAgreement, BothSidesConfirmTheSameChecksums)
 	EXPECT_FALSE(pair.link->desyncDetected) << "desync at frame " << pair.link->desyncFrame;
 	ChecksumMap a = MatchChecksums(pair.link->checksums[0], kFrames);
 	ChecksumMap b = MatchChecksums(pair.link->checksums[1], kFrames);
-	ASSERT_EQ(a.size(), size_t(kFrames + 1)) << "every frame confirmed once with its checksum";
+	// Every frame of the checksum cadence confirmed, with its checksum, on both sides.
+	for (int f = 0; f <= kFrames; f += RollbackController::kChecksumEvery)
+		ASSERT_EQ(a.count({uint8_t(1), f}), 1u) << "frame " << f;
+	EXPECT_EQ(a.size(), size_t(kFrames / RollbackController::kChecksumEvery + 1));
 	EXPECT_EQ(a, b);
 	// The weapon selection ended in the same choices on both sides.
 	for (size_t w = 0; w < 2; ++w)
@@ -139,10 +142,13 @@ TEST(Rollback, DivergedPeerSetsTheDesyncFlag)
 	RollbackController& client = *pair.side[1];
 	int divergedAt = client.currentFrame;
 	client.game.worms[0]->health -= 1;
-	ASSERT_TRUE(pair.RunUntilConfirmed(divergedAt + 20));
+	constexpr int kEvery = RollbackController::kChecksumEvery;
+	ASSERT_TRUE(pair.RunUntilConfirmed(divergedAt + kEvery + 20));
 	EXPECT_TRUE(pair.link->desyncDetected);
 	EXPECT_GE(int(pair.link->desyncFrame), divergedAt);
-	EXPECT_LE(int(pair.link->desyncFrame), divergedAt + 10);
+	// Caught at the first frame of the checksum cadence that both sides confirm afterwards.
+	EXPECT_LE(int(pair.link->desyncFrame), divergedAt + 8 + kEvery);
+	EXPECT_EQ(int(pair.link->desyncFrame) % kEvery, 0);
 }
 
 // Input rules at the edges, on one controller fed by hand.
@@ -165,7 +171,7 @@ struct Single {
 		                                         std::make_shared<NullSoundPlayer>());
 		c->inputDelay = inputDelay;
 		c->game.rand.Seed(99);
-		c->sendInputs = [this](uint8_t e, int32_t s, int n, const uint8_t* in, int32_t f) {
+		c->sendInputs = [this](uint8_t e, int32_t s, int n, const uint8_t* in, int32_t f, int32_t) {
 			sent.push_back({e, s, std::vector<uint8_t>(in, in + n), f});
 		};
 		for (int f = 0; f < inputDelay; ++f)
@@ -178,23 +184,29 @@ struct Single {
 struct QueueCase {
 	int inputDelay;
 	int ticks;
+	int ack; // the peer's acknowledgement before the last tick (-1 none)
 	int expectStart;
 	int expectCount;
 };
 
 class RollbackQueue : public ::testing::TestWithParam<QueueCase> {};
 
-// The own input of frame f is queued at frame f - delay and sent with up to seven before it.
-TEST_P(RollbackQueue, OwnInputIsQueuedDelayFramesAhead)
+// The own input of frame f is queued at frame f - delay; every tick sends every own input after
+// the peer's acknowledgement (and at least from the current frame), at most 64.
+TEST_P(RollbackQueue, UnacknowledgedInputsAreSentEveryTick)
 {
 	const QueueCase& q = GetParam();
 	Single s(q.inputDelay);
+	const uint8_t zero = 0;
+	auto peerAt = [&] { s.c->ReceiveInputBatch(s.c->epoch, s.c->currentFrame, 1, &zero, s.c->currentFrame); };
 	for (int t = 0; t < q.ticks; ++t) {
-		s.c->SetRemoteInput(s.c->currentFrame, 0);
+		peerAt();
 		s.c->localControls = 0;
 		s.c->Process();
 	}
-	s.c->SetRemoteInput(s.c->currentFrame, 0);
+	ASSERT_EQ(s.c->currentFrame, q.ticks);
+	s.c->ReceiveInputAck(s.c->epoch, q.ack);
+	peerAt();
 	s.c->localControls = 1u << Worm::Jump;
 	int frameBefore = s.c->currentFrame;
 	s.c->Process();
@@ -207,16 +219,21 @@ TEST_P(RollbackQueue, OwnInputIsQueuedDelayFramesAhead)
 	EXPECT_EQ(s.c->localInputs[size_t(frameBefore + std::min(q.inputDelay, 7)) & 255], 1u << Worm::Jump);
 	// Only the own bits 0..6 travel.
 	s.c->localControls = 0xffu;
-	s.c->SetRemoteInput(s.c->currentFrame, 0);
+	peerAt();
 	s.c->Process();
 	EXPECT_EQ(s.sent.back().inputs.back(), 0x7f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, RollbackQueue,
-                         ::testing::Values(QueueCase{0, 0, 0, 1}, QueueCase{0, 10, 3, 8}, QueueCase{3, 0, 0, 4},
-                                           QueueCase{7, 0, 0, 8}, QueueCase{7, 5, 5, 8},
+                         ::testing::Values(QueueCase{0, 0, -1, 0, 1}, QueueCase{0, 10, -1, 0, 11},
+                                           QueueCase{0, 10, 6, 7, 4}, QueueCase{3, 0, -1, 0, 4},
+                                           QueueCase{7, 5, 2, 3, 10},
+                                           // An acknowledgement past the current frame still sends it.
+                                           QueueCase{7, 5, 11, 5, 8},
                                            // A delay above the protocol's 7 acts as 7.
-                                           QueueCase{12, 0, 0, 8}));
+                                           QueueCase{12, 0, -1, 0, 8},
+                                           // At most 64 a datagram: the newest.
+                                           QueueCase{1, 100, -1, 38, 64}));
 
 TEST(RollbackInputs, RemoteInputAtOrBeforeTheLastConfirmedFrameIsIgnored)
 {
@@ -238,16 +255,26 @@ TEST(RollbackInputs, RemoteInputAtOrBeforeTheLastConfirmedFrameIsIgnored)
 	EXPECT_EQ(s.c->rollbacks, rollbacks);
 }
 
-// A silent peer leaves the own side at most eight frames beyond the last confirmed one; a peer
-// that reports itself far behind stalls the own side five frames ahead of it.
+// A peer not heard from counts as at frame 0, so the own side stops five frames on; a peer
+// whose inputs stop leaves the own side at most eight frames beyond the last confirmed one; a
+// peer that reports itself behind stalls the own side five frames ahead of it.
 TEST(RollbackInputs, SilentOrSlowPeerStallsTheSimulation)
 {
 	Single silent(1);
 	for (int t = 0; t < 60; ++t)
 		silent.c->Process();
 	EXPECT_EQ(silent.c->lastConfirmedFrame, 0);
-	EXPECT_EQ(silent.c->currentFrame - silent.c->lastConfirmedFrame, 8);
-	EXPECT_EQ(silent.c->stalls, 0u);
+	EXPECT_EQ(silent.c->currentFrame, silent.c->maxAdvance);
+	EXPECT_GT(silent.c->stalls, 0u);
+
+	Single ahead(1);
+	const uint8_t zero = 0;
+	ahead.c->ReceiveInputBatch(0, 0, 1, &zero, 50);
+	for (int t = 0; t < 60; ++t)
+		ahead.c->Process();
+	EXPECT_EQ(ahead.c->lastConfirmedFrame, 0);
+	EXPECT_EQ(ahead.c->currentFrame - ahead.c->lastConfirmedFrame, 8);
+	EXPECT_EQ(ahead.c->stalls, 0u);
 
 	Single slow(1);
 	uint8_t zeros[8] = {};

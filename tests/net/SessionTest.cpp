@@ -336,24 +336,49 @@ TEST(SessionTest, OversizedMapDataIsRefused)
 	EXPECT_FALSE(client.S().MapReady());
 }
 
-TEST(SessionTest, UnreadableRandomStateInTheLevelThrows)
+// A level the client cannot read never starts a match on a level of the client's own: the
+// session fails with a clear text, and the host sees the link close.
+TEST(SessionTest, UnreadableLevelFromTheHostFailsTheSession)
 {
-	std::vector<uint8_t> payload;
-	NetWriter w{payload};
+	std::vector<uint8_t> badState;
+	NetWriter w{badState};
 	w.U16(2), w.U16(2), w.U32(3);
-	w.Bytes("abc", 3);
+	w.Bytes("abc", 3); // not a random state
 	w.U32(0);
-	payload.resize(payload.size() + 4 + 768 + 2, 0);
-	const std::vector<uint8_t> blob = WrapBlob(payload);
-	Side client;
-	client.S().role = 1;
-	FeedClientHandshake(client.S(), blob);
-	try {
+	badState.resize(badState.size() + 4 + 768 + 2, 0);
+	std::vector<uint8_t> tooWide;
+	NetWriter w2{tooWide};
+	w2.U16(4097), w2.U16(2), w2.U32(0), w2.U32(0);
+	tooWide.resize(tooWide.size() + 4097 * 2 + 768 + 2, 0);
+	const std::vector<uint8_t> blobs[] = {WrapBlob(badState), WrapBlob(tooWide), {1, 9, 9, 9, 9, 9}, {0, 1, 0}};
+	for (const std::vector<uint8_t>& blob : blobs) {
+		Side client;
+		client.S().role = 1;
+		FeedClientHandshake(client.S(), blob);
+		testing::internal::CaptureStderr();
 		client.S().OnHello(1, 0);
-		FAIL() << "no error";
-	} catch (const std::runtime_error& e) {
-		EXPECT_STREQ(e.what(), "input stream corrupted");
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(client.State(), NetSessionState::Failed);
+		EXPECT_EQ(client.S().failureText, "THE HOST'S LEVEL COULD NOT BE READ");
+		EXPECT_NE(err.find("THE HOST'S LEVEL COULD NOT BE READ"), std::string::npos);
+		EXPECT_EQ(client.S().TakeController(), nullptr);
+		EXPECT_EQ(client.S().ActiveController(), nullptr);
 	}
+
+	// Over loopback: the host's map is replaced by junk on its way.
+	LoopbackMatch m;
+	m.client.S().transport.onMapData = [&](const uint8_t*, size_t) {
+		const uint8_t junk[6] = {1, 0xFF, 0xFF, 0, 0, 0};
+		m.client.S().OnMapData(junk, sizeof junk);
+	};
+	ASSERT_TRUE(m.host.S().HostLan(0));
+	ASSERT_TRUE(m.client.S().JoinLan("127.0.0.1", PortOf(m.host.S().transport)));
+	testing::internal::CaptureStderr();
+	const bool ended = PumpBoth(m.host, m.client, [&] {
+		return m.client.State() == NetSessionState::Failed && m.host.State() == NetSessionState::PeerDisconnected;
+	});
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(ended) << int(m.client.State()) << " " << int(m.host.State());
 }
 
 TEST(SessionTest, WithoutAControllerTheMatchDoesNotStart)
@@ -551,7 +576,7 @@ TEST(SessionTest, LoopbackMatchCarriesInputsNoticesAndChecksums)
 		return PumpUntil([&] { send(), m.host.S().Poll(), m.client.S().Poll(); }, done);
 	};
 	const uint8_t inputs[3] = {1, 2, 4};
-	ASSERT_TRUE(pumpSending([&] { hc.sendInputs(1, 5, 3, inputs, 6); }, [&] { return !cc.batches.empty(); }));
+	ASSERT_TRUE(pumpSending([&] { hc.sendInputs(1, 5, 3, inputs, 6, 4); }, [&] { return !cc.batches.empty(); }));
 	EXPECT_EQ(cc.batches[0].start, 5);
 	EXPECT_EQ(cc.batches[0].inputs, std::vector<uint8_t>(inputs, inputs + 3));
 	EXPECT_EQ(cc.batches[0].senderFrame, 6);
@@ -667,7 +692,7 @@ TEST(SessionTest, LoopbackVersionMismatchNeverCompletes)
 	const bool got = PumpUntil([&] { other.Poll(), client.S().Poll(); }, [&] { return client.S().MapReady(); });
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(got);
-	EXPECT_NE(err.find("peer=7 local=8"), std::string::npos) << err;
+	EXPECT_NE(err.find("peer=7 local=9"), std::string::npos) << err;
 	EXPECT_EQ(client.State(), NetSessionState::Handshaking);
 	EXPECT_FALSE(client.S().HelloReceived());
 	EXPECT_TRUE(client.made.empty());
@@ -776,7 +801,7 @@ TEST(SessionTest, ControllerOutlivingTheSessionCallsNothing)
 		kept = host.S().TakeController();
 	}
 	const uint8_t inputs[2] = {1, 2};
-	kept->sendInputs(1, 0, 2, inputs, 1);
+	kept->sendInputs(1, 0, 2, inputs, 1, -1);
 	kept->onChecksum(1, 0, 5);
 	kept->onPause();
 	kept->onResume();

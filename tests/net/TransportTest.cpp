@@ -116,11 +116,11 @@ TEST_F(TransportPairTest, MalformedMessagesFromThePeerAreDropped)
 	client.onTcRequest = [&](bool) { last = 1; };
 
 	std::vector<uint8_t> hello = NetTransport::EncodeHello(1, 2);
-	hello[1] = 9;
+	hello[1] = 10;
 	testing::internal::CaptureStderr();
 	host.SendReliable(hello);                               // other version
 	host.SendReliable(std::vector<uint8_t>(60, NetMsgPlayerInfo)); // truncated
-	host.SendReliable({NetMsgInputBatch, 0, 0, 0, 0, 0, 4, 0, 1, 2}); // count 4, 2 inputs
+	host.SendReliable({NetMsgInputBatch, 0, 0, 0, 0, 0, 4, 0, 1, 2, 0, 0, 0, 0}); // count 4, 2 inputs and an ack
 	host.SendReliable({NetMsgMapData, 1, 0, 0, 0});        // shorter than an envelope
 	host.SendReliable({NetMsgReady});
 	host.SendReliable({200, 1, 2});
@@ -129,7 +129,7 @@ TEST_F(TransportPairTest, MalformedMessagesFromThePeerAreDropped)
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(done);
 	EXPECT_EQ(calls, 0);
-	EXPECT_NE(err.find("peer=9 local=8"), std::string::npos);
+	EXPECT_NE(err.find("peer=10 local=9"), std::string::npos);
 }
 
 TEST_F(TransportPairTest, PeerLossIsReportedOnce)
