@@ -319,9 +319,13 @@ TEST(RollbackPhases, DrawShowsTheCountAndThePauseTexts)
 	host.paused = false;
 	host.pausedByPeer = true;
 	int byPeer = drawn();
+	host.pausedByPeer = false;
+	host.waitingForPeer = true;
+	int waiting = drawn();
 	EXPECT_GT(playing, 0) << "the re-simulation count";
 	EXPECT_GT(paused, playing);
 	EXPECT_GT(byPeer, playing);
+	EXPECT_GT(waiting, playing) << "the notice that the game waits for the other player";
 	EXPECT_EQ(surface.fade, host.fade);
 }
 

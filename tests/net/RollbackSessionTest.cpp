@@ -5,13 +5,17 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
+#include "control/ReplayFile.h"
+#include "control/ReplayRecorder.h"
 #include "game/Worm.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
@@ -148,6 +152,117 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 	ASSERT_TRUE(PlayUntilConfirmed(50));
 	for (Side& s : side)
 		EXPECT_FALSE(s.session->desyncDetected);
+}
+
+// A peer that stops confirming while the link stays up: after a second the game says that it
+// waits, after fifteen the match ends as if the peer had left, on both sides. Pauses never count.
+TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
+{
+	uint64_t now = 1000;
+	for (Side& s : side)
+		s.session->clockMs = [&now] { return now; };
+	ASSERT_TRUE(side[0].session->HostLan(0));
+	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)));
+	ASSERT_TRUE(StartMatch());
+	ASSERT_TRUE(PlayUntilConfirmed(20));
+
+	RollbackController& host = side[0].C();
+	// The client's program stops ticking its match; its session still answers the link.
+	auto hostOnly = [&](int ms) {
+		Pump(
+			[&] {
+				host.Process();
+				return false;
+			},
+			ms);
+	};
+	hostOnly(100);
+	const int stuckAt = host.lastConfirmedFrame;
+	now += 999;
+	hostOnly(20);
+	EXPECT_FALSE(host.waitingForPeer);
+	now += 1;
+	hostOnly(20);
+	EXPECT_TRUE(host.waitingForPeer);
+	EXPECT_EQ(host.lastConfirmedFrame, stuckAt);
+	EXPECT_EQ(side[0].session->state, NetSessionState::InGame);
+
+	// Paused by the peer: no waiting notice and no time-out, however long.
+	host.pausedByPeer = true;
+	side[1].C().paused = true;
+	now += 60000;
+	hostOnly(20);
+	EXPECT_FALSE(host.waitingForPeer);
+	EXPECT_EQ(side[0].session->state, NetSessionState::InGame);
+	host.pausedByPeer = false;
+	side[1].C().paused = false;
+
+	hostOnly(20);
+	now += 14999;
+	hostOnly(20);
+	EXPECT_EQ(side[0].session->state, NetSessionState::InGame);
+	EXPECT_TRUE(host.waitingForPeer);
+	now += 1;
+	testing::internal::CaptureStderr();
+	hostOnly(20);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(side[0].session->state, NetSessionState::PeerDisconnected);
+	EXPECT_NE(err.find("ending the match"), std::string::npos) << err;
+	EXPECT_FALSE(host.IsRunning());
+	EXPECT_TRUE(host.ending);
+	// The other side learns of it through the link.
+	EXPECT_TRUE(Pump([&] { return side[1].session->state == NetSessionState::PeerDisconnected; }));
+}
+
+// Writes replay files into a folder of its own.
+struct RecordingHost : ControllerHost {
+	FsNode root;
+	std::unique_ptr<ReplayRecorder> StartReplayRecording(const std::string& name, Game& game) override
+	{
+		return MakeReplayRecorder(root, name, game);
+	}
+};
+
+// A match that ends because the peer left has a finished replay file at once.
+TEST_F(SessionPair, ReplayOfAMatchEndedByADisconnectIsFinished)
+{
+	char pattern[] = "/tmp/tovak-net-replay-XXXXXX";
+	ASSERT_NE(mkdtemp(pattern), nullptr);
+	const std::string dir = pattern;
+	RecordingHost recording;
+	recording.root = NodeFromNativePath(dir);
+	SetControllerHost(&recording);
+	for (Side& s : side)
+		s.settings->recordReplays = true;
+	ASSERT_TRUE(side[0].session->HostLan(0));
+	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)));
+	ASSERT_TRUE(StartMatch());
+	ASSERT_TRUE(PlayUntilConfirmed(60));
+	auto listing = [&] {
+		std::vector<std::string> names;
+		for (const auto& e : std::filesystem::directory_iterator(dir + "/Replays"))
+			names.push_back(e.path().filename().string());
+		std::sort(names.begin(), names.end());
+		return names;
+	};
+	ASSERT_EQ(listing().size(), 2u); // both sides record, each into a temporary file
+	for (const std::string& n : listing())
+		EXPECT_NE(n.find(".tmp-"), std::string::npos) << n;
+
+	side[1].session->Disconnect(); // the client's program goes away
+	side[1].controller.reset();
+	ASSERT_TRUE(Pump([&] { return side[0].session->state == NetSessionState::PeerDisconnected; }));
+	// The host's controller is still held by its screen, which has not run since.
+	ASSERT_TRUE(side[0].controller);
+	const std::vector<std::string> names = listing();
+	ASSERT_EQ(names.size(), 2u);
+	for (const std::string& n : names) {
+		EXPECT_EQ(n.find(".tmp-"), std::string::npos) << n;
+		EXPECT_EQ(n.substr(n.size() - 4), ".trp") << n;
+	}
+	side[0].controller.reset();
+	SetControllerHost(&neutral);
+	std::filesystem::remove_all(dir);
 }
 
 struct WormCase {

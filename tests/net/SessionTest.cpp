@@ -808,3 +808,34 @@ TEST(SessionTest, ControllerOutlivingTheSessionCallsNothing)
 	kept->onEndMatch();
 	kept->onDisconnect();
 }
+
+// However often a peer asks, the TC goes out once, and only while the handshake needs it.
+TEST(SessionTest, TcIsSentOncePerSession)
+{
+	Side host;
+	ASSERT_TRUE(host.S().HostLan(0));
+	NetTransport peer;
+	int tcs = 0;
+	peer.onTcData = [&](const uint8_t*, size_t) { ++tcs; };
+	peer.onConnected = [&] {
+		for (int i = 0; i < 20; ++i)
+			peer.SendTcRequest(true);
+	};
+	ASSERT_TRUE(peer.Connect("127.0.0.1", PortOf(host.S().transport)));
+	PumpUntil([&] { peer.Poll(), host.S().Poll(); }, [&] { return tcs > 1; }, 1500);
+	EXPECT_EQ(tcs, 1);
+
+	// Outside the handshake nothing goes out.
+	Side other;
+	ASSERT_TRUE(other.S().HostLan(0));
+	NetTransport late;
+	int lateTcs = 0;
+	late.onTcData = [&](const uint8_t*, size_t) { ++lateTcs; };
+	ASSERT_TRUE(late.Connect("127.0.0.1", PortOf(other.S().transport)));
+	ASSERT_TRUE(PumpUntil([&] { late.Poll(), other.S().Poll(); },
+	                      [&] { return other.State() == NetSessionState::Handshaking; }));
+	other.S().state = NetSessionState::BetweenMatches;
+	late.SendTcRequest(true);
+	PumpUntil([&] { late.Poll(), other.S().Poll(); }, [&] { return lateTcs > 0; }, 500);
+	EXPECT_EQ(lateTcs, 0);
+}
