@@ -39,8 +39,9 @@ inline constexpr size_t kMatchSettingsMessageSize = 205;
 inline constexpr size_t kReadyMessageSize = 2;
 inline constexpr size_t kTcRequestMessageSize = 2;
 inline constexpr size_t kInputBatchHeaderSize = 8;
-// After the inputs: the sender's last confirmed frame of the receiver's inputs (i32, -1 none).
-inline constexpr size_t kInputBatchAckSize = 4;
+// After the inputs: the sender's last confirmed frame of the receiver's inputs, then the
+// receiver's latest current frame that the sender has heard of (i32 each, -1 none).
+inline constexpr size_t kInputBatchTrailerSize = 8;
 
 // Appends little-endian values to a byte buffer.
 struct NetWriter {

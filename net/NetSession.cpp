@@ -140,7 +140,7 @@ void NetSession::WireCallbacks()
 	t.onInputBatch = [this](uint8_t e, uint32_t st, uint8_t c, const uint8_t* in, uint32_t sf) {
 		OnInputBatch(e, st, c, in, sf);
 	};
-	t.onInputAck = [this](uint8_t e, int32_t ack) { OnInputAck(e, ack); };
+	t.onInputAck = [this](uint8_t e, uint32_t sf, int32_t ack, int32_t heard) { OnInputAck(e, sf, ack, heard); };
 	t.onPlayerInfo = [this](const NetTransport::PlayerInfo& info) { OnPlayerInfo(info); };
 	t.onMatchSettings = [this](const NetTransport::MatchSettingsData& m) { OnMatchSettings(m); };
 	t.onMapData = [this](const uint8_t* d, size_t n) { OnMapData(d, n); };
@@ -550,9 +550,9 @@ void NetSession::WireActiveController()
 	NetMatchController& c = *ownedController;
 	std::weak_ptr<int> live = alive;
 	c.sendInputs = [this, live](uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t current,
-	                            int32_t ack) {
+	                            int32_t ack, int32_t heard) {
 		if (!live.expired())
-			transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs, ack);
+			transport.SendInputBatch(epoch, uint32_t(start), count, current - start, inputs, ack, heard);
 	};
 	c.onChecksum = [this, live](uint8_t epoch, int32_t frame, uint32_t checksum) {
 		if (live.expired())
@@ -602,10 +602,10 @@ void NetSession::OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count,
 	earlyBatches.push_back(b);
 }
 
-void NetSession::OnInputAck(uint8_t epoch, int32_t ackFrame)
+void NetSession::OnInputAck(uint8_t epoch, uint32_t senderFrame, int32_t ackFrame, int32_t heardFrame)
 {
-	if (activeController)
-		activeController->ReceiveInputAck(epoch, ackFrame);
+	if (activeController && senderFrame <= uint32_t(INT32_MAX))
+		activeController->ReceiveInputAck(epoch, int32_t(senderFrame), ackFrame, heardFrame);
 }
 
 // Checksums.

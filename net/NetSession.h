@@ -140,7 +140,7 @@ public:
 	void OnTcData(const uint8_t* data, size_t size);
 	void OnMapData(const uint8_t* data, size_t size);
 	void OnInputBatch(uint8_t epoch, uint32_t startFrame, uint8_t count, const uint8_t* inputs, uint32_t senderFrame);
-	void OnInputAck(uint8_t epoch, int32_t ackFrame);
+	void OnInputAck(uint8_t epoch, uint32_t senderFrame, int32_t ackFrame, int32_t heardFrame);
 	void OnRemoteChecksum(uint8_t epoch, uint32_t frame, uint32_t checksum);
 	void OnLocalChecksum(uint8_t epoch, uint32_t frame, uint32_t checksum);
 	void OnReady(bool ready);

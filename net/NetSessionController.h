@@ -14,9 +14,10 @@ class NetMatchController : public CommonController {
 public:
 	// Own inputs of frames startFrame .. startFrame + count - 1 (oldest first) for the peer;
 	// currentFrame is the sender's next frame to simulate; ackFrame the last frame of the peer's
-	// inputs confirmed here (-1 none), so that the peer sends again everything after it.
+	// inputs confirmed here (-1 none), so that the peer sends again everything after it;
+	// heardFrame the peer's latest current frame heard of here (-1 none).
 	std::function<void(uint8_t epoch, int32_t startFrame, int count, const uint8_t* inputs, int32_t currentFrame,
-	                   int32_t ackFrame)>
+	                   int32_t ackFrame, int32_t heardFrame)>
 		sendInputs;
 	// The checksum of a confirmed frame.
 	std::function<void(uint8_t epoch, int32_t frame, uint32_t checksum)> onChecksum;
@@ -39,8 +40,12 @@ public:
 	// peer's current frame.
 	virtual void ReceiveInputBatch(uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
 	                               int32_t senderFrame) = 0;
-	// The peer has confirmed the own inputs of `epoch` up to ackFrame.
-	virtual void ReceiveInputAck(uint8_t /*epoch*/, int32_t /*ackFrame*/) {}
+	// The peer, at senderFrame, has confirmed the own inputs of `epoch` up to ackFrame and heard
+	// of the own frame heardFrame.
+	virtual void ReceiveInputAck(uint8_t /*epoch*/, int32_t /*senderFrame*/, int32_t /*ackFrame*/,
+	                             int32_t /*heardFrame*/)
+	{
+	}
 	// Whether the match should confirm frames now (running, neither paused nor fading out), and a
 	// value that changes whenever it confirms one.
 	virtual bool AwaitsPeer() const { return false; }

@@ -145,11 +145,17 @@ void RollbackController::ReceiveInputBatch(uint8_t batchEpoch, int32_t start, in
 
 void RollbackController::SetRemoteInput(int32_t frame, uint8_t input) { StoreRemote(frame, 1, &input); }
 
-void RollbackController::ReceiveInputAck(uint8_t ackEpoch, int32_t ackFrame)
+void RollbackController::ReceiveInputAck(uint8_t ackEpoch, int32_t senderFrame, int32_t ackFrame,
+                                         int32_t heardFrame)
 {
 	if (ackEpoch == epoch) {
 		// Never beyond what could have been sent.
 		peerAck = std::max(peerAck, std::min(ackFrame, currentFrame + 7));
+		if (senderFrame >= 0 && heardFrame >= 0 && heardFrame <= currentFrame && senderFrame >= peerViewFrame) {
+			peerViewFrame = senderFrame;
+			peerLead = int(std::clamp<int64_t>(int64_t(senderFrame) - heardFrame, -100000, 100000));
+			havePeerView = true;
+		}
 		return;
 	}
 	if (tail.active && ackEpoch == tail.epoch) {
@@ -184,7 +190,7 @@ void RollbackController::SendOwnInputs(int target)
 		return;
 	if (tail.active) {
 		const int32_t last = tail.start + tail.count - 1;
-		sendInputs(tail.epoch, tail.start, tail.count, tail.inputs, last, tail.lastConfirmed);
+		sendInputs(tail.epoch, tail.start, tail.count, tail.inputs, last, tail.lastConfirmed, -1);
 	}
 	// Every own input after the peer's acknowledgement, and always the current frame (its
 	// offset tells the peer where this side is). The run-ahead rules keep this near 20 frames;
@@ -195,7 +201,7 @@ void RollbackController::SendOwnInputs(int target)
 	uint8_t buffer[kMaxBatchInputs] = {};
 	for (int i = 0; i < count; ++i)
 		buffer[i] = localInputs[size_t(start + i) & (kRingSize - 1)];
-	sendInputs(epoch, start, count, buffer, currentFrame, lastConfirmedFrame);
+	sendInputs(epoch, start, count, buffer, currentFrame, lastConfirmedFrame, peerFrame);
 }
 
 bool RollbackController::AwaitsPeer() const
@@ -224,6 +230,9 @@ void RollbackController::ResetForNewEpoch()
 {
 	KeepEpochTail();
 	peerAck = -1;
+	havePeerView = false;
+	peerViewFrame = -1;
+	peerLead = 0;
 	localInputs.fill(0);
 	remoteInputs.fill(0);
 	remoteReceived.fill(false);
@@ -545,8 +554,13 @@ void RollbackController::Step(bool selection)
 	// 5. Stalls.
 	if (currentFrame - lastConfirmedFrame > 7)
 		return;
-	// Before the peer is heard from in this epoch it counts as at frame 0.
-	if (currentFrame - std::max(peerFrame, 0) >= maxAdvance) {
+	// The own lead over the peer. Before the peer is heard from in this epoch it counts as at
+	// frame 0. Once both sides' views are known, the lead is half their difference: each view
+	// (own frame minus the latest frame heard of the other) holds the one-way latency too, which
+	// cancels out, so a slow link does not hold back a side that is not ahead.
+	const int ownView = currentFrame - std::max(peerFrame, 0);
+	const bool ahead = peerFrame >= 0 && havePeerView ? ownView - peerLead >= 2 * maxAdvance : ownView >= maxAdvance;
+	if (ahead) {
 		++stalls;
 		return;
 	}

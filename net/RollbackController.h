@@ -119,7 +119,7 @@ public:
 	void ReceiveInputBatch(uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
 	                       int32_t senderFrame) override;
 	void SetRemoteInput(int32_t frame, uint8_t input) override;
-	void ReceiveInputAck(uint8_t epoch, int32_t ackFrame) override;
+	void ReceiveInputAck(uint8_t epoch, int32_t senderFrame, int32_t ackFrame, int32_t heardFrame) override;
 	bool AwaitsPeer() const override;
 	uint64_t ConfirmedProgress() const override;
 	void OnPeerEndMatch() override;
@@ -182,6 +182,11 @@ public:
 	// The last own frame whose input the peer has confirmed: every later one is sent again, each
 	// tick, until it is.
 	int peerAck = -1;
+	// The peer's own lead as it sees it (its frame minus the latest frame of ours it had heard
+	// of), from its newest batch; with ours it gives who is ahead whatever the latency.
+	bool havePeerView = false;
+	int peerViewFrame = -1;
+	int peerLead = 0;
 	uint64_t stalls = 0;
 	int maxAdvance = 5;
 	uint64_t droppedBatches = 0;

@@ -8,8 +8,8 @@ RollbackLoopback::RollbackLoopback(NetMatchController& a, NetMatchController& b)
 		NetMatchController& self = *sides[i];
 		NetMatchController& peer = *sides[1 - i];
 		self.sendInputs = [this, i](uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
-		                            int32_t senderFrame, int32_t ack) {
-			Send(i, epoch, start, count, inputs, senderFrame, ack);
+		                            int32_t senderFrame, int32_t ack, int32_t heard) {
+			Send(i, epoch, start, count, inputs, senderFrame, ack, heard);
 		};
 		self.onChecksum = [this, i](uint8_t epoch, int32_t frame, uint32_t value) { Checksum(i, epoch, frame, value); };
 		self.onPause = [&peer] { peer.pausedByPeer = true; };
@@ -40,7 +40,7 @@ bool RollbackLoopback::Lose(Link& link)
 }
 
 void RollbackLoopback::Send(int from, uint8_t epoch, int32_t start, int count, const uint8_t* inputs,
-                            int32_t senderFrame, int32_t ack)
+                            int32_t senderFrame, int32_t ack, int32_t heard)
 {
 	++sentBatches;
 	Link& link = from == 0 ? aToB : bToA;
@@ -49,7 +49,7 @@ void RollbackLoopback::Send(int from, uint8_t epoch, int32_t start, int count, c
 		return;
 	}
 	Batch b{tick + uint64_t(link.delayTicks < 0 ? 0 : link.delayTicks), epoch, start,
-	        std::vector<uint8_t>(inputs, inputs + count), senderFrame, ack};
+	        std::vector<uint8_t>(inputs, inputs + count), senderFrame, ack, heard};
 	queues[1 - from].push_back(std::move(b));
 }
 
@@ -60,7 +60,7 @@ void RollbackLoopback::EndTick()
 		while (!q.empty() && q.front().dueTick <= tick) {
 			Batch b = std::move(q.front());
 			q.pop_front();
-			sides[i]->ReceiveInputAck(b.epoch, b.ack);
+			sides[i]->ReceiveInputAck(b.epoch, b.senderFrame, b.ack, b.heard);
 			sides[i]->ReceiveInputBatch(b.epoch, b.start, int(b.inputs.size()), b.inputs.data(), b.senderFrame);
 		}
 	}

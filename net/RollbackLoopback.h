@@ -47,9 +47,10 @@ private:
 		std::vector<uint8_t> inputs;
 		int32_t senderFrame;
 		int32_t ack;
+		int32_t heard;
 	};
 	void Send(int from, uint8_t epoch, int32_t start, int count, const uint8_t* inputs, int32_t senderFrame,
-	          int32_t ack);
+	          int32_t ack, int32_t heard);
 	void Checksum(int side, uint8_t epoch, int32_t frame, uint32_t value);
 	bool Lose(Link& link);
 

@@ -361,11 +361,12 @@ void NetTransport::HandlePacket(const uint8_t* data, size_t size)
 			break;
 		const uint8_t count = data[6];
 		const uint8_t offset = data[7];
-		if (count == 0 || size != kInputBatchHeaderSize + count + kInputBatchAckSize || offset >= count)
+		if (count == 0 || size != kInputBatchHeaderSize + count + kInputBatchTrailerSize || offset >= count)
 			break;
 		const uint32_t start = NetGetU32(data + 2);
+		const uint8_t* trailer = data + kInputBatchHeaderSize + count;
 		if (onInputAck)
-			onInputAck(data[1], NetGetI32(data + kInputBatchHeaderSize + count));
+			onInputAck(data[1], start + offset, NetGetI32(trailer), NetGetI32(trailer + 4));
 		if (onInputBatch)
 			onInputBatch(data[1], start, count, data + kInputBatchHeaderSize, start + offset);
 		break;
@@ -475,7 +476,7 @@ std::vector<uint8_t> NetTransport::EncodeTcInfo(uint32_t tcHash, const std::stri
 }
 
 std::vector<uint8_t> NetTransport::EncodeInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset,
-                                                    const uint8_t* inputs, int32_t ackFrame)
+                                                    const uint8_t* inputs, int32_t ackFrame, int32_t heardFrame)
 {
 	std::vector<uint8_t> out;
 	if (count <= 0 || count > kMaxInputBatchCount || count <= currentOffset || currentOffset < 0 || !inputs)
@@ -488,6 +489,7 @@ std::vector<uint8_t> NetTransport::EncodeInputBatch(uint8_t epoch, uint32_t star
 	w.U8(uint8_t(currentOffset));
 	w.Bytes(inputs, size_t(count));
 	w.I32(ackFrame);
+	w.I32(heardFrame);
 	return out;
 }
 
@@ -595,10 +597,11 @@ void NetTransport::SendDisconnect()
 }
 
 void NetTransport::SendInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset,
-                                  const uint8_t* inputs, int32_t ackFrame)
+                                  const uint8_t* inputs, int32_t ackFrame, int32_t heardFrame)
 {
 	if (!peer)
 		return;
-	std::vector<uint8_t> bytes = EncodeInputBatch(epoch, startFrame, count, currentOffset, inputs, ackFrame);
+	std::vector<uint8_t> bytes =
+		EncodeInputBatch(epoch, startFrame, count, currentOffset, inputs, ackFrame, heardFrame);
 	SendOn(2, false, bytes.data(), bytes.size());
 }

@@ -73,9 +73,10 @@ public:
 	std::function<void(uint8_t epoch, uint32_t startFrame, uint8_t count, const uint8_t* inputs,
 	                   uint32_t senderFrame)>
 		onInputBatch;
-	// The acknowledgement an InputBatch carries: the sender has confirmed the receiver's inputs of
-	// `epoch` up to ackFrame (-1 none). Raised just before onInputBatch for the same message.
-	std::function<void(uint8_t epoch, int32_t ackFrame)> onInputAck;
+	// What an InputBatch says besides the inputs: the sender (at senderFrame) has confirmed the
+	// receiver's inputs of `epoch` up to ackFrame and heard of the receiver's frame heardFrame
+	// (-1 none). Raised just before onInputBatch for the same message.
+	std::function<void(uint8_t epoch, uint32_t senderFrame, int32_t ackFrame, int32_t heardFrame)> onInputAck;
 	std::function<void(uint32_t seed, uint32_t settingsHash)> onHello;
 	std::function<void(uint8_t epoch, uint32_t frame, uint32_t value)> onChecksum;
 	std::function<void(const PlayerInfo&)> onPlayerInfo;
@@ -136,7 +137,7 @@ public:
 	void SendDisconnect();
 	// Nothing when count is 0, above 64, or not greater than currentOffset.
 	void SendInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset, const uint8_t* inputs,
-	                    int32_t ackFrame = -1);
+	                    int32_t ackFrame = -1, int32_t heardFrame = -1);
 	// Any prepared message, reliably on channel 0.
 	void SendReliable(const std::vector<uint8_t>& bytes);
 	void SendReliable(const uint8_t* bytes, size_t size);
@@ -155,7 +156,8 @@ public:
 	static std::vector<uint8_t> EncodeTcInfo(uint32_t tcHash, const std::string& tcName);
 	// Empty when the batch would not be sent.
 	static std::vector<uint8_t> EncodeInputBatch(uint8_t epoch, uint32_t startFrame, int count, int currentOffset,
-	                                             const uint8_t* inputs, int32_t ackFrame = -1);
+	                                             const uint8_t* inputs, int32_t ackFrame = -1,
+	                                             int32_t heardFrame = -1);
 
 	NetTransportState GetState() const { return state; }
 	_ENetHost* GetHost() const { return host; }

@@ -114,11 +114,12 @@ TEST(MessageTest, LengthRulesDecideDelivery)
 		{"end match of 40", Message(NetMsgEndMatch, 40), 1},
 		{"disconnect of 2", Message(NetMsgDisconnect, 2), 1},
 		{"batch count 0", Batch(0, 0, 8), 0},
-		{"batch count 4 in 17 bytes", Batch(4, 0, 17), 0},
-		{"batch count 4 without its ack", Batch(4, 0, 12), 0},
-		{"batch offset 4 of count 4", Batch(4, 4, 16), 0},
-		{"batch count 4 offset 3", Batch(4, 3, 16), 1},
-		{"batch count 64 in 76 bytes", Batch(64, 0, 76), 1},
+		{"batch count 4 in 21 bytes", Batch(4, 0, 21), 0},
+		{"batch count 4 without its trailer", Batch(4, 0, 12), 0},
+		{"batch count 4 with half a trailer", Batch(4, 0, 16), 0},
+		{"batch offset 4 of count 4", Batch(4, 4, 20), 0},
+		{"batch count 4 offset 3", Batch(4, 3, 20), 1},
+		{"batch count 64 in 80 bytes", Batch(64, 0, 80), 1},
 		{"batch header cut", Bytes{NetMsgInputBatch, 0, 0, 0}, 0},
 		{"unknown type 0", Message(0, 4), 0},
 		{"unknown type 17", Message(17, 4), 0},
@@ -259,20 +260,21 @@ TEST(MessageTest, InputBatchCarriesSenderFrameAndRefusesBadShapes)
 	} cases[] = {{0, 0, false}, {65, 0, false}, {4, 4, false}, {4, 5, false}, {4, -1, false},
 	             {1, 0, true},  {4, 3, true},   {64, 63, true}};
 	for (const Case& c : cases) {
-		Bytes b = NetTransport::EncodeInputBatch(2, 1000, c.count, c.offset, inputs, 990 + c.count);
+		Bytes b = NetTransport::EncodeInputBatch(2, 1000, c.count, c.offset, inputs, 990 + c.count, 980);
 		EXPECT_EQ(!b.empty(), c.encoded) << c.count << "/" << c.offset;
 		if (!c.encoded)
 			continue;
-		ASSERT_EQ(b.size(), kInputBatchHeaderSize + size_t(c.count) + kInputBatchAckSize);
+		ASSERT_EQ(b.size(), kInputBatchHeaderSize + size_t(c.count) + kInputBatchTrailerSize);
 		NetTransport t;
 		uint32_t start = 0, sender = 0;
 		int count = 0;
-		int32_t ack = 0;
+		int32_t ack = 0, heard = 0;
+		uint32_t ackSender = 0;
 		bool ackFirst = false;
 		std::vector<uint8_t> got;
-		t.onInputAck = [&](uint8_t e, int32_t a) {
+		t.onInputAck = [&](uint8_t e, uint32_t sf, int32_t a, int32_t h) {
 			EXPECT_EQ(e, 2);
-			ack = a;
+			ack = a, heard = h, ackSender = sf;
 			ackFirst = got.empty();
 		};
 		t.onInputBatch = [&](uint8_t e, uint32_t s, uint8_t n, const uint8_t* in, uint32_t sf) {
@@ -286,15 +288,18 @@ TEST(MessageTest, InputBatchCarriesSenderFrameAndRefusesBadShapes)
 		EXPECT_EQ(sender, 1000u + uint32_t(c.offset));
 		EXPECT_EQ(got, Bytes(inputs, inputs + c.count));
 		EXPECT_EQ(ack, 990 + c.count);
+		EXPECT_EQ(heard, 980);
+		EXPECT_EQ(ackSender, sender);
 		EXPECT_TRUE(ackFirst);
 	}
-	// No acknowledgement yet travels as -1.
+	// Nothing acknowledged or heard of yet travels as -1.
 	Bytes none = NetTransport::EncodeInputBatch(0, 0, 1, 0, inputs);
 	NetTransport t;
-	int32_t ack = 0;
-	t.onInputAck = [&](uint8_t, int32_t a) { ack = a; };
+	int32_t ack = 0, heard = 0;
+	t.onInputAck = [&](uint8_t, uint32_t, int32_t a, int32_t h) { ack = a, heard = h; };
 	t.HandlePacket(none.data(), none.size());
 	EXPECT_EQ(ack, -1);
+	EXPECT_EQ(heard, -1);
 }
 
 TEST(MessageTest, PlayerInfoCarriesTheWormHealth)
@@ -330,7 +335,7 @@ TEST(MessageLogDeathTest, ReceiveCountersFollowTheEnvironmentSwitch)
 				unsetenv("QUARNDELL_CHECKSUM_LOG");
 			NetTransport t;
 			const Bytes input = Message(NetMsgInput, 6), sum = Message(NetMsgChecksum, 10);
-			const Bytes batch = Batch(1, 0, 13), other = Message(NetMsgPause, 1), junk = Message(99, 3);
+			const Bytes batch = Batch(1, 0, 17), other = Message(NetMsgPause, 1), junk = Message(99, 3);
 			for (int i = 0; i < 28; ++i)
 				for (const Bytes* b : {&input, &sum, &batch, &other, &junk})
 					t.HandlePacket(b->data(), b->size());

@@ -99,6 +99,20 @@ TEST(Rollback, LateInputsEndInTheStateOfAnUndelayedRun)
 	EXPECT_TRUE(slot->confirmed);
 }
 
+// A link slower than the run-ahead allowance holds back neither side when neither is ahead: the
+// latency is in both sides' views and cancels out.
+TEST(Rollback, LatencyAloneDoesNotSlowTheMatch)
+{
+	Pair pair(3, 8, 0);
+	ASSERT_TRUE(pair.RunUntilConfirmed(0));
+	const int start = pair.ticks;
+	const uint64_t stalls = pair.side[0]->stalls + pair.side[1]->stalls;
+	ASSERT_TRUE(pair.RunUntilConfirmed(600));
+	EXPECT_LE(pair.ticks - start, 600 + 40);
+	EXPECT_LE(pair.side[0]->stalls + pair.side[1]->stalls - stalls, 20u);
+	EXPECT_FALSE(pair.link->desyncDetected);
+}
+
 // The re-simulation count is per tick: it is the number of frames simulated again in the tick
 // of the rollback and is back to 0 at the next tick without one.
 TEST(Rollback, ResimulatedCountIsPerTick)
@@ -171,7 +185,7 @@ struct Single {
 		                                         std::make_shared<NullSoundPlayer>());
 		c->inputDelay = inputDelay;
 		c->game.rand.Seed(99);
-		c->sendInputs = [this](uint8_t e, int32_t s, int n, const uint8_t* in, int32_t f, int32_t) {
+		c->sendInputs = [this](uint8_t e, int32_t s, int n, const uint8_t* in, int32_t f, int32_t, int32_t) {
 			sent.push_back({e, s, std::vector<uint8_t>(in, in + n), f});
 		};
 		for (int f = 0; f < inputDelay; ++f)
@@ -205,7 +219,7 @@ TEST_P(RollbackQueue, UnacknowledgedInputsAreSentEveryTick)
 		s.c->Process();
 	}
 	ASSERT_EQ(s.c->currentFrame, q.ticks);
-	s.c->ReceiveInputAck(s.c->epoch, q.ack);
+	s.c->ReceiveInputAck(s.c->epoch, s.c->currentFrame, q.ack, -1);
 	peerAt();
 	s.c->localControls = 1u << Worm::Jump;
 	int frameBefore = s.c->currentFrame;
@@ -266,6 +280,17 @@ TEST(RollbackInputs, SilentOrSlowPeerStallsTheSimulation)
 	EXPECT_EQ(silent.c->lastConfirmedFrame, 0);
 	EXPECT_EQ(silent.c->currentFrame, silent.c->maxAdvance);
 	EXPECT_GT(silent.c->stalls, 0u);
+
+	// With the peer's own view known, the lead is half the difference of the two views: here the
+	// peer is at 2 and had heard of our frame 0 (its view 2), so the own side stops at 14.
+	Single viewed(1);
+	uint8_t eight[8] = {};
+	viewed.c->ReceiveInputAck(0, 2, -1, 0);
+	viewed.c->ReceiveInputBatch(0, 0, 8, eight, 2);
+	for (int t = 0; t < 30; ++t)
+		viewed.c->Process();
+	EXPECT_EQ(viewed.c->currentFrame, 2 + 2 + 2 * viewed.c->maxAdvance);
+	EXPECT_GT(viewed.c->stalls, 0u);
 
 	Single ahead(1);
 	const uint8_t zero = 0;

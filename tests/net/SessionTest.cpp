@@ -576,7 +576,7 @@ TEST(SessionTest, LoopbackMatchCarriesInputsNoticesAndChecksums)
 		return PumpUntil([&] { send(), m.host.S().Poll(), m.client.S().Poll(); }, done);
 	};
 	const uint8_t inputs[3] = {1, 2, 4};
-	ASSERT_TRUE(pumpSending([&] { hc.sendInputs(1, 5, 3, inputs, 6, 4); }, [&] { return !cc.batches.empty(); }));
+	ASSERT_TRUE(pumpSending([&] { hc.sendInputs(1, 5, 3, inputs, 6, 4, 2); }, [&] { return !cc.batches.empty(); }));
 	EXPECT_EQ(cc.batches[0].start, 5);
 	EXPECT_EQ(cc.batches[0].inputs, std::vector<uint8_t>(inputs, inputs + 3));
 	EXPECT_EQ(cc.batches[0].senderFrame, 6);
@@ -801,7 +801,7 @@ TEST(SessionTest, ControllerOutlivingTheSessionCallsNothing)
 		kept = host.S().TakeController();
 	}
 	const uint8_t inputs[2] = {1, 2};
-	kept->sendInputs(1, 0, 2, inputs, 1, -1);
+	kept->sendInputs(1, 0, 2, inputs, 1, -1, -1);
 	kept->onChecksum(1, 0, 5);
 	kept->onPause();
 	kept->onResume();

@@ -120,7 +120,7 @@ TEST_F(TransportPairTest, MalformedMessagesFromThePeerAreDropped)
 	testing::internal::CaptureStderr();
 	host.SendReliable(hello);                               // other version
 	host.SendReliable(std::vector<uint8_t>(60, NetMsgPlayerInfo)); // truncated
-	host.SendReliable({NetMsgInputBatch, 0, 0, 0, 0, 0, 4, 0, 1, 2, 0, 0, 0, 0}); // count 4, 2 inputs and an ack
+	host.SendReliable({NetMsgInputBatch, 0, 0, 0, 0, 0, 4, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}); // count 4, 2 inputs
 	host.SendReliable({NetMsgMapData, 1, 0, 0, 0});        // shorter than an envelope
 	host.SendReliable({NetMsgReady});
 	host.SendReliable({200, 1, 2});
