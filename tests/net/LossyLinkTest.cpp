@@ -1,0 +1,208 @@
+// Two sessions over real ENet on 127.0.0.1 with an impairment relay between them: delay with
+// jitter, loss, loss in bursts, duplicates and reordering each way. A scripted match and its
+// rematch keep confirming frames to the end with equal checksums on both sides.
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "config/Settings.h"
+#include "control/ControllerHost.h"
+#include "game/Worm.h"
+#include "net/LossyRelay.h"
+#include "net/NetSession.h"
+#include "net/RollbackController.h"
+#include "tests/game/GameTestCommon.h"
+#include "tests/net/NetTestSupport.h"
+
+namespace {
+
+using nettest::BundledCommon;
+using nettest::kTcDir;
+
+uint64_t NowMs()
+{
+	return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+						std::chrono::steady_clock::now().time_since_epoch())
+	                    .count());
+}
+
+LossyRelay::Impairment Harsh()
+{
+	LossyRelay::Impairment im;
+	im.minDelayMs = 50;
+	im.maxDelayMs = 150;
+	im.lossPercent = 10;
+	im.duplicatePercent = 5;
+	im.burstEvery = 400;
+	im.burstMin = 15;
+	im.burstMax = 25;
+	return im;
+}
+
+struct Side {
+	std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+	std::unique_ptr<NetSession> session;
+	std::unique_ptr<NetMatchController> controller;
+	std::map<std::pair<uint8_t, int32_t>, uint32_t> sums;
+
+	Side()
+	{
+		settings->recordReplays = false;
+		settings->inputDelay = 3;
+		settings->lives = 99;
+		session = std::make_unique<NetSession>(BundledCommon(), settings, NodeFromNativePath(kTcDir));
+	}
+	RollbackController& C() { return static_cast<RollbackController&>(*controller); }
+};
+
+struct LossyLink : ::testing::Test {
+	ControllerHost neutral;
+	Side side[2];
+	std::unique_ptr<LossyRelay> relay;
+	uint64_t longestStillMs = 0; // the longest time without a newly confirmed frame on a side
+
+	void SetUp() override { SetControllerHost(&neutral); }
+	void TearDown() override { SetControllerHost(nullptr); }
+
+	bool Pump(const std::function<bool()>& step, int ms)
+	{
+		const uint64_t deadline = NowMs() + uint64_t(ms);
+		while (NowMs() < deadline) {
+			relay->Pump(NowMs());
+			for (Side& s : side)
+				s.session->Poll();
+			if (step())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return false;
+	}
+
+	bool StartMatch()
+	{
+		if (!Pump([&] {
+			    return side[0].session->state == NetSessionState::InGame &&
+			           side[1].session->state == NetSessionState::InGame;
+		    },
+		          20000))
+			return false;
+		for (Side& s : side) {
+			s.controller = s.session->TakeController();
+			if (!dynamic_cast<RollbackController*>(s.controller.get()))
+				return false;
+			s.sums.clear();
+			auto send = s.controller->onChecksum;
+			s.controller->onChecksum = [send, &sums = s.sums](uint8_t e, int32_t f, uint32_t v) {
+				sums[{e, f}] = v;
+				send(e, f, v);
+			};
+			s.controller->Focus();
+		}
+		return true;
+	}
+
+	// Ticks both sides (Up to "Done" and Fire in the selection, scripted controls in the match)
+	// until both have confirmed `frame` of the match.
+	bool PlayUntilConfirmed(int frame, int ms)
+	{
+		int lastConfirmed[2] = {-2, -2};
+		uint8_t lastEpoch[2] = {255, 255};
+		uint64_t since[2] = {NowMs(), NowMs()};
+		return Pump(
+			[&] {
+				bool done = true;
+				const uint64_t now = NowMs();
+				for (int i = 0; i < 2; ++i) {
+					RollbackController& c = side[i].C();
+					const int f = c.currentFrame + c.inputDelay;
+					uint32_t bits = 0;
+					if (c.state == ControllerStateWeaponSelection)
+						bits = (f % 40 >= 10 && f % 40 < 12)   ? 1u << Worm::Up
+						       : (f % 40 >= 20 && f % 40 < 22) ? 1u << Worm::FireKey
+						                                       : 0u;
+					else
+						bits = gametest::ScriptedControls(f, c.localIndex);
+					c.localControls = bits;
+					c.Process();
+					if (c.lastConfirmedFrame != lastConfirmed[i] || c.epoch != lastEpoch[i]) {
+						lastConfirmed[i] = c.lastConfirmedFrame;
+						lastEpoch[i] = c.epoch;
+						since[i] = now;
+					}
+					longestStillMs = std::max(longestStillMs, now - since[i]);
+					done = done && c.gameStarted && c.lastConfirmedFrame >= frame;
+				}
+				return done;
+			},
+			ms);
+	}
+
+	void ExpectAgreement(int frames)
+	{
+		for (Side& s : side)
+			EXPECT_FALSE(s.session->desyncDetected) << "desync at frame " << s.session->desyncFrame;
+		const uint8_t match = side[0].C().epoch;
+		ASSERT_EQ(side[1].C().epoch, match);
+		size_t compared = 0;
+		for (const auto& [key, value] : side[0].sums) {
+			if (key.first != match || key.second > frames)
+				continue;
+			auto other = side[1].sums.find(key);
+			ASSERT_NE(other, side[1].sums.end()) << "frame " << key.second;
+			EXPECT_EQ(other->second, value) << "frame " << key.second;
+			++compared;
+		}
+		// Every 16th frame and the frames a replay file stores a checksum for.
+		EXPECT_GE(compared, size_t(frames / RollbackController::kChecksumEvery + 1));
+	}
+};
+
+TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
+{
+	constexpr int kFrames = 3000;
+	const uint64_t started = NowMs();
+	ASSERT_TRUE(side[0].session->HostLan(0));
+	const uint16_t hostPort = side[0].session->transport.GetHost()->address.port;
+	relay = std::make_unique<LossyRelay>(hostPort, Harsh(), Harsh(), 77);
+	ASSERT_TRUE(relay->Open());
+	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", relay->Port()));
+
+	ASSERT_TRUE(StartMatch());
+	ASSERT_TRUE(PlayUntilConfirmed(kFrames, 35000))
+		<< side[0].C().lastConfirmedFrame << " / " << side[1].C().lastConfirmedFrame;
+	ExpectAgreement(kFrames);
+
+	for (Side& s : side)
+		s.session->FinishMatch();
+	side[1].session->ToggleReady();
+	ASSERT_TRUE(Pump([&] { return side[0].session->remoteReady != 0; }, 10000));
+	side[0].session->ToggleReady();
+	ASSERT_TRUE(StartMatch());
+	EXPECT_EQ(side[0].C().epoch, 2);
+	ASSERT_TRUE(PlayUntilConfirmed(kFrames, 35000))
+		<< side[0].C().lastConfirmedFrame << " / " << side[1].C().lastConfirmedFrame;
+	ExpectAgreement(kFrames);
+
+	// The link was as bad as meant, both ways.
+	for (const LossyRelay::Counts* c : {&relay->toTargetCounts, &relay->fromTargetCounts}) {
+		EXPECT_GT(c->dropped, c->received / 20);
+		EXPECT_GT(c->bursts, 0u);
+		EXPECT_GT(c->duplicated, 0u);
+		EXPECT_GT(c->reordered, 0u);
+	}
+	// Never a freeze: frames kept being confirmed all along.
+	EXPECT_LT(longestStillMs, 2000u);
+	std::fprintf(stderr, "[lossy link] %llu ms wall, longest wait %llu ms, rollbacks %llu / %llu\n",
+	             static_cast<unsigned long long>(NowMs() - started), static_cast<unsigned long long>(longestStillMs),
+	             static_cast<unsigned long long>(side[0].C().rollbacks),
+	             static_cast<unsigned long long>(side[1].C().rollbacks));
+}
+
+} // namespace
