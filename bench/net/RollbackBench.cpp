@@ -1,5 +1,7 @@
-// Re-simulation cost: a misprediction sends the live Game back to the last confirmed frame
-// and simulates N frames again, saving a snapshot and a checksum for each.
+// Rollback tick cost: a misprediction sends the live Game back to the last confirmed frame and
+// simulates N frames again, saving a snapshot of each (and a checksum on the frames of the
+// checksum cadence); a confirmed tick simulates one frame. At the default level size and at
+// the largest common one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,23 +19,27 @@ struct Match {
 	ControllerHost host;
 	std::unique_ptr<RollbackController> c;
 
-	Match()
+	Match(int width, int height)
 	{
 		SetControllerHost(&host);
 		auto common = gametest::MakeTestCommon();
-		common->constants[Constant::WormSpawnRectW] = 504;
-		common->constants[Constant::WormSpawnRectH] = 350;
-		common->constants[Constant::BonusSpawnRectW] = 504;
-		common->constants[Constant::BonusSpawnRectH] = 350;
+		common->constants[Constant::WormSpawnRectW] = width;
+		common->constants[Constant::WormSpawnRectH] = height;
+		common->constants[Constant::BonusSpawnRectW] = width;
+		common->constants[Constant::BonusSpawnRectH] = height;
 		auto settings = std::make_shared<Settings>();
 		settings->recordReplays = false;
 		settings->bloodParticleMax = 300;
 		settings->lives = 99;
+		settings->randomMapWidth = width;
+		settings->randomMapHeight = height;
 		for (auto& ws : settings->worms)
 			ws->weapons = {1, 2, 3, 4, 5};
 		c = std::make_unique<RollbackController>(common, settings, 0, std::make_shared<NullSoundPlayer>());
 		c->game.rand.Seed(4919);
 		c->inputDelay = 0;
+		// No peer reports its frame here: no run-ahead limit.
+		c->maxAdvance = 1 << 20;
 		c->Focus();
 		c->BeginGame();
 		// Into a lively match, every frame confirmed at once.
@@ -51,10 +57,9 @@ struct Match {
 };
 
 // N frames predicted, then the peer's input of the first of them arrives and differs.
-void BM_ResimulateFrames(benchmark::State& state)
+void Resimulate(benchmark::State& state, int n, int width, int height)
 {
-	const int n = int(state.range(0));
-	Match m;
+	Match m(width, height);
 	RollbackController& c = *m.c;
 	for (auto _ : state) {
 		state.PauseTiming();
@@ -72,16 +77,27 @@ void BM_ResimulateFrames(benchmark::State& state)
 	}
 	state.counters["rollbacks"] = double(c.rollbacks);
 }
+
+void BM_ResimulateFrames(benchmark::State& state) { Resimulate(state, int(state.range(0)), 504, 350); }
 BENCHMARK(BM_ResimulateFrames)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 
-// One tick without a rollback, for comparison: one frame, its snapshot and its checksum.
-void BM_ConfirmedTick(benchmark::State& state)
+// The same 7-frame rollback tick on a 2048x2048 level.
+void BM_RollbackTick2048(benchmark::State& state) { Resimulate(state, int(state.range(0)), 2048, 2048); }
+BENCHMARK(BM_RollbackTick2048)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// One tick without a rollback: one frame, its snapshot, and the checksum on the cadence.
+void ConfirmedTicks(benchmark::State& state, int width, int height)
 {
-	Match m;
+	Match m(width, height);
 	int f = 400;
 	for (auto _ : state)
 		m.Tick(f, gametest::ScriptedControls(f, 1)), ++f;
 }
+
+void BM_ConfirmedTick(benchmark::State& state) { ConfirmedTicks(state, 504, 350); }
 BENCHMARK(BM_ConfirmedTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ConfirmedTick2048(benchmark::State& state) { ConfirmedTicks(state, 2048, 2048); }
+BENCHMARK(BM_ConfirmedTick2048)->Unit(benchmark::kMillisecond);
 
 } // namespace

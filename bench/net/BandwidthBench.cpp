@@ -1,0 +1,126 @@
+// Bytes per second each way during a network match, resends and ENet's own traffic included:
+// two sessions over real ENet on 127.0.0.1 through the impairment relay, ticking at the game's
+// 14 ms, at 0 % and at 10 % loss (50-150 ms delay both times).
+#include <benchmark/benchmark.h>
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "config/Settings.h"
+#include "control/ControllerHost.h"
+#include "game/Worm.h"
+#include "net/LossyRelay.h"
+#include "net/NetSession.h"
+#include "net/RollbackController.h"
+#include "tests/game/GameTestCommon.h"
+#include "tests/net/NetTestSupport.h"
+
+namespace {
+
+constexpr int kTickMs = 14;
+constexpr int kMeasureMs = 6000;
+// An IPv4 and a UDP header around every datagram.
+constexpr uint64_t kUdpIpHeaderBytes = 28;
+
+uint64_t NowMs()
+{
+	return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+						std::chrono::steady_clock::now().time_since_epoch())
+	                    .count());
+}
+
+struct Peer {
+	std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+	std::unique_ptr<NetSession> session;
+	std::unique_ptr<NetMatchController> controller;
+	Peer()
+	{
+		settings->recordReplays = false;
+		settings->lives = 99;
+		settings->inputDelay = 3;
+		session = std::make_unique<NetSession>(nettest::BundledCommon(), settings, NodeFromNativePath(nettest::kTcDir));
+	}
+	RollbackController* C() { return static_cast<RollbackController*>(controller.get()); }
+};
+
+void BM_MatchBandwidth(benchmark::State& state)
+{
+	const int loss = int(state.range(0));
+	for (auto _ : state) {
+		ControllerHost neutral;
+		SetControllerHost(&neutral);
+		Peer peer[2];
+		peer[0].session->HostLan(0);
+		LossyRelay::Impairment im;
+		im.minDelayMs = 50;
+		im.maxDelayMs = 150;
+		im.lossPercent = loss;
+		LossyRelay relay(peer[0].session->transport.GetHost()->address.port, im, im, 5);
+		relay.Open();
+		peer[1].session->JoinLan("127.0.0.1", relay.Port());
+
+		uint64_t measureFrom = 0, measureTo = 0;
+		LossyRelay::Counts toHost{}, toClient{};
+		uint64_t next = NowMs();
+		const uint64_t giveUp = next + 60000;
+		while (NowMs() < giveUp) {
+			const uint64_t now = NowMs();
+			relay.Pump(now);
+			for (Peer& p : peer) {
+				p.session->Poll();
+				if (!p.controller && p.session->state == NetSessionState::InGame) {
+					p.controller = p.session->TakeController();
+					p.controller->Focus();
+				}
+			}
+			if (now >= next && peer[0].controller && peer[1].controller) {
+				next += kTickMs;
+				for (Peer& p : peer) {
+					RollbackController& c = *p.C();
+					const int f = c.currentFrame + c.inputDelay;
+					c.localControls = c.state == ControllerStateWeaponSelection
+					                      ? (f % 40 == 10 ? 1u << Worm::Up : f % 40 == 20 ? 1u << Worm::FireKey : 0u)
+					                      : gametest::ScriptedControls(f, c.localIndex);
+					c.Process();
+				}
+				const bool playing = peer[0].C()->gameStarted && peer[1].C()->gameStarted;
+				if (playing && measureFrom == 0) {
+					measureFrom = now;
+					toHost = relay.toTargetCounts;
+					toClient = relay.fromTargetCounts;
+				}
+				if (measureFrom && now >= measureFrom + kMeasureMs) {
+					measureTo = now;
+					break;
+				}
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		if (!measureTo) {
+			state.SkipWithError("the match did not get going");
+			SetControllerHost(nullptr);
+			return;
+		}
+		const double seconds = double(measureTo - measureFrom) / 1000.0;
+		auto rate = [&](const LossyRelay::Counts& now, const LossyRelay::Counts& then, bool withHeaders) {
+			const uint64_t datagrams = now.received - then.received;
+			return double(now.bytes - then.bytes + (withHeaders ? datagrams * kUdpIpHeaderBytes : 0)) / seconds;
+		};
+		state.counters["clientToHostBps"] = rate(relay.toTargetCounts, toHost, false);
+		state.counters["hostToClientBps"] = rate(relay.fromTargetCounts, toClient, false);
+		state.counters["clientToHostWithUdpIpBps"] = rate(relay.toTargetCounts, toHost, true);
+		state.counters["hostToClientWithUdpIpBps"] = rate(relay.fromTargetCounts, toClient, true);
+		state.counters["datagramsPerSecond"] =
+			double(relay.toTargetCounts.received - toHost.received) / seconds;
+		state.counters["confirmedFrames"] = double(peer[0].C()->lastConfirmedFrame);
+		for (Peer& p : peer)
+			p.controller.reset();
+		SetControllerHost(nullptr);
+	}
+}
+BENCHMARK(BM_MatchBandwidth)->Arg(0)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
