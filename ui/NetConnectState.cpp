@@ -105,10 +105,12 @@ bool NetConnectState::Update() {
             fe.ReplaceState(std::make_unique<GamePlayState>());
             return true;
         }
-        case NetSessionState::Failed:
+        case NetSessionState::Failed: {
+            std::string text = session.failureText.empty() ? "CONNECTION FAILED" : session.failureText;
             fe.netSession.reset();
-            fe.ReplaceState(std::make_unique<InfoBoxState>("CONNECTION FAILED", 160, 100, true));
+            fe.ReplaceState(std::make_unique<InfoBoxState>(std::move(text), 160, 100, true));
             return true;
+        }
         case NetSessionState::PeerDisconnected:
             fe.netSession.reset();
             fe.ReplaceState(std::make_unique<InfoBoxState>("PEER DISCONNECTED", 160, 100, true));

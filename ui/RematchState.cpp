@@ -126,8 +126,9 @@ bool RematchState::Update()
 		return true;
 	}
 	if (session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed) {
+		std::string text = session.failureText.empty() ? "PEER DISCONNECTED" : session.failureText;
 		fe.netSession.reset();
-		fe.ReplaceState(std::make_unique<InfoBoxState>("PEER DISCONNECTED", 160, 100, true));
+		fe.ReplaceState(std::make_unique<InfoBoxState>(std::move(text), 160, 100, true));
 		return true;
 	}
 

@@ -113,6 +113,33 @@ TEST(Rollback, LatencyAloneDoesNotSlowTheMatch)
 	EXPECT_FALSE(pair.link->desyncDetected);
 }
 
+// The side that leaves the weapon selection first keeps sending its last selection inputs until
+// the other side has them, even though it plays the match by then: here every batch from the
+// client is lost around the moment it is ready, so the host can only finish the selection later.
+TEST(Rollback, SelectionEndIsSentAgainToAPeerThatMissedIt)
+{
+	Pair pair(1, 0, 0);
+	RollbackController& host = *pair.side[0];
+	RollbackController& client = *pair.side[1];
+	int dropping = -1;
+	for (int t = 0; t < 400 && client.epoch == 0; ++t) {
+		if (dropping < 0 && client.currentFrame + client.inputDelay >= 14) {
+			pair.link->bToA.lossPercent = 100;
+			dropping = t;
+		}
+		pair.Tick();
+	}
+	ASSERT_EQ(client.epoch, 1) << "the client finished the selection";
+	EXPECT_EQ(host.epoch, 0) << "the host did not";
+	for (int t = 0; t < 40; ++t)
+		pair.Tick();
+	EXPECT_EQ(host.epoch, 0);
+	pair.link->bToA.lossPercent = 0;
+	ASSERT_TRUE(pair.RunUntilConfirmed(100));
+	EXPECT_FALSE(pair.link->desyncDetected);
+	EXPECT_EQ(MatchChecksums(pair.link->checksums[0], 100), MatchChecksums(pair.link->checksums[1], 100));
+}
+
 // The re-simulation count is per tick: it is the number of frames simulated again in the tick
 // of the rollback and is back to 0 at the next tick without one.
 TEST(Rollback, ResimulatedCountIsPerTick)

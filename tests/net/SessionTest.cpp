@@ -505,6 +505,33 @@ TEST(SessionTest, EarlyBatchesAreQueuedBoundedAndHandedOver)
 	EXPECT_EQ(host.Ctrl().batches.back().inputs.size(), 64u);
 }
 
+// Batches of an ended match still on their way never reach the next match: each match of a
+// session plays in epochs of its own.
+TEST(SessionTest, BatchesOfAnEndedMatchAreDropped)
+{
+	Side host;
+	StartHostOffline(host);
+	ASSERT_EQ(host.State(), NetSessionState::InGame);
+	EXPECT_EQ(host.Ctrl().epoch, 0);
+	host.S().FinishMatch();
+	const uint8_t inputs[4] = {1, 2, 3, 4};
+	host.S().OnInputBatch(0, 100, 4, inputs, 100); // the ended match's selection
+	host.S().OnInputBatch(1, 900, 4, inputs, 901); // and its match proper
+	EXPECT_EQ(host.S().EarlyBatchCount(), 0u);
+	host.S().OnInputBatch(2, 0, 4, inputs, 1); // the next match's, early
+	EXPECT_EQ(host.S().EarlyBatchCount(), 1u);
+	host.S().StartRematch();
+	ASSERT_EQ(host.made.size(), 2u);
+	EXPECT_EQ(host.Ctrl().epoch, 2);
+	ASSERT_EQ(host.Ctrl().batches.size(), 1u);
+	EXPECT_EQ(host.Ctrl().batches[0].epoch, 2);
+	// Checksums of the ended match are not compared with this one's either.
+	host.Ctrl().epoch = 3;
+	host.S().OnRemoteChecksum(1, 16, 0x1234);
+	host.Ctrl().onChecksum(3, 16, 0x9999);
+	EXPECT_FALSE(host.S().desyncDetected);
+}
+
 TEST(SessionTest, LevelChoiceKeepsOnlyTheFileName)
 {
 	struct Case {
