@@ -19,7 +19,8 @@ public:
 	std::function<void(uint8_t epoch, int32_t startFrame, int count, const uint8_t* inputs, int32_t currentFrame,
 	                   int32_t ackFrame, int32_t heardFrame)>
 		sendInputs;
-	// The checksum of a confirmed frame.
+	// The checksum of a confirmed frame of the checksum cadence (every 16th frame of the match
+	// and the frames a replay file stores one for; both peers report the same frames).
 	std::function<void(uint8_t epoch, int32_t frame, uint32_t checksum)> onChecksum;
 	std::function<void()> onPause;
 	std::function<void()> onResume;

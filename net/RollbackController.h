@@ -3,7 +3,8 @@
 // own worm's control bits a few frames ahead (input delay) and simulates at once with a
 // prediction of the peer's input. When the peer's real input differs from the prediction, the
 // Game goes back to the snapshot of the last confirmed frame and simulates again up to the
-// present. Every confirmed frame of the match yields a checksum for the session to compare.
+// present. Confirmed frames of the match on a fixed cadence yield a checksum for the session to
+// compare; the others are never hashed.
 //
 // Frames run in two epochs with their own numbering: 0 the weapon selection, 1 the match. A
 // replay shadow Game follows the confirmed frames only; it is recorded to the replay file and

@@ -134,8 +134,9 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 		if (!(a && b && a->hasChecksum && b->hasChecksum))
 			a = b = nullptr;
 	}
-	if (a && b)
+	if (a && b) {
 		EXPECT_EQ(a->checksum, b->checksum);
+	}
 	// The client's worm carries the client's name on both sides.
 	EXPECT_EQ(side[0].C().game.worms[1]->settings->name, "Netty");
 	EXPECT_EQ(side[1].C().game.worms[1]->settings->name, "Netty");
