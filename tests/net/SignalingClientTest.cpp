@@ -332,13 +332,15 @@ TEST(SignalingDatagramTest, PeerAddressListIsCapped) {
     SignalingClient client;
     Recorder recorder;
     recorder.Install(client);
-    client.HandleServerDatagram(WithCode(0x81, "ROOM01").data(), 7);
-    const Bytes same = Cat(WithCode(0x83, "ROOM01"), Bytes{4, 0x1F, 0x90, 10, 0, 0, 7});
-    for (int i = 0; i < 1000; ++i) client.HandleServerDatagram(same.data(), same.size());
+    const Bytes created{0x81, 'R', 'O', 'O', 'M', '0', '1'};
+    client.HandleServerDatagram(created.data(), created.size());
+    Bytes address{0x83, 'R', 'O', 'O', 'M', '0', '1', 4, 0x1F, 0x90, 10, 0, 0, 7};
+    for (int i = 0; i < 1000; ++i) client.HandleServerDatagram(address.data(), address.size());
     EXPECT_EQ(client.PeerAddresses().size(), 1u);
     for (int i = 0; i < 1000; ++i) {
-        const Bytes other = Cat(WithCode(0x83, "ROOM01"), Bytes{4, 0, std::uint8_t(i), 10, 0, std::uint8_t(i >> 8), 8});
-        client.HandleServerDatagram(other.data(), other.size());
+        address[9] = std::uint8_t(i);
+        address[12] = std::uint8_t(i >> 8);
+        client.HandleServerDatagram(address.data(), address.size());
     }
     EXPECT_EQ(client.PeerAddresses().size(), SignalingClient::kMaxPeerAddresses);
     EXPECT_EQ(recorder.calls.size(), SignalingClient::kMaxPeerAddresses + 1);  // room, then each kept address
