@@ -67,6 +67,7 @@ struct LossyLink : ::testing::Test {
 	Side side[2];
 	std::unique_ptr<LossyRelay> relay;
 	uint64_t longestStillMs = 0; // the longest time without a newly confirmed frame on a side
+	int largestBatch = 0;        // inputs in the largest batch sent
 
 	void SetUp() override { SetControllerHost(&neutral); }
 	void TearDown() override { SetControllerHost(nullptr); }
@@ -102,6 +103,12 @@ struct LossyLink : ::testing::Test {
 			s.controller->onChecksum = [send, &sums = s.sums](uint8_t e, int32_t f, uint32_t v) {
 				sums[{e, f}] = v;
 				send(e, f, v);
+			};
+			auto sendInputs = s.controller->sendInputs;
+			s.controller->sendInputs = [sendInputs, this](uint8_t e, int32_t start, int n, const uint8_t* in,
+			                                               int32_t f, int32_t ack, int32_t heard) {
+				largestBatch = std::max(largestBatch, n);
+				sendInputs(e, start, n, in, f, ack, heard);
 			};
 			s.controller->Focus();
 		}
@@ -199,8 +206,10 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 	}
 	// Never a freeze: frames kept being confirmed all along.
 	EXPECT_LT(longestStillMs, 2000u);
-	std::fprintf(stderr, "[lossy link] %llu ms wall, longest wait %llu ms, rollbacks %llu / %llu\n",
+	EXPECT_LE(largestBatch, RollbackController::kMaxBatchInputs);
+	std::fprintf(stderr, "[lossy link] %llu ms wall, longest wait %llu ms, largest batch %d, rollbacks %llu / %llu\n",
 	             static_cast<unsigned long long>(NowMs() - started), static_cast<unsigned long long>(longestStillMs),
+	             largestBatch,
 	             static_cast<unsigned long long>(side[0].C().rollbacks),
 	             static_cast<unsigned long long>(side[1].C().rollbacks));
 }
