@@ -2,12 +2,16 @@
 // Shared by the libFuzzer targets of bench/<layer>/fuzz. Each target writes its seed inputs with
 // the project's own writers into $TOVAK_FUZZ_SEED_DIR when that is set (scripts/fuzz sets it on
 // a first, empty run), so the seeds always match the current formats.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/Stream.h"
@@ -61,6 +65,47 @@ inline std::vector<uint8_t> ReadNativeFile(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Fails an input that runs for 2 s or more (TOVAK_FUZZ_INPUT_LIMIT_MS overrides the limit):
+// libFuzzer's own -timeout only looks when its alarm fires and lets some long inputs through.
+// A watcher thread, started with the first input, aborts the process; libFuzzer then keeps the
+// input as a crash. Each target's entry holds one InputTimer.
+class InputTimer
+{
+public:
+    InputTimer() { Start().store(Now()); }
+    ~InputTimer() { Start().store(0); }
+    InputTimer(const InputTimer&) = delete;
+    InputTimer& operator=(const InputTimer&) = delete;
+
+private:
+    static int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static std::atomic<int64_t>& Start()
+    {
+        static std::atomic<int64_t> start{0};
+        static const bool watching = [] {
+            const char* text = std::getenv("TOVAK_FUZZ_INPUT_LIMIT_MS");
+            const int64_t limit = text && *text ? std::atoll(text) : 2000;
+            std::thread([limit] {
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    const int64_t began = start.load();
+                    if (began != 0 && Now() - began >= limit) {
+                        std::fprintf(stderr, "==ERROR: one input ran for more than %lld ms\n", (long long)limit);
+                        std::abort();
+                    }
+                }
+            }).detach();
+            return true;
+        }();
+        (void)watching;
+        return start;
+    }
+};
 
 inline const std::string kBundledTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
 

@@ -18,22 +18,30 @@ std::shared_ptr<Common> ReplayCommon()
     return common;
 }
 
-std::vector<uint8_t> RecordMatch(int frames, bool settingsChange)
+// A match recorded by the replay writer. `recordedBlood` is what the file says: in the header,
+// or with `settingsChange` in a settings record early on; the match itself runs at blood 100.
+std::vector<uint8_t> RecordMatch(int frames, bool settingsChange, int recordedBlood = 100)
 {
     gametest::TestMatch match(99, 120, 90, ReplayCommon());
     std::vector<uint8_t> file;
     {
         ReplayWriter writer(std::make_unique<fuzz::VectorWriter>(file));
+        if (!settingsChange)
+            match.settings->blood = recordedBlood;
         writer.WriteHeader(*match.game);
+        match.settings->blood = 100;
         for (int f = 0; f < frames; ++f) {
-            if (settingsChange && f == frames / 2) {
+            match.SetControls(f);
+            if (settingsChange && f == frames / 8) {
                 writer.RememberSettings();
                 match.settings->lives += 1;
-                match.settings->blood = 300;
+                match.settings->blood = recordedBlood;
                 writer.DetectSettingsChanges();
+                writer.WriteFrame();
+                match.settings->blood = 100;
+            } else {
+                writer.WriteFrame();
             }
-            match.SetControls(f);
-            writer.WriteFrame();
             match.game->ProcessFrame();
         }
         writer.Close();
@@ -63,16 +71,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (fuzz::WantSeeds()) {
         const std::vector<uint8_t> shortMatch = RecordMatch(40, false);
-        const std::vector<uint8_t> changed = RecordMatch(60, true);
+        const std::vector<uint8_t> changed = RecordMatch(60, true, 300);
         fuzz::WriteSeed("match.trp", 0, shortMatch);
         fuzz::WriteSeed("match-plain.bin", 1, Inflate(shortMatch));
         fuzz::WriteSeed("settings-change-plain.bin", 1, Inflate(changed));
+        // Blood far above the TC's limit, in the header and in a settings record: each hit and
+        // death would make that many objects if the reader did not bring it to the TC's limit.
+        fuzz::WriteSeed("hostile-blood-header.trp", 0, RecordMatch(400, false, 70000000));
+        fuzz::WriteSeed("hostile-blood-record.trp", 0, RecordMatch(400, true, 70000000));
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     if (size == 0)
         return 0;
     std::vector<uint8_t> file = data[0] & 1 ? Deflate(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     static const auto common = fuzz::BundledCommon();
     static const Settings settings;
     Level level(*common);

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     if (size == 0)
         return 0;
     std::span<const uint8_t> record(data + 1, size - 1);

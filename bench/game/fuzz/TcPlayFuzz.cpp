@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     if (size < 2)
         return 0;
     const std::string& path = ObjectPaths()[data[0] % ObjectPaths().size()];

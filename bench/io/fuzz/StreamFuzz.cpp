@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     DriveMemReader(data, size);
     try {
         Inflate(data, size);

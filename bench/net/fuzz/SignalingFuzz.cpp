@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     SignalingClient client;
     size_t seen = 0;
     client.onPeerCandidate = [&](const std::string& c) { seen += c.size(); };

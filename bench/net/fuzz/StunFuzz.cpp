@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     static const StunRequest request = Request();
     StunResult r = ParseStunResponse(data, size, request);
     if (r.address.size() > 64)

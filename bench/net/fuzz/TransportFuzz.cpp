@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     static NetTransport transport;
     static const bool installed = (Install(transport), true);
     (void)installed;
