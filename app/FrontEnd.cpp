@@ -13,6 +13,7 @@
 #include "platform/Gamepad.h"
 #include "platform/Video.h"
 #include "render/SpectatorDraw.h"
+#include "tc/Common.h"
 #include "tc/Palette.h"
 #include "ui/ModalBox.h"
 
@@ -365,7 +366,9 @@ bool AppFrontEnd::DispatchMainMenu(int id) {
 bool AppFrontEnd::LoadSettings(const FsNode& node) {
     settingsNode = node;
     settings = std::make_shared<Settings>();
-    return Settings::Load(*settings, node);
+    bool loaded = Settings::Load(*settings, node);
+    if (common) ClampBlood(*settings, common->C(Constant::BloodLimit));
+    return loaded;
 }
 
 void AppFrontEnd::SaveSettings(const FsNode& node) {

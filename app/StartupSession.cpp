@@ -73,6 +73,7 @@ void RunFrontEnd(int argc, char** argv)
 
 	auto common = std::make_shared<Common>();
 	LoadTc(*common, fe->readRoot.GetChild("TC").GetChild(fe->settings->tc));
+	ClampBlood(*fe->settings, common->C(Constant::BloodLimit));
 	fe->common = common;
 
 	fe->screen320->LoadPalettes(*common);

@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 
@@ -330,6 +331,11 @@ void SanitizeSettings(Settings& s)
 			s.worms[i] = MakeSlotWorm(i);
 		SanitizeWormSettings(*s.worms[i], i);
 	}
+}
+
+void ClampBlood(Settings& settings, int bloodLimit)
+{
+	settings.blood = std::clamp(settings.blood, 0, std::max(bloodLimit, 0));
 }
 
 uint64_t& HashSettings(Settings& settings)

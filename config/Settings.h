@@ -112,6 +112,9 @@ std::string WriteWormSettingsToml(const WormSettings& worm);
 // Applied by every load (TOML and binary); callers that fill fields by hand may call it too.
 void SanitizeWormSettings(WormSettings& worm, int slot = -1); // slot -1: plain defaults
 void SanitizeSettings(Settings& settings);
+// Brings `blood` into 0..bloodLimit, the TC's BloodLimit. Called wherever settings meet a TC:
+// start-up, a loaded setup, a TC change, a replay's settings and a network match's start.
+void ClampBlood(Settings& settings, int bloodLimit);
 
 // XXH3-64 of the TOML text of the match-shaping fields / of the worm's keys; stored and returned.
 uint64_t& HashSettings(Settings& settings);

@@ -357,6 +357,7 @@ std::unique_ptr<Game> ReplayReader::ReadHeader(std::shared_ptr<Common> common,
         VersionScope scope(version);
         LoadGameRecord(TakeBlob(), *g);
     }
+    ClampBlood(*g->settings, common->C(Constant::BloodLimit));
 
     if (version < 7) {
         for (PaletteEntry& e : g->level.origpal.entries) {
@@ -398,6 +399,7 @@ bool ReplayReader::ReadFrame(const SettingsChangedFn& onSettingsChanged)
             break;
         if (header == kReplaySettings) {
             LoadSettingsRecord(TakeBlob(), *g.settings);
+            ClampBlood(*g.settings, g.common->C(Constant::BloodLimit));
             if (version < 7) {
                 std::set<const WormSettings*> done;
                 for (const auto& w : g.settings->worms)

@@ -465,6 +465,7 @@ void NetSession::SendMapData()
 void NetSession::StartGame(int localIndex, bool rematch)
 {
 	settings->inputDelay = std::clamp(settings->inputDelay, 0, kMaxInputDelay);
+	ClampBlood(*settings, common->C(Constant::BloodLimit));
 	std::unique_ptr<NetMatchController> created =
 		makeController ? makeController(common, settings, localIndex) : nullptr;
 	if (!created || !created->CurrentGame())

@@ -8,7 +8,7 @@ PKGS=(
   libtomlplusplus-dev libcereal-dev libxxhash-dev
   libenet-dev libnice-dev libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb x11-apps imagemagick
+  xvfb x11-apps imagemagick xdotool
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -292,6 +292,15 @@ void LoadTc(Common& common, const FsNode& root);
 // weaponOrder, type indices, derived worm and fire-cone sprites.
 void FinishTc(Common& common);
 
-// Checks every value the simulation and drawing use as an index or divisor. Throws
+// Bounds of the counts a TC sets for one event (a shot, a blow-up, a hit, a death): at most
+// what the object pools hold (600 weapon objects, 600 other objects), so that no file can make
+// one frame create objects without end. Explosions reach at most kTcMaxDetectRange pixels.
+inline constexpr int kTcMaxParts = 600;
+inline constexpr int kTcMaxSplinters = 600;
+inline constexpr int kTcMaxBloodDrops = 600;
+inline constexpr int kTcMaxBloodLimit = kTcMaxBloodDrops * 100 / 120;  // a death makes blood * 1.2
+inline constexpr int kTcMaxDetectRange = 64;
+
+// Checks every value the simulation and drawing use as an index, a divisor or a count. Throws
 // std::runtime_error naming the file and the key of the first value that fails.
 void ValidateTc(const Common& common);

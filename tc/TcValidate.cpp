@@ -39,8 +39,22 @@ void CheckFrames(const std::string& file, const char* key, int first, int span, 
                  " are outside the " + std::to_string(count) + " sprites");
 }
 
+// Blood drops of one hit are blood * bloodOnHit / 100 with blood up to the TC's BloodLimit.
+void CheckBloodOnHit(const Common& c, const std::string& file, int bloodOnHit) {
+    const int limit = c.constants[Constant::BloodLimit];
+    const int most = limit > 0 ? kTcMaxBloodDrops * 100 / limit : kTcMaxBloodDrops;
+    if (bloodOnHit < 0 || bloodOnHit > most)
+        Fail(file, "bloodOnHit",
+             std::to_string(bloodOnHit) + " is outside 0.." + std::to_string(most) +
+                 " (at most " + std::to_string(kTcMaxBloodDrops) + " blood drops a hit at BloodLimit " +
+                 std::to_string(limit) + ")");
+}
+
 void CheckWeapon(const Common& c, const WeaponType& w) {
     const std::string file = "weapons/" + w.id + ".cfg";
+    CheckRange(file, "parts", w.parts, 0, kTcMaxParts);
+    CheckRange(file, "splinterAmount", w.splinterAmount, 0, kTcMaxSplinters);
+    CheckBloodOnHit(c, file, w.bloodOnHit);
     const int small = c.smallSprites.count;
     if (w.numFrames < 0) Fail(file, "numFrames", std::to_string(w.numFrames) + " is negative");
     // Steered and self-propelled shots keep their direction in the frame, which the
@@ -72,6 +86,8 @@ void CheckWeapon(const Common& c, const WeaponType& w) {
 
 void CheckNObject(const Common& c, const NObjectType& n) {
     const std::string file = "nobjects/" + n.id + ".cfg";
+    CheckRange(file, "splinterAmount", n.splinterAmount, 0, kTcMaxSplinters);
+    CheckBloodOnHit(c, file, n.bloodOnHit);
     if (n.numFrames < 0) Fail(file, "numFrames", std::to_string(n.numFrames) + " is negative");
     if (n.startFrame > 0)
         CheckFrames(file, "startFrame", n.startFrame, n.numFrames + 1, c.smallSprites.count);
@@ -86,6 +102,8 @@ void CheckNObject(const Common& c, const NObjectType& n) {
 
 void CheckSObject(const Common& c, const SObjectType& s) {
     const std::string file = "sobjects/" + s.id + ".cfg";
+    // The range sets the square of flying dirt and, with the damage, the blood of a hit.
+    CheckRange(file, "detectRange", s.detectRange, 0, kTcMaxDetectRange);
     if (s.numFrames < 0) Fail(file, "numFrames", std::to_string(s.numFrames) + " is negative");
     CheckFrames(file, "startFrame", s.startFrame, s.numFrames + 1, c.largeSprites.count);
     if (s.animDelay < 1) Fail(file, "animDelay", std::to_string(s.animDelay) + " is below 1");
@@ -127,6 +145,8 @@ void ValidateTc(const Common& c) {
                                     Constant::SplinterCracklerVelDiv};
     for (int d : kDivisors)
         if (c.constants[d] == 0) Fail(cfg, std::string("[constants] ") + kConstantNames[d], "0 is used as a divisor");
+
+    CheckRange(cfg, "[constants] BloodLimit", c.constants[Constant::BloodLimit], 0, kTcMaxBloodLimit);
 
     static const int kColourConstants[] = {Constant::NRColourBegin, Constant::NRColourEnd,
                                            Constant::FirstBloodColour};

@@ -481,6 +481,7 @@ bool TcSelectorState::OnSelect(FileNode& node)
 		return false;
 	}
 	fe.settings->tc = node.name;
+	ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
 	fe.common = common;
 	if (auto* player = dynamic_cast<DefaultSoundPlayer*>(fe.soundPlayer.get()))
 		player->SetCommon(common);

@@ -309,6 +309,8 @@ bool LoadSetupKeepingCurrent(FrontEnd& fe, const FsNode& node)
 		fe.PushState(std::make_unique<InfoBoxState>("COULD NOT LOAD '" + GetLeafName(node.GetPath()) + "'", 160, 100, true));
 		return false;
 	}
+	if (fe.common)
+		ClampBlood(*loaded, fe.common->C(Constant::BloodLimit));
 	fe.settings = std::move(loaded);
 	fe.settingsNode = node;
 	if (fe.common && fe.settingsMenu)

@@ -139,6 +139,83 @@ void BM_FullPoolsFrameBundledTc(benchmark::State& state)
     FrameWithFullPools(state, common ? std::make_shared<Common>(*common) : nullptr);
 }
 
+// The bundled TC with every count at the largest value the TC check accepts (weapon parts,
+// splinters of weapons and objects, blood on hits, explosion range, BloodLimit), the pools full
+// and every weapon and other object blowing up in the same frame next to both worms. The
+// argument is the `blood` setting: the TC's BloodLimit is the largest any source can set; the
+// larger values are what an unclamped settings file or replay used to bring in.
+std::shared_ptr<Common> LargestAcceptedTc(const Common& bundled)
+{
+    auto c = std::make_shared<Common>(bundled);
+    c->constants[Constant::BloodLimit] = kTcMaxBloodLimit;
+    const int bloodOnHit = kTcMaxBloodDrops * 100 / kTcMaxBloodLimit;
+    for (WeaponType& w : c->weapons) {
+        w.parts = kTcMaxParts;
+        w.splinterAmount = kTcMaxSplinters;
+        w.splinterType = 2;
+        w.bloodOnHit = bloodOnHit;
+        w.timeToExplo = std::max(w.timeToExplo, 1);
+        if (w.createOnExp < 0)
+            w.createOnExp = 1;
+    }
+    for (NObjectType& n : c->nobjects) {
+        n.splinterAmount = kTcMaxSplinters;
+        n.splinterType = 2;
+        n.bloodOnHit = bloodOnHit;
+        n.timeToExplo = std::max(n.timeToExplo, 1);
+        if (n.createOnExp < 0)
+            n.createOnExp = 1;
+    }
+    for (SObjectType& o : c->sobjects) {
+        o.detectRange = kTcMaxDetectRange;
+        o.damage = std::max(o.damage, 1);
+    }
+    ValidateTc(*c);  // every value above is one a TC may have
+    return c;
+}
+
+void BM_LargestAcceptedValuesFrame(benchmark::State& state)
+{
+    static std::shared_ptr<Common> bundled = BundledTc();
+    if (!bundled) {
+        state.SkipWithError("no bundled TC");
+        return;
+    }
+    auto m = StressedMatch(LargestAcceptedTc(*bundled), false);
+    Game& g = *m->game;
+    m->settings->blood = int(state.range(0));
+    // Everything blows up this frame, half of it on the worms.
+    for (size_t i = 0; i < kMaxWObjects; ++i) {
+        WObject& o = g.wobjects.slots[i];
+        o.timer = 0;
+        if (i % 2 == 0) {
+            o.x = g.worms[i / 2 % 2]->pos.x;
+            o.y = g.worms[i / 2 % 2]->pos.y;
+        }
+    }
+    for (size_t i = 0; i < kMaxNObjects; ++i) {
+        NObject& n = g.nobjects.slots[i];
+        n.timer = 1;
+        if (i % 2 == 0) {
+            n.x = g.worms[i / 2 % 2]->pos.x;
+            n.y = g.worms[i / 2 % 2]->pos.y;
+        }
+    }
+    const Game& base = g;
+    Game work(base);
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = base;
+        work.DetachCopy(true);
+        state.ResumeTiming();
+        work.ProcessFrame();
+        benchmark::DoNotOptimize(work.level.data.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_LargestAcceptedValuesFrame)->ArgName("blood")->Arg(100)->Arg(kTcMaxBloodLimit)->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPoolsFrameTestTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPoolsFrameBundledTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -393,6 +393,59 @@ TEST(TcValidation, AcceptsTheEdgesOfEachRange) {
     EXPECT_EQ(LoadError(f.Root()), "");
 }
 
+// Counts that make objects for one shot, blow-up, hit or death: each is bounded by the pool it
+// fills, so a TC cannot make a frame loop for seconds. Refused with the file and the key.
+TEST(TcValidation, RefusesCountsBeyondThePools) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> change;
+        const char* file;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"parts", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = 50000000\n"); }, "weapons/w2.cfg", "parts"},
+        {"parts 601", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = 601\n"); }, "weapons/w2.cfg", "parts"},
+        {"negative parts", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = -1\n"); }, "weapons/w2.cfg", "parts"},
+        {"weapon splinters", [](Fixture& f) {
+             f.Append("weapons/w7.cfg", "splinterAmount = 50000000\nsplinterType = \"n1\"\n");
+         }, "weapons/w7.cfg", "splinterAmount"},
+        {"nobject splinters", [](Fixture& f) {
+             f.Append("nobjects/n3.cfg", "splinterAmount = 601\nsplinterType = \"n1\"\n");
+         }, "nobjects/n3.cfg", "splinterAmount"},
+        {"weapon blood", [](Fixture& f) { f.Append("weapons/w8.cfg", "bloodOnHit = 601\n"); }, "weapons/w8.cfg", "bloodOnHit"},
+        {"weapon blood at the limit", [](Fixture& f) {
+             f.Cfg("[constants] BloodLimit", "500");
+             f.Append("weapons/w8.cfg", "bloodOnHit = 121\n");   // 605 drops at blood 500
+         }, "weapons/w8.cfg", "bloodOnHit"},
+        {"negative blood", [](Fixture& f) { f.Append("weapons/w8.cfg", "bloodOnHit = -5\n"); }, "weapons/w8.cfg", "bloodOnHit"},
+        {"nobject blood", [](Fixture& f) {
+             f.Cfg("[constants] BloodLimit", "100");
+             f.Append("nobjects/n5.cfg", "bloodOnHit = 601\n");
+         }, "nobjects/n5.cfg", "bloodOnHit"},
+        {"blood limit", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "1414482000"); }, "tc.cfg", "[constants] BloodLimit"},
+        {"blood limit 501", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "501"); }, "tc.cfg", "[constants] BloodLimit"},
+        {"negative blood limit", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "-1"); }, "tc.cfg", "[constants] BloodLimit"},
+        {"explosion range", [](Fixture& f) { f.Append("sobjects/o3.cfg", "detectRange = 4096\n"); }, "sobjects/o3.cfg", "detectRange"},
+        {"negative range", [](Fixture& f) { f.Append("sobjects/o3.cfg", "detectRange = -1\n"); }, "sobjects/o3.cfg", "detectRange"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        c.change(f);
+        const std::string err = LoadError(f.Root());
+        EXPECT_NE(err.find(c.file), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find(std::string("key ") + c.key), std::string::npos) << c.what << ": " << err;
+    }
+}
+
+TEST(TcValidation, AcceptsTheLargestCounts) {
+    Fixture f;
+    f.Cfg("[constants] BloodLimit", std::to_string(kTcMaxBloodLimit));
+    f.Append("weapons/w2.cfg", "parts = 600\nsplinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\n");
+    f.Append("nobjects/n3.cfg", "splinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\n");
+    f.Append("sobjects/o3.cfg", "detectRange = 64\n");
+    EXPECT_EQ(LoadError(f.Root()), "");
+}
+
 TEST(TcAssets, BadSheetsLeaveSpritesEmpty) {
     Fixture f;
     std::vector<uint8_t>& small = f.fs.files["sprites/small.tga"];

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/FuzzSupport.h"
 #include "game/GameRecord.h"
 #include "tests/game/GameTestCommon.h"
 
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::InputTimer timer;
     static const std::shared_ptr<Common> common = gametest::MakeTestCommon();
     static Game game(common, std::make_shared<Settings>(), std::make_shared<NullSoundPlayer>(), false, 1);
     for (int version : {7, 9}) {

@@ -1,0 +1,26 @@
+# libFuzzer targets: every bench/<layer>/fuzz/<Name>Fuzz.cpp becomes fuzz_<name> (CamelCase to
+# snake_case) linked with its layer's library. Only in a clang tree configured with TOVAK_FUZZ=ON,
+# where every library carries the fuzzer, address and undefined-behaviour instrumentation.
+# build-fuzz/fuzz-targets.txt lists "target<TAB>corpus folder" for scripts/fuzz.
+file(GLOB _fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*/fuzz/*Fuzz.cpp)
+list(SORT _fuzz_sources)
+set(_fuzz_list "")
+set(_fuzz_targets "")
+foreach(src IN LISTS _fuzz_sources)
+  get_filename_component(_dir ${src} DIRECTORY)
+  get_filename_component(_layer_dir ${_dir} DIRECTORY)
+  get_filename_component(_layer ${_layer_dir} NAME)
+  get_filename_component(_base ${src} NAME_WE)
+  string(REGEX REPLACE "Fuzz$" "" _base ${_base})
+  string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" _snake ${_base})
+  string(TOLOWER "fuzz_${_snake}" _name)
+  add_executable(${_name} ${src})
+  target_include_directories(${_name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${_name} PRIVATE TOVAK_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  target_link_options(${_name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${_name} PRIVATE ${_layer})
+  list(APPEND _fuzz_targets ${_name})
+  string(APPEND _fuzz_list "${_name}\t${_dir}/corpus/${_name}\n")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${_fuzz_list}")
+add_custom_target(fuzz_all DEPENDS ${_fuzz_targets})
