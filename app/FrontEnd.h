@@ -97,6 +97,7 @@ public:
     void ClearKeyPressed(int scancode) override;
     bool KeyHeld(int scancode) override;
     void SetPendingMessage(const std::string& text) override;
+    void ShowMatchNotice(const std::string& text) override;
     std::shared_ptr<SoundPlayer> ProgramSoundPlayer() override;
     void PreparePalettes(Game& game) override;
     void DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator, bool replay) override;

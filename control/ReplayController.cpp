@@ -207,9 +207,10 @@ bool ReplayController::Process()
             } else if (fade < 33) {
                 fade += 1;
             }
+            // Seen after every frame, so the match ends on the same frame at every speed.
+            if (game->IsGameOver() && state != ControllerStateGameOver)
+                ChangeState(ControllerStateGameOver);
         }
-        if (game->IsGameOver() && state != ControllerStateGameOver)
-            ChangeState(ControllerStateGameOver);
     }
     CommonController::Process();
 
