@@ -189,6 +189,12 @@ public:
     int spectatorPresentScale = -1;
 
     std::string buildId;  // shown in the window titles
+    bool mainIconSet = false;       // the windows' icons were found and decoded
+    bool spectatorIconSet = false;
+
+    // Sets a window's icon from "Resources" in the read root; false when it is missing or
+    // not an image.
+    bool SetIcon(platform::Window* window, const char* file);
 
 private:
     bool DispatchMainMenu(int id);
@@ -198,7 +204,7 @@ private:
     void DispatchGamepadControl(int slot, std::uint32_t code, bool down, Controller* controller);
     void ToggleFullscreenOf(std::uint32_t windowId);
     void DestroyWindows();
-    void SetIcon(platform::Window* window, const char* file);
+
     void DrawControllerScreens();
     void RefreshMenu(Menu* menu);
     void RefreshHiddenMenu();

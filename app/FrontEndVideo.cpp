@@ -4,6 +4,8 @@
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
+#include "io/Stream.h"
+#include "io/Strings.h"
 #include "platform/Video.h"
 
 ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH) {
@@ -61,11 +63,18 @@ void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int
     outW = w < 1 ? 1 : static_cast<int>(w);
 }
 
-void AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
-    if (!window || readRoot.IsEmpty()) return;
-    FsNode node = readRoot.GetChild("Resources").GetChild(file);
-    if (!node.Exists()) return;
-    platform::SetWindowIconFromFile(window, node.GetPath());
+bool AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
+    if (!window || readRoot.IsEmpty()) return false;
+    // Through the node's reader: in a combined read root the icon may be in any layer.
+    std::unique_ptr<io::Reader> reader = readRoot.GetChild("Resources").GetChild(file).TryToReader();
+    if (!reader) return false;
+    try {
+        std::string bytes = io::ReadWholeStream(*reader);
+        return platform::SetWindowIconFromBytes(window, bytes);
+    } catch (const std::exception& e) {
+        LogWarning(std::string("Could not load the window icon ") + file + ": " + e.what());
+        return false;
+    }
 }
 
 void AppFrontEnd::CreateWindows() {
@@ -101,7 +110,7 @@ void AppFrontEnd::CreateWindows() {
         platform::SetWindowFullscreen(mainWindow, fullscreen);
     } else {
         mainWindow = platform::CreateWindow("Tovak " + buildId, windowWidth, windowHeight, fullscreen);
-        SetIcon(mainWindow, "icon.png");
+        mainIconSet = SetIcon(mainWindow, "icon.png");
     }
     if (mainRenderer) {
         platform::DestroyRenderer(mainRenderer);
@@ -111,7 +120,7 @@ void AppFrontEnd::CreateWindows() {
     mainRenderer = platform::CreateRenderer(mainWindow);
     mainPresentScale = -1;
     RecreateWindowTextures(platform::GetWindowId(mainWindow));
-    if (spectatorWindowHandle) SetIcon(spectatorWindowHandle, "spectator_icon.png");
+    if (spectatorWindowHandle) spectatorIconSet = SetIcon(spectatorWindowHandle, "spectator_icon.png");
 }
 
 void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId) {

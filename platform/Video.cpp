@@ -53,9 +53,11 @@ void SetWindowSize(Window* window, int width, int height) {
     if (window) SDL_SetWindowSize(W(window), width, height);
 }
 
-bool SetWindowIconFromFile(Window* window, const std::string& nativePath) {
-    if (!window) return false;
-    SDL_Surface* icon = IMG_Load(nativePath.c_str());
+bool SetWindowIconFromBytes(Window* window, const std::string& bytes) {
+    if (!window || bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return false;
+    SDL_Surface* icon = IMG_Load_RW(rw, 1);
     if (!icon) return false;
     SDL_SetWindowIcon(W(window), icon);
     SDL_FreeSurface(icon);

@@ -40,8 +40,9 @@ void SetWindowFullscreen(Window* window, bool on);
 bool IsWindowFullscreen(Window* window);
 void GetWindowSize(Window* window, int& width, int& height);
 void SetWindowSize(Window* window, int width, int height);
-// Loads an image file as the window icon; false (nothing changed) when it cannot be loaded.
-bool SetWindowIconFromFile(Window* window, const std::string& nativePath);
+// Decodes an image file's bytes as the window icon; false (nothing changed) when they are not
+// an image.
+bool SetWindowIconFromBytes(Window* window, const std::string& bytes);
 
 // Renderers. Destroying a renderer also destroys every texture made with it.
 Renderer* CreateRenderer(Window* window);
