@@ -116,8 +116,10 @@ TEST(FsNode, EmptyNodeIsSafe)
 	EXPECT_TRUE(empty.GetChild("x").IsEmpty());
 	EXPECT_EQ(empty.GetPath(), "");
 	EXPECT_FALSE(empty.TryToReader());
-	EXPECT_EQ(ErrorOf([&] { empty.ToReader(); }), "Could not read ");
-	EXPECT_EQ(ErrorOf([&] { empty.ToWriter(); }), "Could not write ");
+	// An empty handle is what the program has without a user folder.
+	const std::string why = ": there is no user folder (set HOME or XDG_DATA_HOME, or start with --config-root=DIR)";
+	EXPECT_EQ(ErrorOf([&] { empty.ToReader(); }), "Could not read" + why);
+	EXPECT_EQ(ErrorOf([&] { empty.ToWriter(); }), "Could not write" + why);
 }
 
 TEST(NativeNodes, PathsFromNativeText)
@@ -234,7 +236,7 @@ TEST(ZipNodes, ArchiveBesideOrInPlaceOfFolder)
 	EXPECT_EQ(Names(foo.List()), "sprites/ tc.cfg");
 	FsNode small = foo.GetChild("sprites").GetChild("small.tga");
 	EXPECT_EQ(ReadNode(small), std::string("\x01\x02\x00\x03", 4));
-	EXPECT_EQ(small.GetPath(), dir / "TC/foo/sprites/small.tga");
+	EXPECT_EQ(small.GetPath(), dir / "TC/foo.zip/sprites/small.tga");  // the layer that has it
 	EXPECT_FALSE(foo.GetChild("sprites").TryToReader());
 	EXPECT_FALSE(foo.GetChild("missing").Exists());
 

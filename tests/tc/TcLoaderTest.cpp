@@ -276,8 +276,7 @@ TEST(TcLoader, MissingFilesAndBadSyntax) {
     {
         Fixture f;
         f.SetFile("sobjects/o3.cfg", "animDelay = [");  // not TOML
-        Common c;
-        EXPECT_THROW(LoadTc(c, f.Root()), cereal::TomlParseError);
+        EXPECT_EQ(LoadError(f.Root()).rfind("sobjects/o3.cfg: TOML parse error: ", 0), 0u) << LoadError(f.Root());
     }
     {
         // A missing sound only silences its slot.
