@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
@@ -62,6 +63,20 @@ void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::
                      int dstPitch, int scale, int fade);
 // Render size of the spectator window for a height limit (0 or less: none).
 void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH);
+
+// A screen's picture as one window gets it: a texture of the screen's own size, which the
+// renderer scales by a whole factor.
+struct FramePicture {
+    platform::Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Uploads the screen's pixels (its requested size, at most its bitmap) into `frame`, darkened
+// by the screen's fade level (through `faded`, a buffer of the picture's size); the texture is
+// made anew when the size changed. False when there is nothing to show.
+bool UploadFramePicture(platform::Renderer* renderer, FramePicture& frame, const ScreenSurface& screen,
+                        std::vector<std::uint32_t>& faded);
 
 class AppFrontEnd;
 
@@ -148,9 +163,11 @@ public:
     void UpdateSpectatorScreenSize(bool full) override;
     void ResetFrameClock() override;
 
-    // Presentation of one screen in one window; `lastScale` is that window's remembered scale.
-    void PresentSurface(platform::Surface* staging, platform::Texture* texture,
-                        platform::Renderer* renderer, ScreenSurface& screen, int& lastScale);
+    // Presentation of one screen in one window: the screen's picture is uploaded at its own
+    // size and scaled by the renderer into the logical-size `canvas` (the window's texture),
+    // centred, with black bars. A window of the canvas's size gets the picture directly.
+    void PresentSurface(platform::Renderer* renderer, platform::Texture* canvas, FramePicture& frame,
+                        ScreenSurface& screen);
     void PresentSpectator(ScreenSurface& screen);
 
     // Gamepads.
@@ -176,17 +193,16 @@ public:
     platform::Window* spectatorWindowHandle = nullptr;
     platform::Renderer* mainRenderer = nullptr;
     platform::Renderer* spectatorRenderer = nullptr;
-    platform::Texture* mainTexture = nullptr;
-    platform::Texture* spectatorTexture = nullptr;
+    platform::Texture* mainTexture = nullptr;       // the main window's logical-size canvas
+    platform::Texture* spectatorTexture = nullptr;  // the spectator window's overlay layer
+    platform::Texture* spectatorCanvas = nullptr;   // the spectator window's logical-size canvas
+    FramePicture mainFrame;
+    FramePicture spectatorFrame;
+    std::vector<std::uint32_t> fadedPixels;
     platform::Texture* levelTexture = nullptr;
     int levelTextureWidth = 0;
     int levelTextureHeight = 0;
     bool spectatorPartialUpload = false;
-    platform::Surface* mainStaging = nullptr;
-    platform::Surface* spectatorStaging = nullptr;
-    // Each window remembers the scale of its own last presentation.
-    int mainPresentScale = -1;
-    int spectatorPresentScale = -1;
 
     std::string buildId;  // shown in the window titles
     bool mainIconSet = false;       // the windows' icons were found and decoded

@@ -121,6 +121,22 @@ bool ReadPixels(Renderer* renderer, std::vector<std::uint32_t>& pixels, int& wid
     return true;
 }
 
+void GetOutputSize(Renderer* renderer, int& width, int& height) {
+    width = height = 0;
+    if (renderer) SDL_GetRendererOutputSize(R(renderer), &width, &height);
+}
+
+void SetRenderTarget(Renderer* renderer, Texture* texture) {
+    if (renderer) SDL_SetRenderTarget(R(renderer), T(texture));
+}
+
+Texture* CreateTargetTexture(Renderer* renderer, int width, int height) {
+    if (!renderer || width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(R(renderer), SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, width, height);
+    return reinterpret_cast<Texture*>(t);
+}
+
 Texture* CreateStreamingTexture(Renderer* renderer, int width, int height) {
     if (!renderer || width <= 0 || height <= 0) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(R(renderer), SDL_PIXELFORMAT_ARGB8888,

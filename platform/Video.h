@@ -56,8 +56,15 @@ void RenderPresent(Renderer* renderer);
 // The renderer's output in window pixels (ARGB), for checks and screenshots.
 bool ReadPixels(Renderer* renderer, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
-// Streaming textures.
+// The renderer's output size in window pixels.
+void GetOutputSize(Renderer* renderer, int& width, int& height);
+// Rendering goes into `texture` (a target texture) at scale 1; null: back to the window with
+// its logical presentation.
+void SetRenderTarget(Renderer* renderer, Texture* texture);
+
+// Streaming textures, and target textures the renderer draws into.
 Texture* CreateStreamingTexture(Renderer* renderer, int width, int height);
+Texture* CreateTargetTexture(Renderer* renderer, int width, int height);
 void DestroyTexture(Texture* texture);
 void SetTextureScaleMode(Texture* texture, ScaleMode mode);
 void SetTextureBlendMode(Texture* texture, BlendMode mode);
