@@ -31,6 +31,21 @@ void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::
         return;
     }
     std::uint32_t f = fade < 0 ? 0u : static_cast<std::uint32_t>(fade);
+    if (scale == 1) {
+        // One pixel for one: a plain loop over each row, which the compiler vectorises.
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* srow = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
+            auto* drow = reinterpret_cast<std::uint32_t*>(dstBytes + static_cast<std::ptrdiff_t>(y) * dstPitch);
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t p = srow[x];
+                std::uint32_t r = (((p >> 16) & 0xFFu) * f) >> 5;
+                std::uint32_t g = (((p >> 8) & 0xFFu) * f) >> 5;
+                std::uint32_t b = ((p & 0xFFu) * f) >> 5;
+                drow[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            }
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* srow = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
         for (int sy = 0; sy < scale; ++sy) {
