@@ -17,6 +17,12 @@ std::string FsNode::LookedForPaths() const
 	return imp ? imp->LookedForPaths() : std::string();
 }
 
+const std::string& FsNode::FoundPath() const
+{
+	static const std::string empty;
+	return imp ? imp->FoundPath() : empty;
+}
+
 std::vector<DirEntry> FsNode::List() const
 {
 	return imp ? imp->List() : std::vector<DirEntry>();

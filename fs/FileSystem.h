@@ -26,6 +26,8 @@ public:
 	virtual const std::string& GetPath() const = 0;
 	// Every path where the node is looked for, for messages ("a or b" for a join).
 	virtual std::string LookedForPaths() const { return GetPath(); }
+	// The path of the layer the node exists in, for messages (GetPath names the first layer).
+	virtual const std::string& FoundPath() const { return GetPath(); }
 	// Children sorted and unique by name; a file or a missing folder lists nothing.
 	virtual std::vector<DirEntry> List() const = 0;
 	// Null means there is no such child (only zip nodes answer null).
@@ -48,6 +50,8 @@ public:
 	const std::string& GetPath() const;
 	// Every path where the node is looked for ("a or b" over layers), for messages.
 	std::string LookedForPaths() const;
+	// The path of the layer the node exists in, for messages; GetPath names the first layer.
+	const std::string& FoundPath() const;
 	std::vector<DirEntry> List() const;
 	// `name` is one path component; anything else (see IsValidPathComponent) raises
 	// std::runtime_error.
@@ -96,9 +100,10 @@ class FsNodeJoin : public FsNodeImp
 public:
 	FsNodeJoin(std::shared_ptr<FsNodeImp> first, std::shared_ptr<FsNodeImp> second);
 
-	// The layer the node exists in (the first when both or neither have it).
-	const std::string& GetPath() const override;
+	const std::string& GetPath() const override { return first->GetPath(); }
 	std::string LookedForPaths() const override;
+	// The layer the node exists in (the first when both or neither have it).
+	const std::string& FoundPath() const override;
 	std::vector<DirEntry> List() const override;
 	std::shared_ptr<FsNodeImp> GetChild(const std::string& name) const override;
 	std::unique_ptr<io::Reader> TryToReader() const override;

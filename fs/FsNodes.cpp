@@ -138,11 +138,11 @@ FsNodeJoin::FsNodeJoin(std::shared_ptr<FsNodeImp> firstIn, std::shared_ptr<FsNod
 		throw std::invalid_argument("FsNodeJoin needs two nodes");
 }
 
-const std::string& FsNodeJoin::GetPath() const
+const std::string& FsNodeJoin::FoundPath() const
 {
 	if (!first->Exists() && second->Exists())
-		return second->GetPath();
-	return first->GetPath();
+		return second->FoundPath();
+	return first->FoundPath();
 }
 
 std::string FsNodeJoin::LookedForPaths() const

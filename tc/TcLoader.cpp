@@ -412,7 +412,7 @@ void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vec
     const FsNode dir = root.GetChild(dirName);
     for (T& type : types) {
         const FsNode file = dir.GetChild(type.id + ".cfg");
-        TomlIn in(ReadTextFile(file), file.GetPath());
+        TomlIn in(ReadTextFile(file), file.FoundPath());
         load(in, common, type);
     }
 }
@@ -422,7 +422,7 @@ void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vec
 void LoadTc(Common& common, const FsNode& root) {
     {
         const FsNode file = root.GetChild("tc.cfg");
-        TomlIn in(ReadTextFile(file), file.GetPath());
+        TomlIn in(ReadTextFile(file), file.FoundPath());
         TcConfig cfg;
         ReadConfig(in, cfg);
         ApplyConfig(common, cfg);

@@ -127,8 +127,8 @@ TEST_F(Roots, UserOverDataFromEnvironment)
 	CommandLine cmd = Parse({}, exe);
 	EXPECT_TRUE(std::filesystem::is_directory(dir / "home")) << "parents of the user folder are created";
 	EXPECT_EQ(cmd.writeRoot.GetPath(), user);
-	// A join reports the layer that exists: here the user folder is not made yet.
-	EXPECT_EQ(cmd.readRoot.GetPath(), dir / "share/data");
+	EXPECT_EQ(cmd.readRoot.GetPath(), user);   // a join reports its first side
+	EXPECT_EQ(cmd.readRoot.FoundPath(), dir / "share/data");  // the user folder is not made yet
 	EXPECT_EQ(ReadNode(cmd.readRoot.GetChild("Setups").GetChild("tovak.cfg")), "data");
 	EXPECT_TRUE(cmd.readRoot.GetChild("TC").GetChild("quarndell").GetChild("tc.cfg").Exists());
 

@@ -236,7 +236,8 @@ TEST(ZipNodes, ArchiveBesideOrInPlaceOfFolder)
 	EXPECT_EQ(Names(foo.List()), "sprites/ tc.cfg");
 	FsNode small = foo.GetChild("sprites").GetChild("small.tga");
 	EXPECT_EQ(ReadNode(small), std::string("\x01\x02\x00\x03", 4));
-	EXPECT_EQ(small.GetPath(), dir / "TC/foo.zip/sprites/small.tga");  // the layer that has it
+	EXPECT_EQ(small.GetPath(), dir / "TC/foo/sprites/small.tga");
+	EXPECT_EQ(small.FoundPath(), dir / "TC/foo.zip/sprites/small.tga");  // the layer that has it
 	EXPECT_FALSE(foo.GetChild("sprites").TryToReader());
 	EXPECT_FALSE(foo.GetChild("missing").Exists());
 
