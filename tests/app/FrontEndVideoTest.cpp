@@ -4,10 +4,15 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
+#include "fs/FileSystem.h"
 #include "platform/Events.h"
 #include "platform/Video.h"
 
@@ -427,6 +432,34 @@ TEST_F(WindowFixture, SpectatorLevelLayerUnderTheOverlay) {
     // A frame without a level picture falls back to the plain presentation.
     fe->Flip();
     EXPECT_FALSE(fe->spectatorPartialUpload);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's read root when the user folder is new: an empty user folder over the data
+// folder. The icons come from the data layer through the nodes.
+TEST_F(WindowFixture, IconsComeFromTheDataLayerUnderAnEmptyUserFolder) {
+    char pattern[] = "/tmp/tovak-icons-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string user = pattern;
+    fe.reset();
+    fe = std::make_unique<AppFrontEnd>(FrontEndHooks{});
+    fe->settings = std::make_shared<Settings>();
+    fe->settings->spectatorWindow = true;
+    fe->settings->fullscreen = false;
+    fe->readRoot = FsNode(JoinNodes(NodeFromNativePath(user).GetImp(), NodeFromNativePath(TOVAK_DATA_DIR).GetImp()));
+    fe->screen320->Resize(320, 200);
+    fe->screen640->Resize(640, 400);
+    fe->CreateWindows();
+    EXPECT_TRUE(fe->mainIconSet);
+    EXPECT_TRUE(fe->spectatorIconSet);
+    // A file that is not an image is skipped.
+    std::filesystem::create_directories(user + "/Resources");
+    std::ofstream(user + "/Resources/icon.png") << "not a picture";
+    EXPECT_FALSE(fe->SetIcon(fe->mainWindow, "icon.png"));
+    std::filesystem::remove_all(user);
 }
 
 }  // namespace
