@@ -165,7 +165,8 @@ public:
 
     // Presentation of one screen in one window: the screen's picture is uploaded at its own
     // size and scaled by the renderer into the logical-size `canvas` (the window's texture),
-    // centred, with black bars. A window of the canvas's size gets the picture directly.
+    // centred, with black bars. A window of the canvas's size (or without a canvas) gets the
+    // picture directly.
     void PresentSurface(platform::Renderer* renderer, platform::Texture* canvas, FramePicture& frame,
                         ScreenSurface& screen);
     void PresentSpectator(ScreenSurface& screen);

@@ -274,15 +274,17 @@ bool UploadFramePicture(platform::Renderer* renderer, FramePicture& frame, const
 
 void AppFrontEnd::PresentSurface(platform::Renderer* renderer, platform::Texture* canvas, FramePicture& frame,
                                  ScreenSurface& screen) {
-    if (!renderer || !canvas) return;
+    if (!renderer) return;
     int lw = 0, lh = 0;
-    platform::GetTextureSize(canvas, lw, lh);
+    platform::GetLogicalSize(renderer, lw, lh);
+    if (canvas) platform::GetTextureSize(canvas, lw, lh);
     ScaleFit fit = IntegerScaleFit(lw, lh, screen.requestedWidth, screen.requestedHeight);
     bool picture = fit.scale > 0 && UploadFramePicture(renderer, frame, screen, fadedPixels);
-    // A window of another size than its logical one is scaled as a whole, from the canvas.
+    // A window of another size than its logical one is scaled as a whole, from the canvas
+    // (a renderer without target textures scales the picture itself).
     int ow = 0, oh = 0;
     platform::GetOutputSize(renderer, ow, oh);
-    bool direct = ow == lw && oh == lh;
+    bool direct = !canvas || (ow == lw && oh == lh);
     if (!direct) platform::SetRenderTarget(renderer, canvas);
     platform::RenderClear(renderer);
     if (picture) {

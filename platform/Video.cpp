@@ -78,6 +78,11 @@ void SetLogicalSize(Renderer* renderer, int width, int height) {
     if (renderer) SDL_RenderSetLogicalSize(R(renderer), width, height);
 }
 
+void GetLogicalSize(Renderer* renderer, int& width, int& height) {
+    width = height = 0;
+    if (renderer) SDL_RenderGetLogicalSize(R(renderer), &width, &height);
+}
+
 void RenderClear(Renderer* renderer) {
     if (!renderer) return;
     SDL_SetRenderDrawColor(R(renderer), 0, 0, 0, 255);

@@ -49,6 +49,7 @@ Renderer* CreateRenderer(Window* window);
 void DestroyRenderer(Renderer* renderer);
 // Letterboxed logical presentation: the target is w x h, scaled into the window with bars.
 void SetLogicalSize(Renderer* renderer, int width, int height);
+void GetLogicalSize(Renderer* renderer, int& width, int& height);
 void RenderClear(Renderer* renderer);  // opaque black
 // `src` null: the whole texture; `dst` null: the whole target.
 void RenderTexture(Renderer* renderer, Texture* texture, const Rect* src, const FRect* dst);
