@@ -222,6 +222,19 @@ TEST(JoinNodes, UserCopyWinsAndListingsMerge)
 	EXPECT_EQ(JoinNodes(nullptr, nullptr), nullptr);
 }
 
+TEST(JoinNodes, FailuresNameEveryLayerAndTheReason)
+{
+	TempDir dir;
+	dir.Write("user/Replays", "a file where a folder should be");
+	dir.MakeDir("data");
+	FsNode root(JoinNodes(NodeFromNativePath(dir / "user").GetImp(), NodeFromNativePath(dir / "data").GetImp()));
+	FsNode missing = root.GetChild("TC").GetChild("x").GetChild("tc.cfg");
+	EXPECT_EQ(ErrorOf([&] { missing.ToReader(); }),
+	          "Could not read " + dir / "user/TC/x/tc.cfg" + " or " + dir / "data/TC/x/tc.cfg");
+	FsNode blocked = NodeFromNativePath(dir / "user").GetChild("Replays").GetChild("a.trp");
+	EXPECT_EQ(ErrorOf([&] { blocked.ToWriter(); }), "Could not write " + dir / "user/Replays/a.trp" + ": Not a directory");
+}
+
 TEST(ZipNodes, ArchiveBesideOrInPlaceOfFolder)
 {
 	TempDir dir;
