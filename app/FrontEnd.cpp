@@ -212,6 +212,11 @@ bool AppFrontEnd::RunFrame() {
     } else if (!keep) {
         removeUpdated();
     }
+    // The screen has seen this frame's presses: released ones are done, and a screen that
+    // takes over starts without any.
+    bool takenOver = stack.empty() || Top() != updated;
+    DropReleasedLatches();
+    if (takenOver) ClearPressLatches();
     if (stack.empty()) return DispatchMainMenu(menuId);
 
     AppState* top = Top();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
@@ -63,6 +64,20 @@ void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::
 // Render size of the spectator window for a height limit (0 or less: none).
 void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH);
 
+// A screen's picture as one window gets it: a texture of the screen's own size, which the
+// renderer scales by a whole factor.
+struct FramePicture {
+    platform::Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Uploads the screen's pixels (its requested size, at most its bitmap) into `frame`, darkened
+// by the screen's fade level (through `faded`, a buffer of the picture's size); the texture is
+// made anew when the size changed. False when there is nothing to show.
+bool UploadFramePicture(platform::Renderer* renderer, FramePicture& frame, const ScreenSurface& screen,
+                        std::vector<std::uint32_t>& faded);
+
 class AppFrontEnd;
 
 // Called at the start of every frame of the loop, before events are polled: a script that
@@ -97,6 +112,7 @@ public:
     void ClearKeyPressed(int scancode) override;
     bool KeyHeld(int scancode) override;
     void SetPendingMessage(const std::string& text) override;
+    void ShowMatchNotice(const std::string& text) override;
     std::shared_ptr<SoundPlayer> ProgramSoundPlayer() override;
     void PreparePalettes(Game& game) override;
     void DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator, bool replay) override;
@@ -147,9 +163,12 @@ public:
     void UpdateSpectatorScreenSize(bool full) override;
     void ResetFrameClock() override;
 
-    // Presentation of one screen in one window; `lastScale` is that window's remembered scale.
-    void PresentSurface(platform::Surface* staging, platform::Texture* texture,
-                        platform::Renderer* renderer, ScreenSurface& screen, int& lastScale);
+    // Presentation of one screen in one window: the screen's picture is uploaded at its own
+    // size and scaled by the renderer into the logical-size `canvas` (the window's texture),
+    // centred, with black bars. A window of the canvas's size (or without a canvas) gets the
+    // picture directly.
+    void PresentSurface(platform::Renderer* renderer, platform::Texture* canvas, FramePicture& frame,
+                        ScreenSurface& screen);
     void PresentSpectator(ScreenSurface& screen);
 
     // Gamepads.
@@ -175,19 +194,24 @@ public:
     platform::Window* spectatorWindowHandle = nullptr;
     platform::Renderer* mainRenderer = nullptr;
     platform::Renderer* spectatorRenderer = nullptr;
-    platform::Texture* mainTexture = nullptr;
-    platform::Texture* spectatorTexture = nullptr;
+    platform::Texture* mainTexture = nullptr;       // the main window's logical-size canvas
+    platform::Texture* spectatorTexture = nullptr;  // the spectator window's overlay layer
+    platform::Texture* spectatorCanvas = nullptr;   // the spectator window's logical-size canvas
+    FramePicture mainFrame;
+    FramePicture spectatorFrame;
+    std::vector<std::uint32_t> fadedPixels;
     platform::Texture* levelTexture = nullptr;
     int levelTextureWidth = 0;
     int levelTextureHeight = 0;
     bool spectatorPartialUpload = false;
-    platform::Surface* mainStaging = nullptr;
-    platform::Surface* spectatorStaging = nullptr;
-    // Each window remembers the scale of its own last presentation.
-    int mainPresentScale = -1;
-    int spectatorPresentScale = -1;
 
     std::string buildId;  // shown in the window titles
+    bool mainIconSet = false;       // the windows' icons were found and decoded
+    bool spectatorIconSet = false;
+
+    // Sets a window's icon from "Resources" in the read root; false when it is missing or
+    // not an image.
+    bool SetIcon(platform::Window* window, const char* file);
 
 private:
     bool DispatchMainMenu(int id);
@@ -197,7 +221,7 @@ private:
     void DispatchGamepadControl(int slot, std::uint32_t code, bool down, Controller* controller);
     void ToggleFullscreenOf(std::uint32_t windowId);
     void DestroyWindows();
-    void SetIcon(platform::Window* window, const char* file);
+
     void DrawControllerScreens();
     void RefreshMenu(Menu* menu);
     void RefreshHiddenMenu();

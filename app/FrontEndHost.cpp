@@ -34,6 +34,11 @@ bool FrontEndControllerHost::KeyHeld(int scancode) {
 
 void FrontEndControllerHost::SetPendingMessage(const std::string& text) { fe.pendingNotice = text; }
 
+void FrontEndControllerHost::ShowMatchNotice(const std::string& text) {
+    fe.matchNotice = text;
+    fe.matchNoticeFrames = kMatchNoticeFrames;
+}
+
 std::shared_ptr<SoundPlayer> FrontEndControllerHost::ProgramSoundPlayer() { return fe.soundPlayer; }
 
 void FrontEndControllerHost::PreparePalettes(Game& game) {

@@ -4,6 +4,8 @@
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
+#include "io/Stream.h"
+#include "io/Strings.h"
 #include "platform/Video.h"
 
 ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH) {
@@ -29,6 +31,21 @@ void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::
         return;
     }
     std::uint32_t f = fade < 0 ? 0u : static_cast<std::uint32_t>(fade);
+    if (scale == 1) {
+        // One pixel for one: a plain loop over each row, which the compiler vectorises.
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* srow = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
+            auto* drow = reinterpret_cast<std::uint32_t*>(dstBytes + static_cast<std::ptrdiff_t>(y) * dstPitch);
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t p = srow[x];
+                std::uint32_t r = (((p >> 16) & 0xFFu) * f) >> 5;
+                std::uint32_t g = (((p >> 8) & 0xFFu) * f) >> 5;
+                std::uint32_t b = ((p & 0xFFu) * f) >> 5;
+                drow[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            }
+        }
+        return;
+    }
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* srow = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
         for (int sy = 0; sy < scale; ++sy) {
@@ -61,11 +78,18 @@ void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int
     outW = w < 1 ? 1 : static_cast<int>(w);
 }
 
-void AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
-    if (!window || readRoot.IsEmpty()) return;
-    FsNode node = readRoot.GetChild("Resources").GetChild(file);
-    if (!node.Exists()) return;
-    platform::SetWindowIconFromFile(window, node.GetPath());
+bool AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
+    if (!window || readRoot.IsEmpty()) return false;
+    // Through the node's reader: in a combined read root the icon may be in any layer.
+    std::unique_ptr<io::Reader> reader = readRoot.GetChild("Resources").GetChild(file).TryToReader();
+    if (!reader) return false;
+    try {
+        std::string bytes = io::ReadWholeStream(*reader);
+        return platform::SetWindowIconFromBytes(window, bytes);
+    } catch (const std::exception& e) {
+        LogWarning(std::string("Could not load the window icon ") + file + ": " + e.what());
+        return false;
+    }
 }
 
 void AppFrontEnd::CreateWindows() {
@@ -76,6 +100,8 @@ void AppFrontEnd::CreateWindows() {
         platform::DestroyRenderer(spectatorRenderer);
         spectatorRenderer = nullptr;
         spectatorTexture = nullptr;
+        spectatorCanvas = nullptr;
+        spectatorFrame = FramePicture{};
         levelTexture = nullptr;
         levelTextureWidth = levelTextureHeight = 0;
     }
@@ -87,13 +113,8 @@ void AppFrontEnd::CreateWindows() {
                                                            windowWidth, windowHeight, spectatorFullscreen);
         }
         spectatorRenderer = platform::CreateRenderer(spectatorWindowHandle);
-        spectatorPresentScale = -1;
         RecreateWindowTextures(platform::GetWindowId(spectatorWindowHandle));
     } else {
-        platform::DestroyTexture(spectatorTexture);
-        spectatorTexture = nullptr;
-        platform::DestroySurface(spectatorStaging);
-        spectatorStaging = nullptr;
         platform::DestroyWindow(spectatorWindowHandle);
         spectatorWindowHandle = nullptr;
     }
@@ -101,49 +122,50 @@ void AppFrontEnd::CreateWindows() {
         platform::SetWindowFullscreen(mainWindow, fullscreen);
     } else {
         mainWindow = platform::CreateWindow("Tovak " + buildId, windowWidth, windowHeight, fullscreen);
-        SetIcon(mainWindow, "icon.png");
+        mainIconSet = SetIcon(mainWindow, "icon.png");
     }
     if (mainRenderer) {
         platform::DestroyRenderer(mainRenderer);
         mainRenderer = nullptr;
         mainTexture = nullptr;
+        mainFrame = FramePicture{};
     }
     mainRenderer = platform::CreateRenderer(mainWindow);
-    mainPresentScale = -1;
     RecreateWindowTextures(platform::GetWindowId(mainWindow));
-    if (spectatorWindowHandle) SetIcon(spectatorWindowHandle, "spectator_icon.png");
+    if (spectatorWindowHandle) spectatorIconSet = SetIcon(spectatorWindowHandle, "spectator_icon.png");
 }
 
 void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId) {
     if (mainWindow && windowId == platform::GetWindowId(mainWindow)) {
         platform::DestroyTexture(mainTexture);
-        mainTexture = nullptr;
-        platform::DestroySurface(mainStaging);
-        mainStaging = nullptr;
+        platform::DestroyTexture(mainFrame.texture);
+        mainFrame = FramePicture{};
         int w = doubleSize ? 640 : 320;
         int h = doubleSize ? 400 : 200;
-        mainTexture = platform::CreateStreamingTexture(mainRenderer, w, h);
-        mainStaging = platform::CreateSurface(w, h);
-        mainPresentScale = -1;
+        mainTexture = platform::CreateTargetTexture(mainRenderer, w, h);
         platform::SetTextureScaleMode(mainTexture, platform::ScaleMode::Linear);
+        platform::SetTextureBlendMode(mainTexture, platform::BlendMode::None);
         platform::SetLogicalSize(mainRenderer, w, h);
         return;
     }
     if (!spectatorWindowHandle || windowId != platform::GetWindowId(spectatorWindowHandle)) return;
     platform::DestroyTexture(spectatorTexture);
     spectatorTexture = nullptr;
-    platform::DestroySurface(spectatorStaging);
-    spectatorStaging = nullptr;
+    platform::DestroyTexture(spectatorCanvas);
+    spectatorCanvas = nullptr;
+    platform::DestroyTexture(spectatorFrame.texture);
+    spectatorFrame = FramePicture{};
     if (!settings || !settings->spectatorWindow) return;
     int ww = 0, wh = 0;
     platform::GetWindowSize(spectatorWindowHandle, ww, wh);
     int w = 0, h = 0;
     SpectatorRenderSize(ww, wh, settings->maxSpectatorRenderHeight, w, h);
     spectatorTexture = platform::CreateStreamingTexture(spectatorRenderer, w, h);
-    spectatorStaging = platform::CreateSurface(w, h);
-    spectatorPresentScale = -1;
     platform::SetTextureBlendMode(spectatorTexture, platform::BlendMode::Blend);
     platform::SetTextureScaleMode(spectatorTexture, platform::ScaleMode::Nearest);
+    spectatorCanvas = platform::CreateTargetTexture(spectatorRenderer, w, h);
+    platform::SetTextureBlendMode(spectatorCanvas, platform::BlendMode::None);
+    platform::SetTextureScaleMode(spectatorCanvas, platform::ScaleMode::Nearest);
     platform::SetLogicalSize(spectatorRenderer, w, h);
     if (currentScreen != screen640 && w > 0 && h > 0) screen640->Resize(w, h);
 }
@@ -152,14 +174,13 @@ void AppFrontEnd::DestroyWindows() {
     platform::DestroyRenderer(spectatorRenderer);
     spectatorRenderer = nullptr;
     spectatorTexture = nullptr;
+    spectatorCanvas = nullptr;
+    spectatorFrame = FramePicture{};
     levelTexture = nullptr;
     platform::DestroyRenderer(mainRenderer);
     mainRenderer = nullptr;
     mainTexture = nullptr;
-    platform::DestroySurface(spectatorStaging);
-    spectatorStaging = nullptr;
-    platform::DestroySurface(mainStaging);
-    mainStaging = nullptr;
+    mainFrame = FramePicture{};
     platform::DestroyWindow(spectatorWindowHandle);
     spectatorWindowHandle = nullptr;
     platform::DestroyWindow(mainWindow);
@@ -224,28 +245,59 @@ void AppFrontEnd::UpdateSpectatorScreenSize(bool full) {
         screen640->Resize(w, h);
 }
 
-void AppFrontEnd::PresentSurface(platform::Surface* staging, platform::Texture* texture,
-                                 platform::Renderer* renderer, ScreenSurface& screen, int& lastScale) {
-    if (!staging || !texture || !renderer) return;
-    int sw = platform::SurfaceWidth(staging);
-    int sh = platform::SurfaceHeight(staging);
-    int pitch = platform::SurfacePitch(staging);
+bool UploadFramePicture(platform::Renderer* renderer, FramePicture& frame, const ScreenSurface& screen,
+                        std::vector<std::uint32_t>& faded) {
     // Never read past the pixels the screen has.
     int w = std::min(screen.requestedWidth, screen.bitmap.width);
     int h = std::min(screen.requestedHeight, screen.bitmap.height);
-    ScaleFit fit = IntegerScaleFit(sw, sh, screen.requestedWidth, screen.requestedHeight);
-    if (fit.scale != lastScale) platform::FillSurface(staging, 0);
-    lastScale = fit.scale;
-    if (fit.scale > 0 && w > 0 && h > 0 && !screen.bitmap.pixels.empty()) {
-        auto* base = reinterpret_cast<unsigned char*>(platform::SurfacePixels(staging));
-        auto* dst = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(fit.y) * pitch +
-                                                     static_cast<std::ptrdiff_t>(fit.x) * 4);
-        CopyScaledFaded(screen.bitmap.pixels.data(), w, h, screen.bitmap.pitch, dst, pitch, fit.scale,
-                        screen.fade);
+    if (!renderer || w <= 0 || h <= 0 || screen.bitmap.pixels.empty()) return false;
+    if (!frame.texture || frame.width != w || frame.height != h) {
+        platform::DestroyTexture(frame.texture);
+        frame.texture = platform::CreateStreamingTexture(renderer, w, h);
+        frame.width = frame.texture ? w : 0;
+        frame.height = frame.texture ? h : 0;
+        if (!frame.texture) return false;
+        platform::SetTextureScaleMode(frame.texture, platform::ScaleMode::Nearest);
+        platform::SetTextureBlendMode(frame.texture, platform::BlendMode::Blend);
     }
-    platform::UpdateTexture(texture, nullptr, platform::SurfacePixels(staging), pitch);
+    platform::Rect rect{0, 0, w, h};
+    if (screen.fade >= 32) {
+        platform::UpdateTexture(frame.texture, &rect, screen.bitmap.pixels.data(), screen.bitmap.pitch * 4);
+    } else {
+        faded.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        CopyScaledFaded(screen.bitmap.pixels.data(), w, h, screen.bitmap.pitch, faded.data(), w * 4, 1,
+                        screen.fade);
+        platform::UpdateTexture(frame.texture, &rect, faded.data(), w * 4);
+    }
+    return true;
+}
+
+void AppFrontEnd::PresentSurface(platform::Renderer* renderer, platform::Texture* canvas, FramePicture& frame,
+                                 ScreenSurface& screen) {
+    if (!renderer) return;
+    int lw = 0, lh = 0;
+    platform::GetLogicalSize(renderer, lw, lh);
+    if (canvas) platform::GetTextureSize(canvas, lw, lh);
+    ScaleFit fit = IntegerScaleFit(lw, lh, screen.requestedWidth, screen.requestedHeight);
+    bool picture = fit.scale > 0 && UploadFramePicture(renderer, frame, screen, fadedPixels);
+    // A window of another size than its logical one is scaled as a whole, from the canvas
+    // (a renderer without target textures scales the picture itself).
+    int ow = 0, oh = 0;
+    platform::GetOutputSize(renderer, ow, oh);
+    bool direct = !canvas || (ow == lw && oh == lh);
+    if (!direct) platform::SetRenderTarget(renderer, canvas);
     platform::RenderClear(renderer);
-    platform::RenderTexture(renderer, texture, nullptr, nullptr);
+    if (picture) {
+        platform::Rect src{0, 0, frame.width, frame.height};
+        platform::FRect dst{static_cast<float>(fit.x), static_cast<float>(fit.y),
+                            static_cast<float>(frame.width * fit.scale), static_cast<float>(frame.height * fit.scale)};
+        platform::RenderTexture(renderer, frame.texture, &src, &dst);
+    }
+    if (!direct) {
+        platform::SetRenderTarget(renderer, nullptr);
+        platform::RenderClear(renderer);
+        platform::RenderTexture(renderer, canvas, nullptr, nullptr);
+    }
     platform::RenderPresent(renderer);
 }
 
@@ -263,7 +315,7 @@ void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
         }
     }
     if (!levelTexture || !screen.levelPicture || !spectatorTexture) {
-        PresentSurface(spectatorStaging, spectatorTexture, spectatorRenderer, screen, spectatorPresentScale);
+        PresentSurface(spectatorRenderer, spectatorCanvas, spectatorFrame, screen);
         spectatorPartialUpload = false;
         return;
     }
@@ -313,13 +365,12 @@ void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
 }
 
 void AppFrontEnd::PresentWindows() {
-    PresentSurface(mainStaging, mainTexture, mainRenderer, *currentScreen, mainPresentScale);
+    PresentSurface(mainRenderer, mainTexture, mainFrame, *currentScreen);
     if (settings && settings->spectatorWindow) {
         if (screen640->levelPicture) {
             PresentSpectator(*screen640);
         } else {
-            PresentSurface(spectatorStaging, spectatorTexture, spectatorRenderer, *screen640,
-                           spectatorPresentScale);
+            PresentSurface(spectatorRenderer, spectatorCanvas, spectatorFrame, *screen640);
             spectatorPartialUpload = false;
         }
     }

@@ -6,6 +6,7 @@
 #include "config/Settings.h"
 #include "game/Math.h"
 #include "game/SoundPlayer.h"
+#include "io/Strings.h"
 #include "platform/InputKeys.h"
 #include "platform/System.h"
 #include "render/ScreenSurface.h"
@@ -72,7 +73,7 @@ void RunFrontEnd(int argc, char** argv)
 		fe->settings->tc = cmd.positional.front();
 
 	auto common = std::make_shared<Common>();
-	LoadTc(*common, fe->readRoot.GetChild("TC").GetChild(fe->settings->tc));
+	LoadTc(*common, FindTc(fe->readRoot, fe->settings->tc));
 	ClampBlood(*fe->settings, common->C(Constant::BloodLimit));
 	fe->common = common;
 
@@ -87,10 +88,36 @@ void RunFrontEnd(int argc, char** argv)
 
 	fe->Run();
 
-	SaveStartupSettings(*fe->settings, fe->writeRoot);
+	// Nothing is lost but the changed settings: the program still ends normally.
+	try
+	{
+		SaveStartupSettings(*fe->settings, fe->writeRoot);
+	}
+	catch (const std::runtime_error& e)
+	{
+		LogWarning(std::string("Could not save the settings: ") + e.what());
+	}
 }
 
 } // namespace
+
+FsNode FindTc(const FsNode& readRoot, const std::string& name)
+{
+	FsNode folder = readRoot.GetChild("TC");
+	FsNode tc = folder.GetChild(name);
+	FsNode config = tc.GetChild("tc.cfg");
+	if (config.Exists())
+		return tc;
+	std::string known;
+	for (const DirEntry& entry : folder.List())
+	{
+		if (!entry.isDir || !IsValidPathComponent(entry.name) || !folder.GetChild(entry.name).GetChild("tc.cfg").Exists())
+			continue;
+		known += (known.empty() ? "" : ", ") + entry.name;
+	}
+	throw std::runtime_error("No TC \"" + name + "\": could not read " + config.LookedForPaths() +
+	                         (known.empty() ? std::string("; there is no TC") : "; the TCs there are: " + known));
+}
 
 void LoadSessionSettings(AppFrontEnd& fe)
 {

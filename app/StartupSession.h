@@ -1,13 +1,22 @@
 #pragma once
 // Everything RunApplication does between parsing the command line and shutting SDL down.
 
+#include <string>
+
+#include "fs/FileSystem.h"
+
 class AppFrontEnd;
 
 // Gives the front end the main menu screen (unless it has one), with start-up's stock-file test.
 void InstallMainMenu(AppFrontEnd& fe);
 
+// The TC folder `name` under "TC" of the read root. Throws std::runtime_error naming where it
+// was looked for and the TCs there are when it has no tc.cfg.
+FsNode FindTc(const FsNode& readRoot, const std::string& name);
+
 // Loads "Setups"/"tovak.cfg" from the read root into a new settings object; a file that does not
-// load is kept as "tovak.cfg.bad" and defaults are written under the write root.
+// load is kept as "tovak.cfg.bad" (or the next free "tovak.cfg.bad.N") and defaults are written
+// under the write root.
 void LoadSessionSettings(AppFrontEnd& fe);
 
 // Parses the command line, starts SDL, builds the application object, loads settings and the

@@ -34,15 +34,31 @@ void WriteAll(const FsNode& node, const std::string& text)
 	writer->Close();
 }
 
-// Copies the unreadable settings file beside the new one; a failure is only reported.
+constexpr int kMaxKeptBadFiles = 1000;
+
+// The first name not yet taken: "tovak.cfg.bad", then "tovak.cfg.bad.1", "tovak.cfg.bad.2", ...
+FsNode FreeBadFileName(const FsNode& writeFolder)
+{
+	std::string base = std::string(kSettingsFile) + kBadSuffix;
+	for (int n = 0; n < kMaxKeptBadFiles; ++n)
+	{
+		FsNode node = writeFolder.GetChild(n == 0 ? base : base + "." + std::to_string(n));
+		if (!node.Exists())
+			return node;
+	}
+	throw std::runtime_error("too many kept copies (" + base + ".*) in " + writeFolder.GetPath());
+}
+
+// Copies the unreadable settings file beside the new one, never over an older copy; a failure
+// is only reported.
 void KeepBadFile(const FsNode& bad, const FsNode& writeFolder, const std::string& error)
 {
-	std::string keptAs = std::string(kSettingsFile) + kBadSuffix;
+	std::string keptAs;
 	try
 	{
 		auto reader = bad.ToReader();
 		std::string bytes = io::ReadWholeStream(*reader);
-		FsNode target = writeFolder.GetChild(keptAs);
+		FsNode target = FreeBadFileName(writeFolder);
 		WriteAll(target, bytes);
 		keptAs = target.GetPath();
 	}

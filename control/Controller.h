@@ -32,6 +32,8 @@ public:
     virtual void Draw(ScreenSurface& surface, bool spectator) = 0;
     // A match is under way (weapon selection or play).
     virtual bool IsRunning() = 0;
+    // The match has come to its end (not merely left for the menu): the statistics follow.
+    virtual bool MatchOver() { return !IsRunning(); }
     // The match can no longer be resumed from the menu.
     virtual void Deactivate() = 0;
     // The weapon selection is showing.

@@ -13,6 +13,7 @@ bool ControllerHost::KeyPressed(int) { return false; }
 void ControllerHost::ClearKeyPressed(int) {}
 bool ControllerHost::KeyHeld(int) { return false; }
 void ControllerHost::SetPendingMessage(const std::string&) {}
+void ControllerHost::ShowMatchNotice(const std::string&) {}
 std::shared_ptr<SoundPlayer> ControllerHost::ProgramSoundPlayer() { return nullptr; }
 void ControllerHost::PreparePalettes(Game&) {}
 void ControllerHost::DrawGame(Game&, ScreenSurface&, int, bool, bool) {}

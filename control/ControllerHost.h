@@ -30,6 +30,8 @@ public:
     virtual bool KeyHeld(int scancode);
     // A text for the next game play screen to show in an information box.
     virtual void SetPendingMessage(const std::string& text);
+    // A short text shown over the running match for a few seconds; the match goes on.
+    virtual void ShowMatchNotice(const std::string& text);
 
     // The program's sound player; null means the current global one.
     virtual std::shared_ptr<SoundPlayer> ProgramSoundPlayer();

@@ -48,6 +48,8 @@ std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& set
     return CurrentControllerHost().CreateAi(controller, worm, settings);
 }
 
+const char* const kReplayNotRecordedNotice = "Replay not recorded: cannot write Replays";
+
 std::string ReplayNamesText(const std::string& first, const std::string& second)
 {
     return " " + NamePart(first) + "-" + NamePart(second);
@@ -187,7 +189,7 @@ void LocalController::Draw(ScreenSurface& surface, bool spectator)
 
 void LocalController::SwapLevel(Level& level) { std::swap(game.level, level); }
 
-bool LocalController::StartRecording()
+void LocalController::StartRecording()
 {
     try {
         std::string name = ReplayFileName(game, std::time(nullptr));
@@ -195,13 +197,12 @@ bool LocalController::StartRecording()
             CurrentControllerHost().StartReplayRecording(name, game);
         if (writer)
             replayWriter = std::move(writer);
-        return true;
     } catch (const std::runtime_error& e) {
-        CurrentControllerHost().SetPendingMessage(std::string("Error starting replay recording: ") +
-                                                  e.what());
-        ending = true;
-        fade = 0;
-        return false;
+        // The recording is optional: the match is played without it.
+        LogWarning(std::string("Error starting replay recording: ") + e.what());
+        LogWarning("Replay recording off for this match");
+        replayWriter.reset();
+        CurrentControllerHost().ShowMatchNotice(kReplayNotRecordedNotice);
     }
 }
 
@@ -219,8 +220,8 @@ void LocalController::ChangeState(int next)
             if (w)
                 w->lives = game.settings->lives;
         }
-        if (game.settings->recordReplays && !StartRecording())
-            return;
+        if (game.settings->recordReplays)
+            StartRecording();
         game.StartGame();
     }
     if (next == ControllerStateGameOver && !ending) {

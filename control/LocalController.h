@@ -52,7 +52,8 @@ public:
     std::array<std::uint32_t, 2> unreadPresses{};
 
 private:
-    bool StartRecording();
+    // Starts recording into the replays folder; when that fails the match is played unrecorded.
+    void StartRecording();
     void SettleUnreadPresses();
     void RepeatHeldControls();
     void RunBots();
@@ -62,6 +63,9 @@ private:
 std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& settings);
 
 // " " + up to four letters and digits of each of the two names, joined by "-".
+// Shown over the match when its replay cannot be recorded.
+extern const char* const kReplayNotRecordedNotice;
+
 std::string ReplayNamesText(const std::string& first, const std::string& second);
 // "<local date and time> <names>.trp" for a recording started at `when`.
 std::string ReplayFileName(const Game& game, std::time_t when);

@@ -186,6 +186,9 @@ bool ReplayController::Process()
         for (int f = 0; f < frames; ++f) {
             if (state != ControllerStatePlaying && state != ControllerStateGameOver)
                 break;
+            // A finished fade ends the batch before its next frame, as the next tick would.
+            if (ending && fade < 1)
+                break;
             if (reader) {
                 try {
                     if (!reader->ReadFrame(prepare))
@@ -201,15 +204,15 @@ bool ReplayController::Process()
             }
             game->ProcessFrame();
             if (ending) {
-                if (fade < 1)
-                    break;
-                fade -= 1;
+                if (fade > 0)
+                    fade -= 1;
             } else if (fade < 33) {
                 fade += 1;
             }
+            // Seen after every frame, so the match ends on the same frame at every speed.
+            if (game->IsGameOver() && state != ControllerStateGameOver)
+                ChangeState(ControllerStateGameOver);
         }
-        if (game->IsGameOver() && state != ControllerStateGameOver)
-            ChangeState(ControllerStateGameOver);
     }
     CommonController::Process();
 

@@ -37,6 +37,8 @@ public:
     bool Process() override;
     void Draw(ScreenSurface& surface, bool spectator) override;
     bool IsRunning() override { return state == 1 || state == 2; }
+    // Over at the recorded game over, or when the file has been played to its end.
+    bool MatchOver() override { return state == 3 || (state == 2 && !reader); }
     void Deactivate() override {}
     bool InWeaponSelection() override { return false; }
     Level* CurrentLevel() override;

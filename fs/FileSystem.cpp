@@ -1,5 +1,7 @@
 #include "fs/FileSystem.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 FsNodeImp::~FsNodeImp() = default;
@@ -8,6 +10,17 @@ const std::string& FsNode::GetPath() const
 {
 	static const std::string empty;
 	return imp ? imp->GetPath() : empty;
+}
+
+std::string FsNode::LookedForPaths() const
+{
+	return imp ? imp->LookedForPaths() : std::string();
+}
+
+const std::string& FsNode::FoundPath() const
+{
+	static const std::string empty;
+	return imp ? imp->FoundPath() : empty;
 }
 
 std::vector<DirEntry> FsNode::List() const
@@ -31,19 +44,39 @@ std::unique_ptr<io::Writer> FsNode::TryToWriter() const
 	return imp ? imp->TryToWriter() : nullptr;
 }
 
+namespace
+{
+
+const char* const kNoUserFolder =
+	"there is no user folder (set HOME or XDG_DATA_HOME, or start with --config-root=DIR)";
+
+std::string FailureText(const char* what, const FsNodeImp* imp, int error)
+{
+	if (!imp)
+		return std::string(what) + ": " + kNoUserFolder;
+	std::string text = std::string(what) + " " + imp->LookedForPaths();
+	if (error != 0)
+		text += std::string(": ") + std::strerror(error);
+	return text;
+}
+
+} // namespace
+
 std::unique_ptr<io::Reader> FsNode::ToReader() const
 {
+	errno = 0;
 	auto r = TryToReader();
 	if (!r)
-		throw std::runtime_error("Could not read " + GetPath());
+		throw std::runtime_error(FailureText("Could not read", imp.get(), errno == ENOENT ? 0 : errno));
 	return r;
 }
 
 std::unique_ptr<io::Writer> FsNode::ToWriter() const
 {
+	errno = 0;
 	auto w = TryToWriter();
 	if (!w)
-		throw std::runtime_error("Could not write " + GetPath());
+		throw std::runtime_error(FailureText("Could not write", imp.get(), errno));
 	return w;
 }
 

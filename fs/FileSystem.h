@@ -24,6 +24,10 @@ class FsNodeImp
 public:
 	virtual ~FsNodeImp();
 	virtual const std::string& GetPath() const = 0;
+	// Every path where the node is looked for, for messages ("a or b" for a join).
+	virtual std::string LookedForPaths() const { return GetPath(); }
+	// The path of the layer the node exists in, for messages (GetPath names the first layer).
+	virtual const std::string& FoundPath() const { return GetPath(); }
 	// Children sorted and unique by name; a file or a missing folder lists nothing.
 	virtual std::vector<DirEntry> List() const = 0;
 	// Null means there is no such child (only zip nodes answer null).
@@ -44,13 +48,19 @@ public:
 	const std::shared_ptr<FsNodeImp>& GetImp() const { return imp; }
 
 	const std::string& GetPath() const;
+	// Every path where the node is looked for ("a or b" over layers), for messages.
+	std::string LookedForPaths() const;
+	// The path of the layer the node exists in, for messages; GetPath names the first layer.
+	const std::string& FoundPath() const;
 	std::vector<DirEntry> List() const;
 	// `name` is one path component; anything else (see IsValidPathComponent) raises
 	// std::runtime_error.
 	FsNode GetChild(const std::string& name) const;
 	std::unique_ptr<io::Reader> TryToReader() const;
 	std::unique_ptr<io::Writer> TryToWriter() const;
-	// As TryTo..., but raise std::runtime_error "Could not read "/"Could not write " + path.
+	// As TryTo..., but raise std::runtime_error "Could not read "/"Could not write " + every
+	// path looked at, with the system's reason when there is one. An empty handle (no user
+	// folder) says so.
 	std::unique_ptr<io::Reader> ToReader() const;
 	std::unique_ptr<io::Writer> ToWriter() const;
 	bool Exists() const;
@@ -91,6 +101,9 @@ public:
 	FsNodeJoin(std::shared_ptr<FsNodeImp> first, std::shared_ptr<FsNodeImp> second);
 
 	const std::string& GetPath() const override { return first->GetPath(); }
+	std::string LookedForPaths() const override;
+	// The layer the node exists in (the first when both or neither have it).
+	const std::string& FoundPath() const override;
 	std::vector<DirEntry> List() const override;
 	std::shared_ptr<FsNodeImp> GetChild(const std::string& name) const override;
 	std::unique_ptr<io::Reader> TryToReader() const override;

@@ -138,6 +138,18 @@ FsNodeJoin::FsNodeJoin(std::shared_ptr<FsNodeImp> firstIn, std::shared_ptr<FsNod
 		throw std::invalid_argument("FsNodeJoin needs two nodes");
 }
 
+const std::string& FsNodeJoin::FoundPath() const
+{
+	if (!first->Exists() && second->Exists())
+		return second->FoundPath();
+	return first->FoundPath();
+}
+
+std::string FsNodeJoin::LookedForPaths() const
+{
+	return first->LookedForPaths() + " or " + second->LookedForPaths();
+}
+
 std::vector<DirEntry> FsNodeJoin::List() const
 {
 	std::vector<DirEntry> all = first->List();

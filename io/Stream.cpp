@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -94,14 +95,23 @@ FileWriter::~FileWriter()
 	{
 		// A failure already raised by Write or Put was heard by the caller.
 		if (!wasFailed)
-			LogWarning("Could not write " + (targetPath.empty() ? std::string("file") : targetPath) + ": " + e.what());
+			LogWarning(e.what());
 	}
+}
+
+std::string FileWriter::FailureText(int error) const
+{
+	std::string text = targetPath.empty() ? std::string("write failed") : "Could not write " + targetPath;
+	if (error != 0)
+		text += std::string(": ") + std::strerror(error);
+	return text;
 }
 
 void FileWriter::Fail()
 {
+	int error = errno;
 	failed = true;
-	throw StreamError("write failed");
+	throw StreamError(FailureText(error));
 }
 
 void FileWriter::Write(const void* buffer, uint64_t n)
@@ -135,18 +145,27 @@ void FileWriter::Close()
 		std::fflush(f);
 		return;
 	}
+	errno = 0;
 	bool ok = std::fflush(f) == 0 && !std::ferror(f);
+	int error = errno;
 	ok = (std::fclose(f) == 0) && ok;
+	if (error == 0)
+		error = errno;
 	if (tempPath.empty())
 	{
 		if (!ok && !failed)
-			throw StreamError("write failed");
+			throw StreamError(FailureText(error));
 		return;
 	}
-	if (ok && !failed && os::ReplaceFile(tempPath, targetPath))
-		return;
+	if (ok && !failed)
+	{
+		errno = 0;
+		if (os::ReplaceFile(tempPath, targetPath))
+			return;
+		error = errno;
+	}
 	os::RemoveFile(tempPath);
-	throw StreamError("write failed");
+	throw StreamError(FailureText(error));
 }
 
 std::unique_ptr<FileWriter> OpenReplacingFileWriter(const std::string& path)

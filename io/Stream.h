@@ -87,6 +87,8 @@ public:
 
 private:
 	void Fail();
+	// "Could not write " + the target path (or "write failed" without one) and the reason.
+	std::string FailureText(int error) const;
 
 	FILE* file;
 	bool owns;

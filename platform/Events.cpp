@@ -31,7 +31,12 @@ bool Translate(const SDL_Event& e, Event& out) {
         case SDL_TEXTINPUT:
             out.type = EventType::TextInput;
             out.windowId = e.text.windowID;
-            std::strncpy(out.text, e.text.text, sizeof(out.text) - 1);
+            // Cut to the buffer, always terminated.
+            {
+                std::size_t n = strnlen(e.text.text, sizeof(out.text) - 1);
+                std::memcpy(out.text, e.text.text, n);
+                out.text[n] = '\0';
+            }
             return true;
         case SDL_WINDOWEVENT:
             out.windowId = e.window.windowID;

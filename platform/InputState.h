@@ -78,7 +78,7 @@ inline int FindGamepadSlot(const std::vector<GamepadState>& pads, int player,
 
 struct InputState {
     bool keyState[kKeyCount] = {};    // held; cleared on release and when a press is consumed
-    bool keyPressed[kKeyCount] = {};  // latched on key down until consumed, even if released
+    bool keyPressed[kKeyCount] = {};  // latched on key down until consumed or seen released
     std::unordered_map<std::uint32_t, bool> extraKeyState;  // bindings above 176
     std::vector<GamepadState> gamepads;
 
@@ -116,6 +116,28 @@ struct InputState {
         if (code == 0 || code >= static_cast<std::uint32_t>(kKeyCount)) return;
         keyState[code] = down;
         if (down) keyPressed[code] = true;
+    }
+
+    // After a frame's update has seen them: the press latches of keys, buttons and stick
+    // directions no longer held are dropped, so a press acts once, on the screen where it
+    // happened. A press released within the same frame was still seen once.
+    void DropReleasedLatches() {
+        for (int i = 0; i < kKeyCount; ++i)
+            if (!keyState[i]) keyPressed[i] = false;
+        for (auto& pad : gamepads) {
+            for (int i = 0; i < kGamepadButtons; ++i)
+                if (!pad.buttonHeld[i]) pad.buttonPressed[i] = false;
+            for (int i = 0; i < kGamepadAxisDirections; ++i)
+                if (!pad.axisHeld[i]) pad.axisPressed[i] = false;
+        }
+    }
+    // Every press latch, held or not: another screen or controller has taken over.
+    void ClearPressLatches() {
+        for (int i = 0; i < kKeyCount; ++i) keyPressed[i] = false;
+        for (auto& pad : gamepads) {
+            for (int i = 0; i < kGamepadButtons; ++i) pad.buttonPressed[i] = false;
+            for (int i = 0; i < kGamepadAxisDirections; ++i) pad.axisPressed[i] = false;
+        }
     }
 
     void ClearInput() {

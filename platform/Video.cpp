@@ -53,9 +53,11 @@ void SetWindowSize(Window* window, int width, int height) {
     if (window) SDL_SetWindowSize(W(window), width, height);
 }
 
-bool SetWindowIconFromFile(Window* window, const std::string& nativePath) {
-    if (!window) return false;
-    SDL_Surface* icon = IMG_Load(nativePath.c_str());
+bool SetWindowIconFromBytes(Window* window, const std::string& bytes) {
+    if (!window || bytes.empty()) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return false;
+    SDL_Surface* icon = IMG_Load_RW(rw, 1);
     if (!icon) return false;
     SDL_SetWindowIcon(W(window), icon);
     SDL_FreeSurface(icon);
@@ -74,6 +76,11 @@ void DestroyRenderer(Renderer* renderer) {
 
 void SetLogicalSize(Renderer* renderer, int width, int height) {
     if (renderer) SDL_RenderSetLogicalSize(R(renderer), width, height);
+}
+
+void GetLogicalSize(Renderer* renderer, int& width, int& height) {
+    width = height = 0;
+    if (renderer) SDL_RenderGetLogicalSize(R(renderer), &width, &height);
 }
 
 void RenderClear(Renderer* renderer) {
@@ -117,6 +124,22 @@ bool ReadPixels(Renderer* renderer, std::vector<std::uint32_t>& pixels, int& wid
     width = w;
     height = h;
     return true;
+}
+
+void GetOutputSize(Renderer* renderer, int& width, int& height) {
+    width = height = 0;
+    if (renderer) SDL_GetRendererOutputSize(R(renderer), &width, &height);
+}
+
+void SetRenderTarget(Renderer* renderer, Texture* texture) {
+    if (renderer) SDL_SetRenderTarget(R(renderer), T(texture));
+}
+
+Texture* CreateTargetTexture(Renderer* renderer, int width, int height) {
+    if (!renderer || width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(R(renderer), SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, width, height);
+    return reinterpret_cast<Texture*>(t);
 }
 
 Texture* CreateStreamingTexture(Renderer* renderer, int width, int height) {

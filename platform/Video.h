@@ -40,14 +40,16 @@ void SetWindowFullscreen(Window* window, bool on);
 bool IsWindowFullscreen(Window* window);
 void GetWindowSize(Window* window, int& width, int& height);
 void SetWindowSize(Window* window, int width, int height);
-// Loads an image file as the window icon; false (nothing changed) when it cannot be loaded.
-bool SetWindowIconFromFile(Window* window, const std::string& nativePath);
+// Decodes an image file's bytes as the window icon; false (nothing changed) when they are not
+// an image.
+bool SetWindowIconFromBytes(Window* window, const std::string& bytes);
 
 // Renderers. Destroying a renderer also destroys every texture made with it.
 Renderer* CreateRenderer(Window* window);
 void DestroyRenderer(Renderer* renderer);
 // Letterboxed logical presentation: the target is w x h, scaled into the window with bars.
 void SetLogicalSize(Renderer* renderer, int width, int height);
+void GetLogicalSize(Renderer* renderer, int& width, int& height);
 void RenderClear(Renderer* renderer);  // opaque black
 // `src` null: the whole texture; `dst` null: the whole target.
 void RenderTexture(Renderer* renderer, Texture* texture, const Rect* src, const FRect* dst);
@@ -55,8 +57,15 @@ void RenderPresent(Renderer* renderer);
 // The renderer's output in window pixels (ARGB), for checks and screenshots.
 bool ReadPixels(Renderer* renderer, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
-// Streaming textures.
+// The renderer's output size in window pixels.
+void GetOutputSize(Renderer* renderer, int& width, int& height);
+// Rendering goes into `texture` (a target texture) at scale 1; null: back to the window with
+// its logical presentation.
+void SetRenderTarget(Renderer* renderer, Texture* texture);
+
+// Streaming textures, and target textures the renderer draws into.
 Texture* CreateStreamingTexture(Renderer* renderer, int width, int height);
+Texture* CreateTargetTexture(Renderer* renderer, int width, int height);
 void DestroyTexture(Texture* texture);
 void SetTextureScaleMode(Texture* texture, ScaleMode mode);
 void SetTextureBlendMode(Texture* texture, BlendMode mode);

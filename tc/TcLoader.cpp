@@ -33,7 +33,11 @@ std::string ReadTextFile(const FsNode& node) {
 // Lenient loads through the TOML archive: a missing or mistyped key keeps the value.
 class TomlIn {
 public:
-    explicit TomlIn(const std::string& text) : ar(text) {}
+    // Invalid TOML is reported with the path of the file it came from.
+    TomlIn(const std::string& text, const std::string& path) try : ar(text) {
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
 
     template <class T>
     void Load(const char* key, T& value) {
@@ -407,8 +411,8 @@ void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vec
                F load) {
     const FsNode dir = root.GetChild(dirName);
     for (T& type : types) {
-        const std::string text = ReadTextFile(dir.GetChild(type.id + ".cfg"));
-        TomlIn in(text);
+        const FsNode file = dir.GetChild(type.id + ".cfg");
+        TomlIn in(ReadTextFile(file), file.FoundPath());
         load(in, common, type);
     }
 }
@@ -417,8 +421,8 @@ void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vec
 
 void LoadTc(Common& common, const FsNode& root) {
     {
-        const std::string text = ReadTextFile(root.GetChild("tc.cfg"));
-        TomlIn in(text);
+        const FsNode file = root.GetChild("tc.cfg");
+        TomlIn in(ReadTextFile(file), file.FoundPath());
         TcConfig cfg;
         ReadConfig(in, cfg);
         ApplyConfig(common, cfg);

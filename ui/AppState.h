@@ -32,6 +32,7 @@ struct Settings;
 
 constexpr std::uint16_t kFrontEndDefaultLanPort = 19532;  // the LAN port unless the command line gives one
 constexpr int kMaxTypedScancodes = 32;
+constexpr int kMatchNoticeFrames = 280;  // four seconds of frames
 
 class FrontEnd : public InputState {
 public:
@@ -78,6 +79,8 @@ public:
     std::string joinText;         // typed LAN address (host[:port]) or room code
     int pendingMenuAction = -1;   // main-menu action queued by another screen, -1 none
     std::string pendingNotice;    // shown in an information box by the next game play / LAN screen
+    std::string matchNotice;      // shown over the running match while matchNoticeFrames > 0
+    int matchNoticeFrames = 0;
     std::string lastReplayPath;
 
     // Scancodes of this frame's key-down events, in order (at most 32).

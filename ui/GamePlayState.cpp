@@ -8,12 +8,15 @@
 #include "game/Stats.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
+#include "render/Font.h"
 #include "render/ScreenSurface.h"
 #include "ui/ModalBox.h"
 #include "ui/RematchState.h"
 #include "ui/StatsScreen.h"
 
 namespace {
+
+constexpr int kNoticeColour = 7;
 
 bool SessionLost(const NetSession& session) {
     return session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed;
@@ -69,7 +72,9 @@ bool GamePlayState::Update() {
             return false;
         }
     }
+    if (frontEnd->matchNoticeFrames > 0) --frontEnd->matchNoticeFrames;
     if (controller && controller->Process()) return true;
+    frontEnd->matchNoticeFrames = 0;
 
     // The match is over.
     if (!frontEnd->pendingNotice.empty()) {
@@ -80,7 +85,10 @@ bool GamePlayState::Update() {
     }
     Game* stats = controller ? controller->StatsGame() : nullptr;
     auto* recorder = stats ? dynamic_cast<NormalStatsRecorder*>(stats->statsRecorder.get()) : nullptr;
-    if (recorder && recorder->frame > 0 && network.makeStats) {
+    // Statistics only for a match that is over; a match left with Escape goes back to the
+    // menu, from where it can be resumed.
+    bool over = controller && controller->MatchOver();
+    if (over && recorder && recorder->frame > 0 && network.makeStats) {
         bool networked = frontEnd->netSession != nullptr;
         if (networked && network.finishMatch) network.finishMatch(*frontEnd);
         if (auto next = network.makeStats(*frontEnd, *stats, networked)) {
@@ -108,6 +116,11 @@ void GamePlayState::Draw() {
     ScreenSurface& main = *frontEnd->screen320;
     main.Clear();
     if (controller) controller->Draw(main, false);
+    if (frontEnd->matchNoticeFrames > 0 && frontEnd->common) {
+        Font font(*frontEnd->common);
+        int w = font.TextWidth(frontEnd->matchNotice);
+        font.DrawLabel(main.bitmap, frontEnd->matchNotice, main.bitmap.width / 2 - w / 2 - 2, 2, kNoticeColour);
+    }
     // The weapon selection lays the spectator screen out at full size.
     frontEnd->UpdateSpectatorScreenSize(controller && controller->InWeaponSelection());
     ScreenSurface& spectator = *frontEnd->screen640;

@@ -450,6 +450,10 @@ void StatsState::Draw()
 	const Common& common = game->common ? *game->common : *fe.common;
 	surface.palette = common.classicPalette;
 	surface.UpdatePalette();
+	// The match fades out before this screen; the figures are shown at full brightness.
+	surface.fade = 32;
+	if (fe.screen640)
+		fe.screen640->fade = 32;
 	Bitmap& screen = surface.bitmap;
 	screen.CopyFrom(background);
 	screen.colours = surface.palette32;

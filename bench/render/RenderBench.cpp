@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include <SDL.h>
+
 #include "app/FrontEnd.h"
+#include "platform/Video.h"
 #include "render/ViewportDraw.h"
 #include "tests/render/DrawTestTc.h"
 
@@ -91,5 +94,79 @@ void BM_CopyScaledFaded640To1080(benchmark::State& state) {
     state.SetLabel(fade >= 32 ? "unfaded" : "faded");
 }
 BENCHMARK(BM_CopyScaledFaded640To1080)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// A 1920x1080 window with SDL's software renderer on the dummy video driver.
+struct Window1080 {
+    platform::Window* window = nullptr;
+    platform::Renderer* renderer = nullptr;
+    Window1080() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        window = platform::CreateWindow("bench", 1920, 1080, false);
+        renderer = platform::CreateRenderer(window);
+        platform::SetLogicalSize(renderer, 1920, 1080);
+    }
+    ~Window1080() {
+        platform::DestroyRenderer(renderer);
+        platform::DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void Screen640(ScreenSurface& screen, int fade) {
+    screen.Resize(640, 400);
+    for (auto& p : screen.bitmap.pixels) p = 0xFF336699u;
+    screen.fade = fade;
+}
+
+// The game's own work per presented frame at 1920x1080, as it was: the 640x400 screen scaled
+// and faded into a window-sized staging image, and all of it uploaded.
+void BM_PresentWork1080WindowSized(benchmark::State& state) {
+    Window1080 w;
+    ScreenSurface screen;
+    Screen640(screen, static_cast<int>(state.range(0)));
+    platform::Texture* texture = platform::CreateStreamingTexture(w.renderer, 1920, 1080);
+    std::vector<uint32_t> staging(1920 * 1080);
+    ScaleFit fit = IntegerScaleFit(1920, 1080, 640, 400);
+    for (auto _ : state) {
+        CopyScaledFaded(screen.bitmap.pixels.data(), 640, 400, screen.bitmap.pitch,
+                        staging.data() + fit.y * 1920 + fit.x, 1920 * 4, fit.scale, screen.fade);
+        platform::UpdateTexture(texture, nullptr, staging.data(), 1920 * 4);
+        benchmark::DoNotOptimize(staging.data());
+    }
+    state.SetLabel(state.range(0) >= 32 ? "unfaded" : "faded");
+}
+BENCHMARK(BM_PresentWork1080WindowSized)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// The game's own work per presented frame at 1920x1080 now: the screen uploaded at its own
+// size (faded first when it is dark), for the renderer to scale.
+void BM_PresentWork1080ScreenSized(benchmark::State& state) {
+    Window1080 w;
+    ScreenSurface screen;
+    Screen640(screen, static_cast<int>(state.range(0)));
+    FramePicture frame;
+    std::vector<uint32_t> faded;
+    for (auto _ : state) {
+        UploadFramePicture(w.renderer, frame, screen, faded);
+        benchmark::DoNotOptimize(faded.data());
+    }
+    state.SetLabel(state.range(0) >= 32 ? "unfaded" : "faded");
+}
+BENCHMARK(BM_PresentWork1080ScreenSized)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// A whole present at 1920x1080 through the front end, SDL's software scaling included (a GPU
+// renderer does that part itself).
+void BM_PresentSurface1080WithSoftwareRenderer(benchmark::State& state) {
+    Window1080 w;
+    AppFrontEnd fe{FrontEndHooks{}};
+    ScreenSurface screen;
+    Screen640(screen, static_cast<int>(state.range(0)));
+    platform::Texture* canvas = platform::CreateTargetTexture(w.renderer, 1920, 1080);
+    FramePicture frame;
+    for (auto _ : state) fe.PresentSurface(w.renderer, canvas, frame, screen);
+    state.SetLabel(state.range(0) >= 32 ? "unfaded" : "faded");
+}
+BENCHMARK(BM_PresentSurface1080WithSoftwareRenderer)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace

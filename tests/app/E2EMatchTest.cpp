@@ -21,6 +21,7 @@
 #include "game/Worm.h"
 #include "platform/Events.h"
 #include "platform/InputKeys.h"
+#include "platform/Video.h"
 #include "render/ScreenSurface.h"
 #include "ui/GamePlayState.h"
 #include "ui/MainMenu.h"
@@ -57,12 +58,36 @@ struct Script {
         phaseFrame = 0;
     }
 
-    // The statistics screen follows a match (the only other screen on these roads); Return
-    // leaves it.
-    void LeaveStats(AppState* top) {
-        if (!top || dynamic_cast<GamePlayState*>(top) || dynamic_cast<MainMenuState*>(top)) return;
+    // The statistics screen follows a match (the only other screen on these roads): what the
+    // main window shows is checked once it is up, then Return leaves it.
+    int statsFrames = 0;
+    std::vector<bool> statsShownBright;  // one per statistics screen seen
+    void LeaveStats(AppFrontEnd& fe, AppState* top) {
+        if (!top || dynamic_cast<GamePlayState*>(top) || dynamic_cast<MainMenuState*>(top)) {
+            statsFrames = 0;
+            return;
+        }
         sawStats = true;
-        if (phaseFrame % 30 == 0) Tap(40);
+        ++statsFrames;
+        if (statsFrames == 3) statsShownBright.push_back(PresentedAtFullBrightness(fe));
+        if (statsFrames >= 5 && statsFrames % 30 == 5) Tap(40);
+    }
+
+    // The main window's pixels as presented are the 320x200 screen at scale 2, unfaded, and the
+    // screen holds the statistics' text (colour 7 of its palette).
+    static bool PresentedAtFullBrightness(AppFrontEnd& fe) {
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        const ScreenSurface& s = *fe.screen320;
+        if (!platform::ReadPixels(fe.mainRenderer, px, w, h) || w != 640 || h != 400) return false;
+        int text = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                std::uint32_t screen = s.bitmap.pixels[static_cast<std::size_t>(y * s.bitmap.pitch + x)];
+                if (px[static_cast<std::size_t>(2 * y * w + 2 * x)] != screen) return false;
+                text += screen == s.palette32[7];
+            }
+        return text > 200;
     }
 
     void operator()(AppFrontEnd& fe) {
@@ -141,7 +166,7 @@ struct Script {
                 break;
             }
             case Phase::BackToMenu:
-                LeaveStats(top);
+                LeaveStats(fe, top);
                 if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
                     sawSecondMenu = true;
                     Tap(60);  // F3: the replays
@@ -164,7 +189,7 @@ struct Script {
                 }
                 break;
             case Phase::AfterReplay:
-                LeaveStats(top);
+                LeaveStats(fe, top);
                 if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {
                     platform::Event quit;
                     quit.type = platform::EventType::Quit;
@@ -236,6 +261,8 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_TRUE(script.sawReplay) << "frames " << script.frame;
     EXPECT_TRUE(script.sawReplayEnd) << "frames " << script.frame;
     EXPECT_EQ(script.phase, Phase::Done);
+    // After the match and after its replay, the statistics are shown at full brightness.
+    EXPECT_EQ(script.statsShownBright, (std::vector<bool>{true, true}));
     if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
     Settings saved;

@@ -4,10 +4,15 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
+#include "fs/FileSystem.h"
 #include "platform/Events.h"
 #include "platform/Video.h"
 
@@ -133,9 +138,10 @@ TEST_F(WindowFixture, CreatesTheMainWindowWithDoubleSizeTexture) {
     ASSERT_NE(fe->mainWindow, nullptr);
     ASSERT_NE(fe->mainRenderer, nullptr);
     ASSERT_NE(fe->mainTexture, nullptr);
-    ASSERT_NE(fe->mainStaging, nullptr);
-    EXPECT_EQ(platform::SurfaceWidth(fe->mainStaging), 640);
-    EXPECT_EQ(platform::SurfaceHeight(fe->mainStaging), 400);
+    int tw = 0, th = 0;
+    platform::GetTextureSize(fe->mainTexture, tw, th);
+    EXPECT_EQ(tw, 640);
+    EXPECT_EQ(th, 400);
     EXPECT_EQ(fe->spectatorWindowHandle, nullptr);
     const char* title = SDL_GetWindowTitle(SDL_GetWindowFromID(platform::GetWindowId(fe->mainWindow)));
     EXPECT_EQ(std::string(title).rfind("Tovak ", 0), 0u);
@@ -161,6 +167,93 @@ TEST_F(WindowFixture, PresentsScaledAndFaded) {
     }
 }
 
+// The presentation as it was: the screen scaled by a whole factor and faded in software into
+// a staging image of the logical size, uploaded whole, and drawn over the whole window.
+std::vector<std::uint32_t> PresentedTheOldWay(platform::Renderer* renderer, int lw, int lh, platform::ScaleMode mode,
+                                              const ScreenSurface& screen, int& w, int& h) {
+    platform::Texture* texture = platform::CreateStreamingTexture(renderer, lw, lh);
+    platform::SetTextureScaleMode(texture, mode);
+    std::vector<std::uint32_t> staging(static_cast<std::size_t>(lw * lh), 0u);
+    ScaleFit fit = IntegerScaleFit(lw, lh, screen.requestedWidth, screen.requestedHeight);
+    if (fit.scale > 0)
+        CopyScaledFaded(screen.bitmap.pixels.data(), screen.requestedWidth, screen.requestedHeight,
+                        screen.bitmap.pitch, staging.data() + fit.y * lw + fit.x, lw * 4, fit.scale, screen.fade);
+    platform::UpdateTexture(texture, nullptr, staging.data(), lw * 4);
+    platform::RenderClear(renderer);
+    platform::RenderTexture(renderer, texture, nullptr, nullptr);
+    platform::RenderPresent(renderer);
+    std::vector<std::uint32_t> px;
+    platform::ReadPixels(renderer, px, w, h);
+    platform::DestroyTexture(texture);
+    return px;
+}
+
+void FillPattern(ScreenSurface& s, std::uint32_t seed) {
+    for (auto& p : s.bitmap.pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        p = 0xFF000000u | (seed >> 8);
+    }
+}
+
+TEST_F(WindowFixture, ScaledByTheRendererShowsTheSamePixelsAsBefore) {
+    struct Case {
+        int windowW, windowH;
+        bool large;  // the 640x400 screen, else the 320x200 one
+        int fade;
+    };
+    const Case cases[] = {
+        {640, 400, false, 32}, {640, 400, false, 16}, {640, 400, true, 32},  {640, 400, true, 3},
+        {1920, 1080, false, 32}, {1920, 1080, true, 32}, {1920, 1080, true, 20}, {1000, 700, false, 0},
+        {1001, 401, false, 31},
+    };
+    SDL_Window* win = SDL_GetWindowFromID(platform::GetWindowId(fe->mainWindow));
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(win, c.windowW, c.windowH);
+        PumpSdl();
+        ScreenSurface& screen = c.large ? *fe->screen640 : *fe->screen320;
+        FillPattern(screen, static_cast<std::uint32_t>(c.windowW + c.fade));
+        screen.fade = c.fade;
+        fe->currentScreen = &screen;
+        fe->Flip();
+        int w = 0, h = 0;
+        auto now = Read(fe->mainRenderer, w, h);
+        ASSERT_EQ(w, c.windowW);
+        ASSERT_EQ(h, c.windowH);
+        int ow = 0, oh = 0;
+        auto before = PresentedTheOldWay(fe->mainRenderer, 640, 400, platform::ScaleMode::Linear, screen, ow, oh);
+        ASSERT_EQ(ow, w);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != before[i];
+        EXPECT_EQ(differ, 0u) << c.windowW << "x" << c.windowH << (c.large ? " large" : " small") << " fade " << c.fade;
+    }
+}
+
+TEST_F(WindowFixture, SpectatorWindowShowsTheSamePixelsAsBefore) {
+    fe->settings->spectatorWindow = true;
+    fe->settings->maxSpectatorRenderHeight = 300;  // rendered at 480x300, scaled to the window
+    fe->CreateWindows();
+    SDL_Window* win = SDL_GetWindowFromID(platform::GetWindowId(fe->spectatorWindowHandle));
+    SDL_SetWindowSize(win, 800, 500);
+    PumpSdl();
+    int lw = 0, lh = 0;
+    platform::GetTextureSize(fe->spectatorCanvas, lw, lh);
+    ASSERT_EQ(lh, 300);
+    fe->screen640->Resize(320, 200);
+    for (int fade : {32, 12}) {
+        FillPattern(*fe->screen640, static_cast<std::uint32_t>(fade));
+        fe->screen640->fade = fade;
+        fe->Flip();
+        int w = 0, h = 0;
+        auto now = Read(fe->spectatorRenderer, w, h);
+        int ow = 0, oh = 0;
+        auto before = PresentedTheOldWay(fe->spectatorRenderer, lw, lh, platform::ScaleMode::Nearest, *fe->screen640, ow, oh);
+        ASSERT_EQ(now.size(), before.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != before[i];
+        EXPECT_EQ(differ, 0u) << "fade " << fade;
+    }
+}
+
 TEST_F(WindowFixture, WiderWindowShowsLetterboxBars) {
     SDL_Window* win = SDL_GetWindowFromID(platform::GetWindowId(fe->mainWindow));
     SDL_SetWindowSize(win, 800, 400);
@@ -180,7 +273,9 @@ TEST_F(WindowFixture, WiderWindowShowsLetterboxBars) {
 
 TEST_F(WindowFixture, LargeScreenInSmallTextureStaysBlack) {
     fe->SetDoubleSize(false);
-    EXPECT_EQ(platform::SurfaceWidth(fe->mainStaging), 320);
+    int tw = 0, th = 0;
+    platform::GetTextureSize(fe->mainTexture, tw, th);
+    EXPECT_EQ(tw, 320);
     Fill(*fe->screen640, 0xFFFFFFFFu);
     fe->screen640->fade = 32;
     fe->currentScreen = fe->screen640;
@@ -213,8 +308,10 @@ TEST_F(WindowFixture, EachWindowClearsOnItsOwnScaleChange) {
     fe->settings->spectatorWindow = true;
     fe->settings->maxSpectatorRenderHeight = 0;
     fe->CreateWindows();
-    ASSERT_NE(fe->spectatorStaging, nullptr);
-    ASSERT_EQ(platform::SurfaceWidth(fe->spectatorStaging), 640);
+    ASSERT_NE(fe->spectatorCanvas, nullptr);
+    int tw = 0, th = 0;
+    platform::GetTextureSize(fe->spectatorCanvas, tw, th);
+    ASSERT_EQ(tw, 640);
     Fill(*fe->screen320, 0xFF0000FFu);
     fe->screen320->fade = 32;
     // The spectator window first shows a full 640x400 picture at scale 1 ...
@@ -240,7 +337,9 @@ TEST_F(WindowFixture, ResizeEventRecreatesTheTextures) {
     e.height = 500;
     fe->ProcessEvent(e, nullptr);
     ASSERT_NE(fe->mainTexture, nullptr);
-    EXPECT_EQ(platform::SurfaceWidth(fe->mainStaging), 640);
+    int tw = 0, th = 0;
+    platform::GetTextureSize(fe->mainTexture, tw, th);
+    EXPECT_EQ(tw, 640);  // the texture follows the double size, not the window
     fe->Flip();
 }
 
@@ -333,6 +432,34 @@ TEST_F(WindowFixture, SpectatorLevelLayerUnderTheOverlay) {
     // A frame without a level picture falls back to the plain presentation.
     fe->Flip();
     EXPECT_FALSE(fe->spectatorPartialUpload);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's read root when the user folder is new: an empty user folder over the data
+// folder. The icons come from the data layer through the nodes.
+TEST_F(WindowFixture, IconsComeFromTheDataLayerUnderAnEmptyUserFolder) {
+    char pattern[] = "/tmp/tovak-icons-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string user = pattern;
+    fe.reset();
+    fe = std::make_unique<AppFrontEnd>(FrontEndHooks{});
+    fe->settings = std::make_shared<Settings>();
+    fe->settings->spectatorWindow = true;
+    fe->settings->fullscreen = false;
+    fe->readRoot = FsNode(JoinNodes(NodeFromNativePath(user).GetImp(), NodeFromNativePath(TOVAK_DATA_DIR).GetImp()));
+    fe->screen320->Resize(320, 200);
+    fe->screen640->Resize(640, 400);
+    fe->CreateWindows();
+    EXPECT_TRUE(fe->mainIconSet);
+    EXPECT_TRUE(fe->spectatorIconSet);
+    // A file that is not an image is skipped.
+    std::filesystem::create_directories(user + "/Resources");
+    std::ofstream(user + "/Resources/icon.png") << "not a picture";
+    EXPECT_FALSE(fe->SetIcon(fe->mainWindow, "icon.png"));
+    std::filesystem::remove_all(user);
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(Roots, UserOverDataFromEnvironment)
 	EXPECT_TRUE(std::filesystem::is_directory(dir / "home")) << "parents of the user folder are created";
 	EXPECT_EQ(cmd.writeRoot.GetPath(), user);
 	EXPECT_EQ(cmd.readRoot.GetPath(), user);   // a join reports its first side
+	EXPECT_EQ(cmd.readRoot.FoundPath(), dir / "share/data");  // the user folder is not made yet
 	EXPECT_EQ(ReadNode(cmd.readRoot.GetChild("Setups").GetChild("tovak.cfg")), "data");
 	EXPECT_TRUE(cmd.readRoot.GetChild("TC").GetChild("quarndell").GetChild("tc.cfg").Exists());
 
@@ -218,8 +219,8 @@ TEST_F(Roots, FailedStartShowsTheErrorAndExitsWithOne)
 		std::vector<std::string> extra;
 		std::string error;
 	} const cases[] = {
-		{{}, "Could not read " + root + "/TC/quarndell/tc.cfg"},
-		{{"missingtc", "second"}, "Could not read " + root + "/TC/missingtc/tc.cfg"},
+		{{}, "No TC \"quarndell\": could not read " + root + "/TC/quarndell/tc.cfg; there is no TC"},
+		{{"missingtc", "second"}, "No TC \"missingtc\": could not read " + root + "/TC/missingtc/tc.cfg; there is no TC"},
 		{{"../escape"}, "Invalid name: \"../escape\""},
 	};
 	for (const Case& c : cases)

@@ -446,14 +446,24 @@ TEST(SettingsFiles, StartupKeepsABrokenFileAsBad)
 	std::string out = CaptureStdout([&] { loaded = LoadStartupSettings(s, readRoot, user.Node()); });
 	EXPECT_FALSE(loaded);
 	ExpectSame(s, Settings());
-	EXPECT_EQ(user.Read("Setups/tovak.cfg.bad"), broken);
+	// An older kept copy is never overwritten: the new one takes the next free name.
+	EXPECT_EQ(user.Read("Setups/tovak.cfg.bad"), "older");
+	EXPECT_EQ(user.Read("Setups/tovak.cfg.bad.1"), broken);
 	EXPECT_NE(out.find("WARNING: "), std::string::npos);
-	EXPECT_NE(out.find("tovak.cfg"), std::string::npos);
+	EXPECT_NE(out.find("tovak.cfg.bad.1"), std::string::npos) << out;
 	EXPECT_NE(out.find("TOML parse error: "), std::string::npos);
 	// The defaults were written and load again.
 	Settings again = Changed();
 	EXPECT_TRUE(LoadStartupSettings(again, readRoot, user.Node()));
 	ExpectSame(again, Settings());
+
+	// A second damaged file at a later start is kept beside both.
+	const std::string second = "lives = [\n";
+	user.Write("Setups/tovak.cfg", second);
+	CaptureStdout([&] { EXPECT_FALSE(LoadStartupSettings(s, readRoot, user.Node())); });
+	EXPECT_EQ(user.Read("Setups/tovak.cfg.bad"), "older");
+	EXPECT_EQ(user.Read("Setups/tovak.cfg.bad.1"), broken);
+	EXPECT_EQ(user.Read("Setups/tovak.cfg.bad.2"), second);
 }
 
 TEST(SettingsFiles, StartupWithoutFileWritesDefaultsQuietly)

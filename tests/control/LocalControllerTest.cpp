@@ -45,6 +45,7 @@ public:
     std::map<int, bool> latched;
     std::map<int, bool> held;
     std::string message;
+    std::string notice;
     std::vector<int> aiOrder;
     std::vector<std::string> replayNames;
     bool failReplay = false;
@@ -56,6 +57,7 @@ public:
     void ClearKeyPressed(int sc) override { latched[sc] = false; }
     bool KeyHeld(int sc) override { return held[sc]; }
     void SetPendingMessage(const std::string& text) override { message = text; }
+    void ShowMatchNotice(const std::string& text) override { notice = text; }
     void PreparePalettes(Game&) override { ++palettes; }
     std::shared_ptr<WormAI> CreateAi(int, Worm&, const Settings&) override
     {
@@ -361,18 +363,23 @@ TEST_F(ControllerTest, ReplayRecordingHooks)
     EXPECT_EQ(host.detects, 1);
 }
 
-TEST_F(ControllerTest, ReplayThatCannotStartEndsTheController)
+TEST_F(ControllerTest, ReplayThatCannotStartLeavesTheMatchUnrecorded)
 {
     settings->recordReplays = true;
     host.failReplay = true;
     auto lc = Make();
     lc->Focus();
+    testing::internal::CaptureStdout();
     lc->ChangeState(ControllerStatePlaying);
-    EXPECT_EQ(lc->state, ControllerStateWeaponSelection);
-    EXPECT_EQ(host.message.rfind("Error starting replay recording: Could not write Replays/", 0), 0u)
-        << host.message;
-    EXPECT_TRUE(lc->ending);
-    EXPECT_FALSE(lc->Process());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lc->state, ControllerStatePlaying);
+    EXPECT_FALSE(lc->ending);
+    EXPECT_EQ(host.message, "");  // nothing that would end the match
+    EXPECT_EQ(host.notice, kReplayNotRecordedNotice);
+    EXPECT_NE(out.find("WARNING: Error starting replay recording: Could not write Replays/"), std::string::npos) << out;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(lc->Process());
+    EXPECT_EQ(host.frames, 0);
 }
 
 TEST_F(ControllerTest, ReplayFrameErrorStopsRecordingOnly)

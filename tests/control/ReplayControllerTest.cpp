@@ -12,7 +12,9 @@
 #include "control/ControllerHost.h"
 #include "control/LocalController.h"
 #include "fs/FileSystem.h"
+#include "game/Rules.h"
 #include "game/SpectatorViewport.h"
+#include "game/Stats.h"
 #include "game/Worm.h"
 #include "io/Strings.h"
 #include "tc/Common.h"
@@ -265,6 +267,83 @@ TEST_F(ReplayControllerTest, BundledTcPlaysBackUnderEveryMode)
         }
         EXPECT_EQ(played, recorded);
     }
+}
+
+// A match on the bundled TC between two worms of one life and one health point, firing at
+// random until one dies, played back at 1x, 8x and 512x: the game over is seen on the same
+// frame, so playback ends on the same frame with the same statistics at every speed.
+TEST_F(ReplayControllerTest, GameOverEndsOnTheSameFrameAtEverySpeed)
+{
+    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
+    auto common = std::make_shared<Common>();
+    LoadTc(*common, NodeFromNativePath(dir));
+    auto settings = std::make_shared<Settings>();
+    settings->gameMode = GMKillEmAll;
+    settings->lives = 1;
+    for (auto& ws : settings->worms)
+        ws->health = 1;
+    Game game(common, settings, std::make_shared<NullSoundPlayer>(), false, 91u);
+    game.level.GenerateRandom(*common, *settings, game.rand);
+    for (int i = 0; i < 2; ++i) {
+        auto w = std::make_shared<Worm>(settings->worms[size_t(i)], i);
+        w->InitWeapons(game);
+        w->lives = settings->lives;
+        game.AddWorm(w);
+    }
+    game.ResetWorms();
+    Bytes file;
+    int gameOverFrame = -1;
+    {
+        ReplayWriter writer(std::make_unique<VectorWriter>(&file));
+        writer.WriteHeader(game);
+        game.StartGame();
+        std::mt19937 keys(5u);
+        // On past the game over, as the recording controller does during its fade.
+        for (int f = 0; f < 20000 && (gameOverFrame < 0 || game.frameCount < gameOverFrame + 400); ++f) {
+            if (f % 12 == 0)
+                for (auto& w : game.worms)
+                    w->controlStates = keys() & 0x5f;
+            writer.WriteFrame();
+            game.ProcessFrame();
+            if (gameOverFrame < 0 && game.IsGameOver())
+                gameOverFrame = game.frameCount;
+        }
+    }
+    ASSERT_GT(gameOverFrame, 0) << "nobody died";
+
+    struct End {
+        int32_t frame;
+        uint32_t checksum;
+        uint32_t finalFrame;
+        int lives[2];
+        int damage[2];
+    };
+    std::vector<End> ends;
+    for (uint16_t speed : {uint16_t(1), uint16_t(8), uint16_t(512)}) {
+        SCOPED_TRACE(speed);
+        auto rc = Open(file, common);
+        rc->Focus();
+        ASSERT_EQ(rc->state, ControllerStatePlaying) << host.message;
+        rc->speed = speed;
+        PlayOut(*rc);
+        EXPECT_EQ(rc->state, ControllerStateGameOver);
+        auto* stats = dynamic_cast<NormalStatsRecorder*>(rc->game->statsRecorder.get());
+        ASSERT_NE(stats, nullptr);
+        ends.push_back({rc->game->frameCount, rc->game->ComputeChecksum(), stats->finalFrame,
+                        {stats->worms[0].finalLives, stats->worms[1].finalLives},
+                        {stats->worms[0].damageReceived, stats->worms[1].damageReceived}});
+    }
+    for (const End& e : ends) {
+        EXPECT_EQ(e.frame, ends[0].frame);
+        EXPECT_EQ(e.checksum, ends[0].checksum);
+        EXPECT_EQ(e.finalFrame, ends[0].finalFrame);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(e.lives[k], ends[0].lives[k]);
+            EXPECT_EQ(e.damage[k], ends[0].damage[k]);
+        }
+    }
+    // The game-over fade plays 180 more frames, as the live match did.
+    EXPECT_EQ(ends[0].frame, gameOverFrame + 180);
 }
 
 TEST_F(ReplayControllerTest, RestartReturnsToTheFirstFrameWithItsSettings)

@@ -116,8 +116,10 @@ TEST(FsNode, EmptyNodeIsSafe)
 	EXPECT_TRUE(empty.GetChild("x").IsEmpty());
 	EXPECT_EQ(empty.GetPath(), "");
 	EXPECT_FALSE(empty.TryToReader());
-	EXPECT_EQ(ErrorOf([&] { empty.ToReader(); }), "Could not read ");
-	EXPECT_EQ(ErrorOf([&] { empty.ToWriter(); }), "Could not write ");
+	// An empty handle is what the program has without a user folder.
+	const std::string why = ": there is no user folder (set HOME or XDG_DATA_HOME, or start with --config-root=DIR)";
+	EXPECT_EQ(ErrorOf([&] { empty.ToReader(); }), "Could not read" + why);
+	EXPECT_EQ(ErrorOf([&] { empty.ToWriter(); }), "Could not write" + why);
 }
 
 TEST(NativeNodes, PathsFromNativeText)
@@ -220,6 +222,19 @@ TEST(JoinNodes, UserCopyWinsAndListingsMerge)
 	EXPECT_EQ(JoinNodes(nullptr, nullptr), nullptr);
 }
 
+TEST(JoinNodes, FailuresNameEveryLayerAndTheReason)
+{
+	TempDir dir;
+	dir.Write("user/Replays", "a file where a folder should be");
+	dir.MakeDir("data");
+	FsNode root(JoinNodes(NodeFromNativePath(dir / "user").GetImp(), NodeFromNativePath(dir / "data").GetImp()));
+	FsNode missing = root.GetChild("TC").GetChild("x").GetChild("tc.cfg");
+	EXPECT_EQ(ErrorOf([&] { missing.ToReader(); }),
+	          "Could not read " + dir / "user/TC/x/tc.cfg" + " or " + dir / "data/TC/x/tc.cfg");
+	FsNode blocked = NodeFromNativePath(dir / "user").GetChild("Replays").GetChild("a.trp");
+	EXPECT_EQ(ErrorOf([&] { blocked.ToWriter(); }), "Could not write " + dir / "user/Replays/a.trp" + ": Not a directory");
+}
+
 TEST(ZipNodes, ArchiveBesideOrInPlaceOfFolder)
 {
 	TempDir dir;
@@ -235,6 +250,7 @@ TEST(ZipNodes, ArchiveBesideOrInPlaceOfFolder)
 	FsNode small = foo.GetChild("sprites").GetChild("small.tga");
 	EXPECT_EQ(ReadNode(small), std::string("\x01\x02\x00\x03", 4));
 	EXPECT_EQ(small.GetPath(), dir / "TC/foo/sprites/small.tga");
+	EXPECT_EQ(small.FoundPath(), dir / "TC/foo.zip/sprites/small.tga");  // the layer that has it
 	EXPECT_FALSE(foo.GetChild("sprites").TryToReader());
 	EXPECT_FALSE(foo.GetChild("missing").Exists());
 

@@ -189,7 +189,7 @@ TEST(FileWriter, ReportsImmediateFailures)
 	}
 	catch (const io::StreamError& e)
 	{
-		EXPECT_STREQ(e.what(), "write failed");
+		EXPECT_STREQ(e.what(), "write failed: No space left on device");
 	}
 	EXPECT_THROW(w.Write("abc", 3), io::StreamError);
 }

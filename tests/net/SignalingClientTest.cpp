@@ -61,8 +61,8 @@ public:
 };
 
 Bytes WithCode(std::uint8_t type, const char* code = "ABCDEF") {
-    Bytes b{type};
-    b.insert(b.end(), code, code + 6);
+    Bytes b(code, code + 6);
+    b.insert(b.begin(), type);
     return b;
 }
 

@@ -13,6 +13,7 @@
 #include "io/Stream.h"
 #include "tc/Common.h"
 #include "tc/TcAssets.h"
+#include "tests/io/TempDir.h"
 
 using namespace tctest;
 
@@ -276,8 +277,7 @@ TEST(TcLoader, MissingFilesAndBadSyntax) {
     {
         Fixture f;
         f.SetFile("sobjects/o3.cfg", "animDelay = [");  // not TOML
-        Common c;
-        EXPECT_THROW(LoadTc(c, f.Root()), cereal::TomlParseError);
+        EXPECT_EQ(LoadError(f.Root()).rfind("sobjects/o3.cfg: TOML parse error: ", 0), 0u) << LoadError(f.Root());
     }
     {
         // A missing sound only silences its slot.
@@ -646,3 +646,42 @@ TEST(CommonModel, MixerCopyInterpolatesAndDoublesTheRate) {
     ConvertSamplesForMixer(silent);
     EXPECT_EQ(silent.playback, (std::vector<int16_t>{1, 2}));
 }
+
+namespace {
+
+// The bundled TC under a data folder, joined under an empty user folder as the program reads
+// it: every message names the real file, in the layer where it was looked for or found.
+TEST(TcLoader, MessagesNameTheRealPathInEveryLayer) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* file;       // below the TC folder
+        bool remove;            // else the file becomes broken TOML
+        std::string expect;     // "%u" and "%d" stand for the user and the data TC folder
+    };
+    const Case cases[] = {
+        {"tc.cfg missing", "tc.cfg", true, "Could not read %u/tc.cfg or %d/tc.cfg"},
+        {"weapon missing", "weapons/bazooka.cfg", true, "Could not read %u/weapons/bazooka.cfg or %d/weapons/bazooka.cfg"},
+        {"sprite missing", "sprites/large.tga", true, "Could not read %u/sprites/large.tga or %d/sprites/large.tga"},
+        {"tc.cfg broken", "tc.cfg", false, "%d/tc.cfg: TOML parse error: "},
+        {"weapon broken", "weapons/bazooka.cfg", false, "%d/weapons/bazooka.cfg: TOML parse error: "},
+    };
+    for (const Case& c : cases) {
+        TempDir user, data;
+        data.MakeDir("TC/quarndell");
+        fs::copy(fs::path(TOVAK_DATA_DIR) / "TC" / "quarndell", data / "TC/quarndell", fs::copy_options::recursive);
+        if (c.remove) fs::remove(data / ("TC/quarndell/" + std::string(c.file)));
+        else data.Write("TC/quarndell/" + std::string(c.file), "name = [\n");
+        FsNode root = FsNode(JoinNodes(NodeFromNativePath(user.Path()).GetImp(), NodeFromNativePath(data.Path()).GetImp()))
+                          .GetChild("TC")
+                          .GetChild("quarndell");
+        std::string expect = c.expect;
+        for (auto [mark, path] : {std::pair{"%u", user / "TC/quarndell"}, {"%d", data / "TC/quarndell"}})
+            for (std::size_t at; (at = expect.find(mark)) != std::string::npos;) expect.replace(at, 2, path);
+        std::string error = LoadError(root);
+        if (c.remove) EXPECT_EQ(error, expect) << c.name;
+        else EXPECT_EQ(error.rfind(expect, 0), 0u) << c.name << ": " << error;
+    }
+}
+
+}  // namespace

@@ -34,7 +34,7 @@ public:
                              surface.bitmap.pixels.back() == cleared);
         if (!surface.bitmap.pixels.empty()) surface.bitmap.pixels[0] = 0xFFABCDEFu;
     }
-    bool IsRunning() override { return true; }
+    bool IsRunning() override { return !over; }
     void Deactivate() override { ++deactivated; }
     bool InWeaponSelection() override { return weaponSelection; }
     Level* CurrentLevel() override { return nullptr; }
@@ -47,6 +47,7 @@ public:
     int endAfter = 3;  // Process answers true this many times minus one
     int ticks = 0, focused = 0, unfocused = 0;
     bool weaponSelection = false;
+    bool over = true;  // the match ended, rather than being left for the menu
     std::vector<int> drawn;
     std::vector<bool> sawCleared;
     std::vector<std::pair<int, bool>> keys;
@@ -179,16 +180,19 @@ TEST_F(FinishedMatch, StatisticsFollowOnlyARecordedMatch) {
         bool network;
         std::vector<std::string> calls;
         bool replaced;
+        bool over = true;
     };
     const Case cases[] = {
         {"local match", 10, false, {"stats"}, true},
         {"network match finishes the session first", 10, true, {"finish", "stats net"}, true},
         {"nothing recorded: straight back to the menu", 0, false, {}, false},
+        {"left with Escape: back to the menu, no statistics", 10, false, {}, false, false},
     };
     for (const Case& c : cases) {
         calls.clear();
         fe.pendingState.reset();
         ctl->ticks = 0;
+        ctl->over = c.over;
         Finish(c.frames, false);
         fe.netSession = c.network ? SomeSession()
                                   : nullptr;

@@ -407,8 +407,8 @@ struct FakeSignaling {
         enet_socket_send(sock.socket, &to, &buf, 1);
     }
     Bytes WithCode(std::uint8_t type) const {
-        Bytes b{type};
-        b.insert(b.end(), code.begin(), code.end());
+        Bytes b(code.begin(), code.end());
+        b.insert(b.begin(), type);
         return b;
     }
     void Pump() {
