@@ -442,6 +442,21 @@ bool Level::FindFreeArea(Rand& rand, int32_t w, int32_t h, int32_t& outX, int32_
     return candidates > 0;
 }
 
+namespace {
+
+// SetPixel for an index known to be inside the level.
+inline void SetPixelIndex(Level& level, size_t index, uint8_t colour, const Common& common)
+{
+    level.data[index] = colour;
+    level.materials[index] = common.materials[colour];
+    if (!level.displayValid.empty())
+        level.displayValid[index] = 0;
+    if (level.dirtyTracking)
+        level.MarkDirty(int32_t(index));
+}
+
+}  // namespace
+
 void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture, int x, int y)
 {
     if (texture < 0 || texture >= 9)
@@ -451,35 +466,36 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     const uint8_t* shape = LargeSprite(common, t.mFrame);
     if (!shape)
         return;
-    for (int sy = 0; sy < 16; ++sy) {
-        int ly = y + sy;
-        if (ly < 0 || ly >= level.height - 1)
-            continue;
-        for (int sx = 0; sx < 16; ++sx) {
-            int lx = x + sx;
-            if (lx < 0 || lx >= level.width)
+    const int sx1 = std::max(0, -x), sx2 = std::min(16, level.width - x);
+    const int sy1 = std::max(0, -y), sy2 = std::min(16, level.height - 1 - y);
+    const size_t width = size_t(level.width);
+    for (int sy = sy1; sy < sy2; ++sy) {
+        const int ly = y + sy;
+        const uint8_t* shapeRow = shape + sy * 16;
+        const uint8_t* pictureRow = picture ? picture + (ly % 16) * 16 : nullptr;
+        const size_t row = size_t(ly) * width;
+        for (int sx = sx1; sx < sx2; ++sx) {
+            const uint8_t m = shapeRow[sx];
+            if (m != 1 && m != 2 && m != 6 && m != 10)
                 continue;
-            uint8_t m = shape[sy * 16 + sx];
-            uint8_t mat = level.Mat(lx, ly);
-            uint8_t tex = picture ? picture[(ly % 16) * 16 + (lx % 16)] : 0;
+            const int lx = x + sx;
+            const size_t index = row + size_t(lx);
+            const uint8_t mat = level.materials[index];
             if (t.nDrawBack) {
                 if (m == 1) {
                     if (mat & MaterialDirt2)
-                        level.SetPixel(lx, ly, 2, common);
+                        SetPixelIndex(level, index, 2, common);
                     else if (mat & MaterialDirt)
-                        level.SetPixel(lx, ly, 1, common);
+                        SetPixelIndex(level, index, 1, common);
                 } else if (m == 6) {
                     if (mat & MaterialDirtMask)
-                        level.SetPixel(lx, ly, tex, common);
+                        SetPixelIndex(level, index, pictureRow ? pictureRow[lx % 16] : 0, common);
                 }
-            } else {
-                if (m == 1 || m == 2) {
-                    if (mat & MaterialBackground)
-                        level.SetPixel(lx, ly, m, common);
-                } else if (m == 6 || m == 10) {
-                    if (mat & MaterialBackground)
-                        level.SetPixel(lx, ly, tex, common);
-                }
+            } else if (mat & MaterialBackground) {
+                if (m == 1 || m == 2)
+                    SetPixelIndex(level, index, m, common);
+                else
+                    SetPixelIndex(level, index, pictureRow ? pictureRow[lx % 16] : 0, common);
             }
         }
     }
@@ -523,14 +539,20 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     rect.y1 = std::max(rect.y1, 3);
     rect.x2 = std::min(rect.x2, level.width - 3);
     rect.y2 = std::min(rect.y2, level.height);
+    const size_t width = size_t(level.width);
+    // Rows top to bottom and each row left to right, reading what earlier pixels wrote.
     for (int y = rect.y1; y < rect.y2; ++y) {
+        const size_t row = size_t(y) * width, upperRow = size_t(y - 3) * width + 3;
         for (int x = rect.x1; x < rect.x2; ++x) {
-            uint8_t upper = level.Mat(x + 3, y - 3);
-            uint8_t c = level.Pixel(x, y);
-            if ((level.Mat(x, y) & MaterialSeeShadow) && (upper & MaterialSolidMask))
-                level.SetPixel(x, y, uint8_t(c + 4), common);
-            else if (c >= 164 && c <= 167 && !(upper & MaterialSolidMask))
-                level.SetPixel(x, y, uint8_t(c - 4), common);
+            const size_t index = row + size_t(x);
+            const bool underSolid = (level.materials[upperRow + size_t(x)] & MaterialSolidMask) != 0;
+            const uint8_t c = level.data[index];
+            if (underSolid) {
+                if (level.materials[index] & MaterialSeeShadow)
+                    SetPixelIndex(level, index, uint8_t(c + 4), common);
+            } else if (c >= 164 && c <= 167) {
+                SetPixelIndex(level, index, uint8_t(c - 4), common);
+            }
         }
     }
 }

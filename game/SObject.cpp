@@ -124,17 +124,26 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             HurtSound(game, w);
         }
 
-        // Weapon objects: pushed, and blown up in a chain.
+        // Weapon objects: pushed, and blown up in a chain. Candidates come from the index in
+        // slot order; after a chained blow-up they are taken again from the slots still ahead,
+        // so every slot is tested as it is when the scan reaches it.
         int32_t g = t.blowAway / 3;
-        for (size_t i = 0; i < kMaxWObjects; ++i) {
+        const int64_t px1 = int64_t(x) - r + 1, px2 = int64_t(x) + r - 1;
+        const int64_t py1 = int64_t(y) - r + 1, py2 = int64_t(y) + r - 1;
+        auto near = game.wobjects.InPixels(px1, px2, py1, py2);
+        for (size_t i; game.wobjects.PopLowest(near, i);) {
             WObject& o = game.wobjects.slots[i];
             if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
                 continue;
             PushObject(o, x, y, r, g);
-            if (o.type->chainExplosion)
+            if (o.type->chainExplosion) {
                 o.BlowUp(game, owner);
+                near = game.wobjects.InPixels(px1, px2, py1, py2);
+                game.wobjects.DropThrough(near, i);
+            }
         }
-        for (size_t i = 0; i < kMaxNObjects; ++i) {
+        auto nearN = game.nobjects.InPixels(px1, px2, py1, py2);
+        for (size_t i; game.nobjects.PopLowest(nearN, i);) {
             NObject& o = game.nobjects.slots[i];
             if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
                 continue;
@@ -164,7 +173,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         DirtEffectAt(game, t.dirtEffect, x, y);
 
     // Bonuses in range go off at once.
-    for (size_t i = 0; i < kMaxBonuses; ++i) {
+    for (size_t i = 0; i < kMaxBonuses && game.bonuses.count > 0; ++i) {
         BonusObject& b = game.bonuses.slots[i];
         if (!b.used || !InRange(b, x, y, r))
             continue;
