@@ -442,21 +442,6 @@ bool Level::FindFreeArea(Rand& rand, int32_t w, int32_t h, int32_t& outX, int32_
     return candidates > 0;
 }
 
-namespace {
-
-// SetPixel for an index known to be inside the level.
-inline void SetPixelIndex(Level& level, size_t index, uint8_t colour, const Common& common)
-{
-    level.data[index] = colour;
-    level.materials[index] = common.materials[colour];
-    if (!level.displayValid.empty())
-        level.displayValid[index] = 0;
-    if (level.dirtyTracking)
-        level.MarkDirty(int32_t(index));
-}
-
-}  // namespace
-
 void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture, int x, int y)
 {
     if (texture < 0 || texture >= 9)
@@ -469,10 +454,24 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     const int sx1 = std::max(0, -x), sx2 = std::min(16, level.width - x);
     const int sy1 = std::max(0, -y), sy2 = std::min(16, level.height - 1 - y);
     const size_t width = size_t(level.width);
+    uint8_t* const data = level.data.data();
+    uint8_t* const materials = level.materials.data();
+    uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
+    const bool tracking = level.dirtyTracking;
+    const uint8_t* const materialOf = common.materials;
+    auto set = [&](size_t index, uint8_t colour) {
+        data[index] = colour;
+        materials[index] = materialOf[colour];
+        if (shown)
+            shown[index] = 0;
+        if (tracking)
+            level.MarkDirty(int32_t(index));
+    };
+    const bool drawBack = t.nDrawBack;
     for (int sy = sy1; sy < sy2; ++sy) {
         const int ly = y + sy;
-        const uint8_t* shapeRow = shape + sy * 16;
-        const uint8_t* pictureRow = picture ? picture + (ly % 16) * 16 : nullptr;
+        const uint8_t* const shapeRow = shape + sy * 16;
+        const uint8_t* const pictureRow = picture ? picture + (ly % 16) * 16 : nullptr;
         const size_t row = size_t(ly) * width;
         for (int sx = sx1; sx < sx2; ++sx) {
             const uint8_t m = shapeRow[sx];
@@ -480,22 +479,20 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
                 continue;
             const int lx = x + sx;
             const size_t index = row + size_t(lx);
-            const uint8_t mat = level.materials[index];
-            if (t.nDrawBack) {
+            const uint8_t mat = materials[index];
+            const uint8_t tex = pictureRow ? pictureRow[lx % 16] : 0;
+            if (drawBack) {
                 if (m == 1) {
                     if (mat & MaterialDirt2)
-                        SetPixelIndex(level, index, 2, common);
+                        set(index, 2);
                     else if (mat & MaterialDirt)
-                        SetPixelIndex(level, index, 1, common);
+                        set(index, 1);
                 } else if (m == 6) {
                     if (mat & MaterialDirtMask)
-                        SetPixelIndex(level, index, pictureRow ? pictureRow[lx % 16] : 0, common);
+                        set(index, tex);
                 }
             } else if (mat & MaterialBackground) {
-                if (m == 1 || m == 2)
-                    SetPixelIndex(level, index, m, common);
-                else
-                    SetPixelIndex(level, index, pictureRow ? pictureRow[lx % 16] : 0, common);
+                set(index, m == 1 || m == 2 ? m : tex);
             }
         }
     }
@@ -539,20 +536,47 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     rect.y1 = std::max(rect.y1, 3);
     rect.x2 = std::min(rect.x2, level.width - 3);
     rect.y2 = std::min(rect.y2, level.height);
+    // Rows top to bottom. A pixel reads its own colour and material and the material three rows
+    // up, and writes only itself, so the pixels of one row are independent of each other.
+    const int x1 = rect.x1, x2 = rect.x2, y1 = rect.y1, y2 = rect.y2;
     const size_t width = size_t(level.width);
-    // Rows top to bottom and each row left to right, reading what earlier pixels wrote.
-    for (int y = rect.y1; y < rect.y2; ++y) {
-        const size_t row = size_t(y) * width, upperRow = size_t(y - 3) * width + 3;
-        for (int x = rect.x1; x < rect.x2; ++x) {
-            const size_t index = row + size_t(x);
-            const bool underSolid = (level.materials[upperRow + size_t(x)] & MaterialSolidMask) != 0;
-            const uint8_t c = level.data[index];
-            if (underSolid) {
-                if (level.materials[index] & MaterialSeeShadow)
-                    SetPixelIndex(level, index, uint8_t(c + 4), common);
-            } else if (c >= 164 && c <= 167) {
-                SetPixelIndex(level, index, uint8_t(c - 4), common);
+    uint8_t* const data = level.data.data();
+    uint8_t* const materials = level.materials.data();
+    uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
+    const bool tracking = level.dirtyTracking;
+    const uint8_t* const materialOf = common.materials;
+    for (int y = y1; y < y2; ++y) {
+        uint8_t* const colours = data + size_t(y) * width;
+        uint8_t* const own = materials + size_t(y) * width;
+        const uint8_t* const upper = materials + size_t(y - 3) * width + 3;
+        if (!shown && !tracking) {
+            // Nothing else to note per pixel: unchanged pixels are written back as they are.
+            for (int x = x1; x < x2; ++x) {
+                const uint8_t c = colours[x], m = own[x];
+                const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
+                const bool darken = underSolid & ((m & MaterialSeeShadow) != 0);
+                const bool lighten = !underSolid & (uint8_t(c - 164) < 4);
+                const uint8_t n = uint8_t(c + (darken ? 4 : 0) - (lighten ? 4 : 0));
+                colours[x] = n;
+                own[x] = (darken | lighten) ? materialOf[n] : m;
             }
+            continue;
+        }
+        for (int x = x1; x < x2; ++x) {
+            const uint8_t c = colours[x];
+            const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
+            const bool darken = underSolid && (own[x] & MaterialSeeShadow);
+            const bool lighten = !underSolid && uint8_t(c - 164) < 4;
+            if (!(darken | lighten))
+                continue;
+            const uint8_t n = uint8_t(darken ? c + 4 : c - 4);
+            colours[x] = n;
+            own[x] = materialOf[n];
+            const size_t index = size_t(y) * width + size_t(x);
+            if (shown)
+                shown[index] = 0;
+            if (tracking)
+                level.MarkDirty(int32_t(index));
         }
     }
 }

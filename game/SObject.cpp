@@ -156,8 +156,9 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             int x1 = std::max(0, x - m), x2 = std::min(level.width, x + m + 1);
             int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
             for (int py = y1; py < y2; ++py) {
+                const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
                 for (int px = x1; px < x2; ++px) {
-                    if (!(level.Mat(px, py) & MaterialDirtMask))
+                    if (!(materials[px] & MaterialDirtMask))
                         continue;
                     if (game.rand() < (1u << 29)) {
                         uint32_t u = game.rand();
