@@ -1,6 +1,7 @@
 // The frame step under the heaviest load the pools allow: 600 weapon objects, 700 explosions,
 // 600 other objects, the particle list full, and optionally a chain of 99 bonuses that set each
-// other off within the frame. Every iteration starts from the same prepared state.
+// other off within the frame. Every iteration starts from the same prepared state. Then the
+// same for pools filled to a share, and frames of a match whose pools are kept full.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -125,8 +126,37 @@ void BM_FrameCostPerObject(benchmark::State& state)
         benchmark::Counter(live * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Frames of a running match whose pools are topped up to full before every frame (outside the
+// timing); every 64 frames it starts again from the same state, so the level is not dug away.
+void BM_FullPoolsKeptFull(benchmark::State& state)
+{
+    static std::shared_ptr<Common> common = LoadBundledTc();
+    if (!common) {
+        state.SkipWithError("no bundled TC");
+        return;
+    }
+    auto m = StartedMatch(std::make_shared<Common>(*common), kParticles);
+    const Game& base = *m->game;
+    Game work(base);
+    std::mt19937 place;
+    size_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frame % 64 == 0) {
+            work = base;
+            work.DetachCopy(true);
+            place.seed(7);
+        }
+        TopUpPools(work, place, PoolLoad{}, frame++);
+        state.ResumeTiming();
+        work.ProcessFrame();
+        benchmark::DoNotOptimize(work.level.data.data());
+    }
+}
+
 BENCHMARK(BM_FullPoolsFrameTestTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPoolsFrameBundledTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameCostPerObject)->ArgName("percent")->DenseRange(10, 100, 15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullPoolsKeptFull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
