@@ -1,6 +1,7 @@
 #include "game/SObject.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "config/Settings.h"
 #include "game/Bonus.h"
@@ -155,12 +156,19 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             int m = r / 2;
             int x1 = std::max(0, x - m), x2 = std::min(level.width, x + m + 1);
             int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
+            // Creating objects leaves the level alone, so each row's dirt pixels can be picked
+            // out first, 64 at a time.
             for (int py = y1; py < y2; ++py) {
                 const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
-                for (int px = x1; px < x2; ++px) {
-                    if (!(materials[px] & MaterialDirtMask))
-                        continue;
-                    if (game.rand() < (1u << 29)) {
+                for (int cx = x1; cx < x2; cx += 64) {
+                    const int n = std::min(64, x2 - cx);
+                    uint64_t dirt = 0;
+                    for (int k = 0; k < n; ++k)
+                        dirt |= uint64_t((materials[cx + k] & MaterialDirtMask) != 0) << k;
+                    for (; dirt; dirt &= dirt - 1) {
+                        if (game.rand() >= (1u << 29))
+                            continue;
+                        const int px = cx + std::countr_zero(dirt);
                         uint32_t u = game.rand();
                         NObject::CreateDirected(common.nobjects[2], game, static_cast<int>(u >> 25), IVec2{},
                                                 IVec2{px << 16, py << 16}, level.Pixel(px, py), owner, weapon);
