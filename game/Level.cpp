@@ -1,10 +1,14 @@
 #include "game/Level.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "config/Settings.h"
 #include "game/Rand.h"
@@ -468,15 +472,14 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
             level.MarkDirty(int32_t(index));
     };
     const bool drawBack = t.nDrawBack;
+    // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
     for (int sy = sy1; sy < sy2; ++sy) {
         const int ly = y + sy;
         const uint8_t* const shapeRow = shape + sy * 16;
         const uint8_t* const pictureRow = picture ? picture + (ly % 16) * 16 : nullptr;
         const size_t row = size_t(ly) * width;
-        for (int sx = sx1; sx < sx2; ++sx) {
+        auto paint = [&](int sx) {
             const uint8_t m = shapeRow[sx];
-            if (m != 1 && m != 2 && m != 6 && m != 10)
-                continue;
             const int lx = x + sx;
             const size_t index = row + size_t(lx);
             const uint8_t mat = materials[index];
@@ -491,10 +494,31 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
                     if (mat & MaterialDirtMask)
                         set(index, tex);
                 }
-            } else if (mat & MaterialBackground) {
+            } else if ((m == 1 || m == 2 || m == 6 || m == 10) && (mat & MaterialBackground)) {
                 set(index, m == 1 || m == 2 ? m : tex);
             }
+        };
+#if defined(__SSE2__)
+        if (sx1 == 0 && sx2 == 16) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shapeRow));
+            const __m128i mat = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materials + row + size_t(x)));
+            auto is = [&](char v) { return _mm_cmpeq_epi8(m, _mm_set1_epi8(v)); };
+            __m128i kinds, wanted;
+            if (drawBack) {
+                kinds = _mm_or_si128(is(1), is(6));
+                wanted = _mm_set1_epi8(MaterialDirtMask);
+            } else {
+                kinds = _mm_or_si128(_mm_or_si128(is(1), is(2)), _mm_or_si128(is(6), is(10)));
+                wanted = _mm_set1_epi8(MaterialBackground);
+            }
+            const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(mat, wanted), _mm_setzero_si128());
+            for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_andnot_si128(none, kinds))); bits; bits &= bits - 1)
+                paint(std::countr_zero(bits));
+            continue;
         }
+#endif
+        for (int sx = sx1; sx < sx2; ++sx)
+            paint(sx);
     }
 }
 
@@ -545,38 +569,46 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
     const bool tracking = level.dirtyTracking;
     const uint8_t* const materialOf = common.materials;
+    auto change = [&](uint8_t* colours, uint8_t* own, int y, int x, bool darken) {
+        const uint8_t c = uint8_t(darken ? colours[x] + 4 : colours[x] - 4);
+        colours[x] = c;
+        own[x] = materialOf[c];
+        const size_t index = size_t(y) * width + size_t(x);
+        if (shown)
+            shown[index] = 0;
+        if (tracking)
+            level.MarkDirty(int32_t(index));
+    };
     for (int y = y1; y < y2; ++y) {
         uint8_t* const colours = data + size_t(y) * width;
         uint8_t* const own = materials + size_t(y) * width;
         const uint8_t* const upper = materials + size_t(y - 3) * width + 3;
-        if (!shown && !tracking) {
-            // Nothing else to note per pixel: unchanged pixels are written back as they are.
-            for (int x = x1; x < x2; ++x) {
-                const uint8_t c = colours[x], m = own[x];
-                const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
-                const bool darken = underSolid & ((m & MaterialSeeShadow) != 0);
-                const bool lighten = !underSolid & (uint8_t(c - 164) < 4);
-                const uint8_t n = uint8_t(c + (darken ? 4 : 0) - (lighten ? 4 : 0));
-                colours[x] = n;
-                own[x] = (darken | lighten) ? materialOf[n] : m;
+        int x = x1;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: which darken and which lighten, then the few that change.
+        const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+        const __m128i solidMask = _mm_set1_epi8(MaterialSolidMask), seeMask = _mm_set1_epi8(MaterialSeeShadow);
+        const __m128i first = _mm_set1_epi8(char(164)), span = _mm_set1_epi8(3);
+        for (; x + 16 <= x2; x += 16) {
+            const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
+            const __m128i open = _mm_cmpeq_epi8(_mm_and_si128(up, solidMask), zero);
+            const __m128i noSee = _mm_cmpeq_epi8(_mm_and_si128(m, seeMask), zero);
+            const __m128i darken = _mm_andnot_si128(open, _mm_xor_si128(noSee, ones));
+            const __m128i t = _mm_sub_epi8(c, first);
+            const __m128i lighten = _mm_and_si128(open, _mm_cmpeq_epi8(_mm_min_epu8(t, span), t));
+            const unsigned d = unsigned(_mm_movemask_epi8(darken));
+            for (unsigned bits = d | unsigned(_mm_movemask_epi8(lighten)); bits; bits &= bits - 1) {
+                const int k = std::countr_zero(bits);
+                change(colours, own, y, x + k, (d >> k) & 1);
             }
-            continue;
         }
-        for (int x = x1; x < x2; ++x) {
-            const uint8_t c = colours[x];
+#endif
+        for (; x < x2; ++x) {
             const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
-            const bool darken = underSolid && (own[x] & MaterialSeeShadow);
-            const bool lighten = !underSolid && uint8_t(c - 164) < 4;
-            if (!(darken | lighten))
-                continue;
-            const uint8_t n = uint8_t(darken ? c + 4 : c - 4);
-            colours[x] = n;
-            own[x] = materialOf[n];
-            const size_t index = size_t(y) * width + size_t(x);
-            if (shown)
-                shown[index] = 0;
-            if (tracking)
-                level.MarkDirty(int32_t(index));
+            if (underSolid ? (own[x] & MaterialSeeShadow) != 0 : uint8_t(colours[x] - 164) < 4)
+                change(colours, own, y, x, underSolid);
         }
     }
 }
