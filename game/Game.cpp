@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include <cassert>
 #include <ctime>
 
 #include "config/Settings.h"
@@ -113,6 +114,8 @@ void MoveBanner(Viewport& view, bool show)
 
 void Game::ProcessFrame()
 {
+    // Objects whose records were written directly need a Reindex before the frame.
+    assert(wobjects.IndexMatches() && nobjects.IndexMatches());
     statsRecorder->BeginFrame(*this);
 
     if (screenFlash > 0)
@@ -175,6 +178,7 @@ void Game::ProcessFrame()
         worm->prevControlStates = worm->controlStates;
 
     statsRecorder->EndFrame(*this);
+    assert(wobjects.IndexMatches() && nobjects.IndexMatches());
 }
 
 void Game::PreparePalettes(SourcePalettes& palettes) const

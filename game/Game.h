@@ -14,6 +14,7 @@
 #include "game/BObject.h"
 #include "game/Bonus.h"
 #include "game/Level.h"
+#include "game/ObjectGrid.h"
 #include "game/NObject.h"
 #include "game/ObjectPool.h"
 #include "game/Rand.h"
@@ -63,9 +64,11 @@ public:
     std::vector<std::shared_ptr<Viewport>> spectatorViewports;
     std::vector<std::shared_ptr<Worm>> worms;  // a worm's index is its place here
     ObjectPool<BonusObject, kMaxBonuses> bonuses;
-    ObjectPool<WObject, kMaxWObjects> wobjects;
+    // Weapon and other objects are also filed by position (ObjectGrid.h): code that writes
+    // their x or y calls Place, or Reindex after writing records directly.
+    IndexedPool<WObject, kMaxWObjects> wobjects;
     ObjectPool<SObject, kMaxSObjects> sobjects;
-    ObjectPool<NObject, kMaxNObjects> nobjects;
+    IndexedPool<NObject, kMaxNObjects> nobjects;
     uint64_t particleCapacity = 1;
     std::vector<BObject> particles;  // size particleCapacity; the first particleCount live
     uint64_t particleCount = 0;

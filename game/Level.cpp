@@ -1,10 +1,14 @@
 #include "game/Level.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "config/Settings.h"
 #include "game/Rand.h"
@@ -451,37 +455,70 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     const uint8_t* shape = LargeSprite(common, t.mFrame);
     if (!shape)
         return;
-    for (int sy = 0; sy < 16; ++sy) {
-        int ly = y + sy;
-        if (ly < 0 || ly >= level.height - 1)
-            continue;
-        for (int sx = 0; sx < 16; ++sx) {
-            int lx = x + sx;
-            if (lx < 0 || lx >= level.width)
-                continue;
-            uint8_t m = shape[sy * 16 + sx];
-            uint8_t mat = level.Mat(lx, ly);
-            uint8_t tex = picture ? picture[(ly % 16) * 16 + (lx % 16)] : 0;
-            if (t.nDrawBack) {
+    const int sx1 = std::max(0, -x), sx2 = std::min(16, level.width - x);
+    const int sy1 = std::max(0, -y), sy2 = std::min(16, level.height - 1 - y);
+    const size_t width = size_t(level.width);
+    uint8_t* const data = level.data.data();
+    uint8_t* const materials = level.materials.data();
+    uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
+    const bool tracking = level.dirtyTracking;
+    const uint8_t* const materialOf = common.materials;
+    auto set = [&](size_t index, uint8_t colour) {
+        data[index] = colour;
+        materials[index] = materialOf[colour];
+        if (shown)
+            shown[index] = 0;
+        if (tracking)
+            level.MarkDirty(int32_t(index));
+    };
+    const bool drawBack = t.nDrawBack;
+    // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
+    for (int sy = sy1; sy < sy2; ++sy) {
+        const int ly = y + sy;
+        const uint8_t* const shapeRow = shape + sy * 16;
+        const uint8_t* const pictureRow = picture ? picture + (ly % 16) * 16 : nullptr;
+        const size_t row = size_t(ly) * width;
+        auto paint = [&](int sx) {
+            const uint8_t m = shapeRow[sx];
+            const int lx = x + sx;
+            const size_t index = row + size_t(lx);
+            const uint8_t mat = materials[index];
+            const uint8_t tex = pictureRow ? pictureRow[lx % 16] : 0;
+            if (drawBack) {
                 if (m == 1) {
                     if (mat & MaterialDirt2)
-                        level.SetPixel(lx, ly, 2, common);
+                        set(index, 2);
                     else if (mat & MaterialDirt)
-                        level.SetPixel(lx, ly, 1, common);
+                        set(index, 1);
                 } else if (m == 6) {
                     if (mat & MaterialDirtMask)
-                        level.SetPixel(lx, ly, tex, common);
+                        set(index, tex);
                 }
-            } else {
-                if (m == 1 || m == 2) {
-                    if (mat & MaterialBackground)
-                        level.SetPixel(lx, ly, m, common);
-                } else if (m == 6 || m == 10) {
-                    if (mat & MaterialBackground)
-                        level.SetPixel(lx, ly, tex, common);
-                }
+            } else if ((m == 1 || m == 2 || m == 6 || m == 10) && (mat & MaterialBackground)) {
+                set(index, m == 1 || m == 2 ? m : tex);
             }
+        };
+#if defined(__SSE2__)
+        if (sx1 == 0 && sx2 == 16) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shapeRow));
+            const __m128i mat = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materials + row + size_t(x)));
+            auto is = [&](char v) { return _mm_cmpeq_epi8(m, _mm_set1_epi8(v)); };
+            __m128i kinds, wanted;
+            if (drawBack) {
+                kinds = _mm_or_si128(is(1), is(6));
+                wanted = _mm_set1_epi8(MaterialDirtMask);
+            } else {
+                kinds = _mm_or_si128(_mm_or_si128(is(1), is(2)), _mm_or_si128(is(6), is(10)));
+                wanted = _mm_set1_epi8(MaterialBackground);
+            }
+            const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(mat, wanted), _mm_setzero_si128());
+            for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_andnot_si128(none, kinds))); bits; bits &= bits - 1)
+                paint(std::countr_zero(bits));
+            continue;
         }
+#endif
+        for (int sx = sx1; sx < sx2; ++sx)
+            paint(sx);
     }
 }
 
@@ -523,14 +560,55 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     rect.y1 = std::max(rect.y1, 3);
     rect.x2 = std::min(rect.x2, level.width - 3);
     rect.y2 = std::min(rect.y2, level.height);
-    for (int y = rect.y1; y < rect.y2; ++y) {
-        for (int x = rect.x1; x < rect.x2; ++x) {
-            uint8_t upper = level.Mat(x + 3, y - 3);
-            uint8_t c = level.Pixel(x, y);
-            if ((level.Mat(x, y) & MaterialSeeShadow) && (upper & MaterialSolidMask))
-                level.SetPixel(x, y, uint8_t(c + 4), common);
-            else if (c >= 164 && c <= 167 && !(upper & MaterialSolidMask))
-                level.SetPixel(x, y, uint8_t(c - 4), common);
+    // Rows top to bottom. A pixel reads its own colour and material and the material three rows
+    // up, and writes only itself, so the pixels of one row are independent of each other.
+    const int x1 = rect.x1, x2 = rect.x2, y1 = rect.y1, y2 = rect.y2;
+    const size_t width = size_t(level.width);
+    uint8_t* const data = level.data.data();
+    uint8_t* const materials = level.materials.data();
+    uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
+    const bool tracking = level.dirtyTracking;
+    const uint8_t* const materialOf = common.materials;
+    auto change = [&](uint8_t* colours, uint8_t* own, int y, int x, bool darken) {
+        const uint8_t c = uint8_t(darken ? colours[x] + 4 : colours[x] - 4);
+        colours[x] = c;
+        own[x] = materialOf[c];
+        const size_t index = size_t(y) * width + size_t(x);
+        if (shown)
+            shown[index] = 0;
+        if (tracking)
+            level.MarkDirty(int32_t(index));
+    };
+    for (int y = y1; y < y2; ++y) {
+        uint8_t* const colours = data + size_t(y) * width;
+        uint8_t* const own = materials + size_t(y) * width;
+        const uint8_t* const upper = materials + size_t(y - 3) * width + 3;
+        int x = x1;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: which darken and which lighten, then the few that change.
+        const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+        const __m128i solidMask = _mm_set1_epi8(MaterialSolidMask), seeMask = _mm_set1_epi8(MaterialSeeShadow);
+        const __m128i first = _mm_set1_epi8(char(164)), span = _mm_set1_epi8(3);
+        for (; x + 16 <= x2; x += 16) {
+            const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
+            const __m128i open = _mm_cmpeq_epi8(_mm_and_si128(up, solidMask), zero);
+            const __m128i noSee = _mm_cmpeq_epi8(_mm_and_si128(m, seeMask), zero);
+            const __m128i darken = _mm_andnot_si128(open, _mm_xor_si128(noSee, ones));
+            const __m128i t = _mm_sub_epi8(c, first);
+            const __m128i lighten = _mm_and_si128(open, _mm_cmpeq_epi8(_mm_min_epu8(t, span), t));
+            const unsigned d = unsigned(_mm_movemask_epi8(darken));
+            for (unsigned bits = d | unsigned(_mm_movemask_epi8(lighten)); bits; bits &= bits - 1) {
+                const int k = std::countr_zero(bits);
+                change(colours, own, y, x + k, (d >> k) & 1);
+            }
+        }
+#endif
+        for (; x < x2; ++x) {
+            const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
+            if (underSolid ? (own[x] & MaterialSeeShadow) != 0 : uint8_t(colours[x] - 164) < 4)
+                change(colours, own, y, x, underSolid);
         }
     }
 }

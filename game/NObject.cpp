@@ -35,6 +35,7 @@ NObject* NObject::Create(const NObjectType& type, Game& game, IVec2 vel, IVec2 p
     o->timer = type.timeToExplo;
     if (type.timeToExploV != 0)
         o->timer -= static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(type.timeToExploV)));
+    game.nobjects.Place(o);
     return o;
 }
 
@@ -62,6 +63,7 @@ NObject* NObject::CreateDirected(const NObjectType& type, Game& game, int angle,
     NObject* o = Create(type, game, vel, pos, colour, owner, weapon);
     o->x += o->vx;
     o->y += o->vy;
+    game.nobjects.Place(o);
     return o;
 }
 
@@ -108,6 +110,7 @@ void NObject::Process(Game& game)
         x = (level.width - 1) << 16;
     if ((ny >> 16) >= level.height)
         y = (level.height - 1) << 16;
+    game.nobjects.Place(this);
     if (Solid(level, nx >> 16, ny >> 16)) {
         vx = 0;
         vy = 0;

@@ -1,6 +1,7 @@
 #include "game/SObject.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "config/Settings.h"
 #include "game/Bonus.h"
@@ -124,17 +125,26 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             HurtSound(game, w);
         }
 
-        // Weapon objects: pushed, and blown up in a chain.
+        // Weapon objects: pushed, and blown up in a chain. Candidates come from the index in
+        // slot order; after a chained blow-up they are taken again from the slots still ahead,
+        // so every slot is tested as it is when the scan reaches it.
         int32_t g = t.blowAway / 3;
-        for (size_t i = 0; i < kMaxWObjects; ++i) {
+        const int64_t px1 = int64_t(x) - r + 1, px2 = int64_t(x) + r - 1;
+        const int64_t py1 = int64_t(y) - r + 1, py2 = int64_t(y) + r - 1;
+        auto near = game.wobjects.InPixels(px1, px2, py1, py2);
+        for (size_t i; game.wobjects.PopLowest(near, i);) {
             WObject& o = game.wobjects.slots[i];
             if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
                 continue;
             PushObject(o, x, y, r, g);
-            if (o.type->chainExplosion)
+            if (o.type->chainExplosion) {
                 o.BlowUp(game, owner);
+                near = game.wobjects.InPixels(px1, px2, py1, py2);
+                game.wobjects.DropThrough(near, i);
+            }
         }
-        for (size_t i = 0; i < kMaxNObjects; ++i) {
+        auto nearN = game.nobjects.InPixels(px1, px2, py1, py2);
+        for (size_t i; game.nobjects.PopLowest(nearN, i);) {
             NObject& o = game.nobjects.slots[i];
             if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
                 continue;
@@ -146,11 +156,19 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             int m = r / 2;
             int x1 = std::max(0, x - m), x2 = std::min(level.width, x + m + 1);
             int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
+            // Creating objects leaves the level alone, so each row's dirt pixels can be picked
+            // out first, 64 at a time.
             for (int py = y1; py < y2; ++py) {
-                for (int px = x1; px < x2; ++px) {
-                    if (!(level.Mat(px, py) & MaterialDirtMask))
-                        continue;
-                    if (game.rand() < (1u << 29)) {
+                const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
+                for (int cx = x1; cx < x2; cx += 64) {
+                    const int n = std::min(64, x2 - cx);
+                    uint64_t dirt = 0;
+                    for (int k = 0; k < n; ++k)
+                        dirt |= uint64_t((materials[cx + k] & MaterialDirtMask) != 0) << k;
+                    for (; dirt; dirt &= dirt - 1) {
+                        if (game.rand() >= (1u << 29))
+                            continue;
+                        const int px = cx + std::countr_zero(dirt);
                         uint32_t u = game.rand();
                         NObject::CreateDirected(common.nobjects[2], game, static_cast<int>(u >> 25), IVec2{},
                                                 IVec2{px << 16, py << 16}, level.Pixel(px, py), owner, weapon);
@@ -164,7 +182,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         DirtEffectAt(game, t.dirtEffect, x, y);
 
     // Bonuses in range go off at once.
-    for (size_t i = 0; i < kMaxBonuses; ++i) {
+    for (size_t i = 0; i < kMaxBonuses && game.bonuses.count > 0; ++i) {
         BonusObject& b = game.bonuses.slots[i];
         if (!b.used || !InRange(b, x, y, r))
             continue;

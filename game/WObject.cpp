@@ -75,6 +75,7 @@ WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 ba
     obj->timer = type.timeToExplo;
     if (type.timeToExploV != 0)
         obj->timer -= static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(type.timeToExploV)));
+    game.wobjects.Place(obj);
     return obj;
 }
 
@@ -91,6 +92,7 @@ StepResult Step(WObject& o, Game& game)
     // 1. Move.
     o.x += o.vx;
     o.y += o.vy;
+    game.wobjects.Place(&o);
 
     // 2. Steering and self-propulsion along the object's angle.
     if (t.shotType == 2) {
@@ -164,9 +166,11 @@ StepResult Step(WObject& o, Game& game)
         }
     }
 
-    // 7. Push nearby objects.
+    // 7. Push nearby objects, in slot order; only velocities change.
     if (t.collideWithObjects) {
-        for (size_t i = 0; i < kMaxWObjects; ++i) {
+        constexpr uint32_t kReach = 0x20000;
+        auto near = game.wobjects.Near(o.x, o.y, kReach);
+        for (size_t i; game.wobjects.PopLowest(near, i);) {
             WObject& other = game.wobjects.slots[i];
             if (!other.used || (other.type == o.type && other.owner == o.owner))
                 continue;
@@ -175,7 +179,8 @@ StepResult Step(WObject& o, Game& game)
                 other.vy += t.blowAway * o.vy / 100;
             }
         }
-        for (size_t i = 0; i < kMaxNObjects; ++i) {
+        auto nearN = game.nobjects.Near(o.x, o.y, kReach);
+        for (size_t i; game.nobjects.PopLowest(nearN, i);) {
             NObject& other = game.nobjects.slots[i];
             if (!other.used)
                 continue;
@@ -198,6 +203,7 @@ StepResult Step(WObject& o, Game& game)
         o.x = (level.width - 1) << 16;
     if ((ny >> 16) >= level.height)
         o.y = (level.height - 1) << 16;
+    game.wobjects.Place(&o);
     if (Solid(level, nx >> 16, ny >> 16)) {
         if (t.bounce == 0) {
             if (t.explGround) {

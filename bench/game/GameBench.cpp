@@ -57,6 +57,8 @@ std::unique_ptr<TestMatch> FullMatch(int w, int h)
         g.nobjects.Allocate()->type = &m->common->nobjects[2];
     while (g.particleCount < g.particleCapacity)
         g.AllocateParticle();
+    g.wobjects.Reindex();  // records written directly
+    g.nobjects.Reindex();
     return m;
 }
 

@@ -1,35 +1,19 @@
 // The frame step under the heaviest load the pools allow: 600 weapon objects, 700 explosions,
 // 600 other objects, the particle list full, and optionally a chain of 99 bonuses that set each
-// other off within the frame. Every iteration starts from the same prepared state.
+// other off within the frame. Every iteration starts from the same prepared state. Then the
+// same for pools filled to a share, and frames of a match whose pools are kept full.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
 
-#include "fs/FileSystem.h"
-#include "game/BObject.h"
-#include "game/Bonus.h"
-#include "game/NObject.h"
-#include "game/SObject.h"
-#include "game/WObject.h"
-#include "tests/game/GameTestCommon.h"
+#include "tests/game/FullPools.h"
 
 using namespace gametest;
 
 namespace {
 
 constexpr int kParticles = 700;  // the settings' default maximum
-
-std::shared_ptr<Common> BundledTc()
-{
-    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
-    if (!std::ifstream(dir + "/tc.cfg"))
-        return nullptr;
-    auto c = std::make_shared<Common>();
-    LoadTc(*c, NodeFromNativePath(dir));
-    return c;
-}
 
 // The weapon whose explosion reaches furthest among those with a fuse: it lights the chain.
 const WeaponType* Detonator(const Common& common)
@@ -53,18 +37,10 @@ const WeaponType* Detonator(const Common& common)
 // weapon object whose fuse runs out this frame sits on the first of them.
 std::unique_ptr<TestMatch> StressedMatch(std::shared_ptr<Common> common, bool chain)
 {
-    auto m = std::make_unique<TestMatch>(4919, 504, 350, std::move(common));
+    auto m = StartedMatch(std::move(common), kParticles);
     Game& g = *m->game;
     const Common& c = *m->common;
-    m->settings->bloodParticleMax = kParticles;
-    g.particleCapacity = kParticles;
-    g.particles.assign(kParticles, BObject{});
-    m->Run(0, 200);  // both worms in the level
-
     std::mt19937 place(7);
-    auto pos = [&] {
-        return IVec2{int32_t(place() % uint32_t(g.level.width)) << 16, int32_t(place() % uint32_t(g.level.height)) << 16};
-    };
 
     if (chain) {
         g.bonuses.Clear();
@@ -86,24 +62,7 @@ std::unique_ptr<TestMatch> StressedMatch(std::shared_ptr<Common> common, bool ch
             o->timer = 0;
         }
     }
-
-    for (size_t k = 0; !g.wobjects.IsFull(); ++k) {
-        const WeaponType& t = c.weapons[k % c.weapons.size()];
-        WObject::Create(t, g, int(place() % 128), IVec2{}, t.speed, pos(), int(k % 2), &t);
-    }
-    while (!g.sobjects.IsFull()) {
-        SObject* s = g.sobjects.Allocate();
-        s->type = int32_t(place() % c.sobjects.size());
-        IVec2 p = pos();
-        s->x = (p.x >> 16) - 8;
-        s->y = (p.y >> 16) - 8;
-        s->timer = std::max(1, c.sobjects[size_t(s->type)].animDelay);
-    }
-    for (size_t k = 0; !g.nobjects.IsFull(); ++k)
-        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, int(place() % 128), IVec2{}, pos(), 0,
-                                int(k % 2), nullptr);
-    while (g.particleCount < g.particleCapacity)
-        BObject::Create(g, pos(), IVec2{int32_t(place() % 0x20000) - 0x10000, 0});
+    TopUpPools(g, place, PoolLoad{});
     return m;
 }
 
@@ -134,9 +93,65 @@ void FrameWithFullPools(benchmark::State& state, std::shared_ptr<Common> common)
 void BM_FullPoolsFrameTestTc(benchmark::State& state) { FrameWithFullPools(state, MakeTestCommon()); }
 void BM_FullPoolsFrameBundledTc(benchmark::State& state)
 {
-    static std::shared_ptr<Common> common = BundledTc();
+    static std::shared_ptr<Common> common = LoadBundledTc();
     // A copy: the match set-up fits the spawn rectangles to its level.
     FrameWithFullPools(state, common ? std::make_shared<Common>(*common) : nullptr);
+}
+
+// The first frame with every pool and the particle list filled to the same share: the time
+// per live object (perObject, in seconds) should not grow as the pools fill.
+void BM_FrameCostPerObject(benchmark::State& state)
+{
+    static std::shared_ptr<Common> common = LoadBundledTc();
+    if (!common) {
+        state.SkipWithError("no bundled TC");
+        return;
+    }
+    auto m = StartedMatch(std::make_shared<Common>(*common), kParticles);
+    std::mt19937 place(7);
+    TopUpPools(*m->game, place, PoolLoad::Percent(*m->game, int(state.range(0))));
+    const Game& base = *m->game;
+    const double live = double(base.wobjects.count + base.sobjects.count + base.nobjects.count + base.particleCount);
+    Game work(base);
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = base;
+        work.DetachCopy(true);
+        state.ResumeTiming();
+        work.ProcessFrame();
+        benchmark::DoNotOptimize(work.level.data.data());
+    }
+    state.counters["liveObjects"] = live;
+    state.counters["perObject"] =
+        benchmark::Counter(live * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Frames of a running match whose pools are topped up to full before every frame (outside the
+// timing); every 64 frames it starts again from the same state, so the level is not dug away.
+void BM_FullPoolsKeptFull(benchmark::State& state)
+{
+    static std::shared_ptr<Common> common = LoadBundledTc();
+    if (!common) {
+        state.SkipWithError("no bundled TC");
+        return;
+    }
+    auto m = StartedMatch(std::make_shared<Common>(*common), kParticles);
+    const Game& base = *m->game;
+    Game work(base);
+    std::mt19937 place;
+    size_t frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (frame % 64 == 0) {
+            work = base;
+            work.DetachCopy(true);
+            place.seed(7);
+        }
+        TopUpPools(work, place, PoolLoad{}, frame++);
+        state.ResumeTiming();
+        work.ProcessFrame();
+        benchmark::DoNotOptimize(work.level.data.data());
+    }
 }
 
 // The bundled TC with every count at the largest value the TC check accepts (weapon parts,
@@ -176,7 +191,7 @@ std::shared_ptr<Common> LargestAcceptedTc(const Common& bundled)
 
 void BM_LargestAcceptedValuesFrame(benchmark::State& state)
 {
-    static std::shared_ptr<Common> bundled = BundledTc();
+    static std::shared_ptr<Common> bundled = LoadBundledTc();
     if (!bundled) {
         state.SkipWithError("no bundled TC");
         return;
@@ -201,6 +216,8 @@ void BM_LargestAcceptedValuesFrame(benchmark::State& state)
             n.y = g.worms[i / 2 % 2]->pos.y;
         }
     }
+    g.wobjects.Reindex();  // positions were written directly
+    g.nobjects.Reindex();
     const Game& base = g;
     Game work(base);
     for (auto _ : state) {
@@ -218,5 +235,7 @@ BENCHMARK(BM_LargestAcceptedValuesFrame)->ArgName("blood")->Arg(100)->Arg(kTcMax
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPoolsFrameTestTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPoolsFrameBundledTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameCostPerObject)->ArgName("percent")->DenseRange(10, 100, 15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullPoolsKeptFull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
