@@ -10,6 +10,7 @@
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
+#include "game/Snapshot.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
 
@@ -42,22 +43,98 @@ int ModelRow(bool ropeOut, bool facing, int lastAction)
 
 // ---- navigation grid ----
 
+namespace {
+
+// Per pixel: 1 not background but diggable, 2 neither background nor diggable.
+struct PixelKinds {
+    uint8_t kind[256];
+    PixelKinds()
+    {
+        for (int m = 0; m < 256; ++m)
+            kind[m] = (m & MaterialBackground) ? 0 : ((m & MaterialDirtMask) ? 1 : 2);
+    }
+};
+const PixelKinds kPixelKinds;
+
+int16_t WeightOfKinds(uint8_t k) { return (k & 2) ? -1 : ((k & 1) ? 2 : 1); }
+
+} // namespace
+
 void NavGrid::Refresh(const Level& level)
+{
+    const bool follow = !level.changeRing.empty() && level.contentSerial == levelSerial &&
+                        level.width == levelWidth && level.height == levelHeight &&
+                        level.changeCount - levelChanges <= level.changeRing.size();
+    if (!follow) {
+        Rebuild(level);
+        return;
+    }
+    const size_t mask = level.changeRing.size() - 1;
+    for (uint64_t i = levelChanges; i < level.changeCount; ++i) {
+        const int32_t index = level.changeRing[size_t(i) & mask];
+        const int cell = CellAt(index % level.width, index / level.width);
+        if (cell >= 0 && !pending[size_t(cell)]) {
+            pending[size_t(cell)] = 1;
+            pendingList.push_back(cell);
+        }
+    }
+    levelChanges = level.changeCount;
+    for (int cell : pendingList) {
+        pending[size_t(cell)] = 0;
+        const int cx = Column(cell), cy = Row(cell);
+        if (cx < 1 || cy < 1 || cx > columns - 2 || cy > rows - 2)
+            continue;  // the border and the strip of pixels short of a whole cell stay blocked
+        const int16_t weight = WeighCell(level, cx, cy);
+        Cell& c = cells[size_t(cell)];
+        if (weight == c.weight)
+            continue;
+        if (Looked(cell))
+            seeded = -1;
+        c.weight = weight;
+    }
+    pendingList.clear();
+}
+
+int16_t NavGrid::WeighCell(const Level& level, int cx, int cy) const
+{
+    uint8_t k = 0;
+    for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
+        const uint8_t* m = &level.materials[size_t(y) * size_t(level.width) + size_t(cx - 1) * kCellSize];
+        for (int x = 0; x < kCellSize; ++x)
+            k |= kPixelKinds.kind[m[x]];
+    }
+    return WeightOfKinds(k);
+}
+
+bool NavGrid::Looked(int cell) const
+{
+    if (cells[size_t(cell)].state != Unvisited)
+        return true;
+    const int cx = Column(cell), cy = Row(cell);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = cx + dx, ny = cy + dy;
+            if (nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
+                cells[size_t(ny * columns + nx)].state == Settled)
+                return true;
+        }
+    }
+    return false;
+}
+
+void NavGrid::Rebuild(const Level& level)
 {
     columns = std::max(level.width, 0) / kCellSize + 2;
     rows = std::max(level.height, 0) / kCellSize + 2;
     cells.assign(size_t(columns) * size_t(rows), Cell{});
-    if (buckets.size() != size_t(kBuckets))
-        buckets.resize(size_t(kBuckets));
-    for (auto& b : buckets)
-        b.clear();
-    openEntries = 0;
-    lowest = 0;
+    pending.assign(cells.size(), 0);
+    pendingList.clear();
+    seeded = -1;
+    levelSerial = level.contentSerial;
+    levelChanges = level.changeCount;
+    levelWidth = level.width;
+    levelHeight = level.height;
 
-    // Per pixel: 1 not background but diggable, 2 neither background nor diggable.
-    uint8_t kind[256];
-    for (int m = 0; m < 256; ++m)
-        kind[m] = (m & MaterialBackground) ? 0 : ((m & MaterialDirtMask) ? 1 : 2);
     std::vector<uint8_t> seen(size_t(columns), 0);
     for (int cy = 0; cy < rows; ++cy) {
         Cell* row = &cells[size_t(cy) * size_t(columns)];
@@ -71,14 +148,12 @@ void NavGrid::Refresh(const Level& level)
         for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
             const uint8_t* m = &level.materials[size_t(y) * size_t(level.width)];
             for (int x = 0; x < inner * kCellSize; ++x)
-                seen[size_t(x / kCellSize)] |= kind[m[x]];
+                seen[size_t(x / kCellSize)] |= kPixelKinds.kind[m[x]];
         }
         row[0].weight = -1;
         row[columns - 1].weight = -1;
-        for (int cx = 1; cx <= inner; ++cx) {
-            const uint8_t k = seen[size_t(cx - 1)];
-            row[cx].weight = (k & 2) ? -1 : ((k & 1) ? 2 : 1);
-        }
+        for (int cx = 1; cx <= inner; ++cx)
+            row[cx].weight = WeightOfKinds(seen[size_t(cx - 1)]);
     }
 }
 
@@ -90,13 +165,28 @@ void NavGrid::Push(int cell, int32_t cost)
 
 void NavGrid::Seed(int cell)
 {
-    if (cell < 0 || size_t(cell) >= cells.size())
+    const bool valid = cell >= 0 && size_t(cell) < cells.size();
+    if (valid && cell == seeded)
         return;
+    for (Cell& c : cells) {
+        c.predecessor = -1;
+        c.cost = 0;
+        c.state = Unvisited;
+    }
+    if (buckets.size() != size_t(kBuckets))
+        buckets.resize(size_t(kBuckets));
+    for (auto& b : buckets)
+        b.clear();
+    openEntries = 0;
+    lowest = 0;
+    seeded = -1;
+    if (!valid)
+        return;
+    seeded = cell;
     Cell& c = cells[size_t(cell)];
     c.cost = 0;
     c.state = Open;
     c.predecessor = -1;
-    lowest = 0;
     Push(cell, 0);
 }
 
@@ -432,14 +522,8 @@ void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm
 
 void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int windowEnd)
 {
-    if (!scratch)
-        scratch.emplace(*liveGame);
-    else
-        *scratch = *liveGame;
+    PrepareScratch();
     Game& g = *scratch;
-    g.DetachCopy(false);
-    for (auto& w : g.worms)
-        w->ai.reset();  // the copy must not keep this bot alive
     Worm& own = *g.worms[size_t(ownSlot)];
     Worm& opponent = *g.worms[size_t(opponentSlot)];
     SimpleAI model(liveGame->worms[size_t(opponentSlot)]->controlStates);
@@ -466,6 +550,32 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
         if (tracing)
             traces.push_back(AiTracePoint{static_cast<uint8_t>(119 - 16 * i / frames), own.pos.x >> 16,
                                           own.pos.y >> 16});
+    }
+}
+
+void FollowAI::PrepareScratch()
+{
+    if (scratchFresh) {
+        // Later look-aheads of the frame: back to the frame's start from the snapshot, which
+        // puts back only the pixels a look-ahead changed.
+        scratch->RestoreSnapshot(*scratchStart);
+        return;
+    }
+    if (!scratch)
+        scratch.emplace(*liveGame);
+    else
+        *scratch = *liveGame;
+    Game& g = *scratch;
+    g.DetachCopy(false);
+    for (auto& w : g.worms)
+        w->ai.reset();  // the copy must not keep this bot alive
+    // A snapshot holds every worm of a two-worm game; with more the copy is made afresh.
+    if (g.worms.size() <= size_t(GameSnapshot::kMaxWorms)) {
+        g.level.dirtyTracking = false;  // a fresh list: only what the look-aheads change
+        if (!scratchStart)
+            scratchStart = std::make_shared<GameSnapshot>();
+        g.SaveSnapshot(*scratchStart);
+        scratchFresh = true;
     }
 }
 
@@ -517,6 +627,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     const int mutations = std::clamp(settings.aiMutations, 0, kMaxMutations);
     tracing = settings.aiTraces;
     liveGame = &game;
+    scratchFresh = false;
 
     // 1. The goal, a fresh path search towards it, the danger grid.
     int goalX = opponent.pos.x >> 16, goalY = opponent.pos.y >> 16;
@@ -524,6 +635,7 @@ void FollowAI::Process(Game& game, Worm& worm)
         goalX = (game.zone[0] + game.zone[2]) / 2;
         goalY = (game.zone[1] + game.zone[3]) / 2;
     }
+    game.level.StartChangeLog();
     nav.Refresh(game.level);
     nav.Seed(nav.CellAt(goalX, goalY));
     UpdateDangerGrid(game, worm);
@@ -600,6 +712,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     }
     ++learnFrames;
     liveGame = nullptr;
+    scratchFresh = false;
 }
 
 void FollowAI::DrawDebug(const Game&, const Worm&, AiDebugCanvas& canvas, int x, int y)

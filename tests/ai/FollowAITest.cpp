@@ -94,6 +94,57 @@ TEST(NavGrid, SearchesOnlyAsFarAsAsked)
     EXPECT_GT(g.Cost(g.CellAt(396, 396)), 0);
 }
 
+// A grid that follows the level's change ring answers exactly like one built afresh, whether
+// the change lies where the search has been, far from it, or the level changed wholesale.
+TEST(NavGrid, FollowingTheLevelsChangesMatchesAFreshGrid)
+{
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+        uint8_t colour;
+        bool bulk;  // the level resized and refilled, not painted
+    } const cases[] = {
+        {"dirt on the way", 40, 20, 60, 60, Dirt, false},
+        {"rock far behind the asked cells", 360, 0, 380, 100, Rock, false},
+        {"a hole dug in rock", 100, 20, 120, 40, Back, false},
+        {"nothing", 0, 0, 0, 0, Back, false},
+        {"more changes than the ring holds", 0, 60, 400, 100, Dirt, false},
+        {"resized", 0, 0, 0, 0, Back, true},
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(400, 100, 80);
+        a.Fill(90, 0, 130, 50, Rock);
+        a.game->level.StartChangeLog();
+        NavGrid follow;
+        follow.Refresh(a.game->level);
+        follow.Seed(follow.CellAt(10, 10));
+        ASSERT_GT(follow.Cost(follow.CellAt(200, 30)), 0) << c.what;
+        if (c.bulk) {
+            a.game->level.Resize(300, 120);
+            a.Fill(0, 0, 300, 120, Back);
+            a.Fill(0, 70, 300, 120, Rock);
+        }
+        for (int pass = 0; pass < (c.x2 - c.x1 > 300 ? 5 : 1); ++pass)
+            a.Fill(c.x1, c.y1, c.x2, c.y2, pass % 2 ? uint8_t(Back) : c.colour);
+        follow.Refresh(a.game->level);
+        follow.Seed(follow.CellAt(10, 10));
+        NavGrid fresh;
+        fresh.Refresh(Level(a.game->level));  // a copy: no ring to follow
+        fresh.Seed(fresh.CellAt(10, 10));
+        ASSERT_EQ(follow.cells.size(), fresh.cells.size()) << c.what;
+        for (size_t i = 0; i < fresh.cells.size(); ++i)
+            ASSERT_EQ(follow.cells[i].weight, fresh.cells[i].weight) << c.what << " cell " << i;
+        for (int y = 2; y < a.game->level.height; y += 12) {
+            for (int x = 2; x < a.game->level.width; x += 12) {
+                const int cell = fresh.CellAt(x, y);
+                ASSERT_EQ(follow.Cost(cell), fresh.Cost(cell)) << c.what << " at " << x << "," << y;
+                ASSERT_EQ(follow.cells[size_t(cell)].predecessor, fresh.cells[size_t(cell)].predecessor)
+                    << c.what << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(FollowPlanScore, LaterStepsWeighLess)
 {
     struct Case {
