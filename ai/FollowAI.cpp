@@ -19,7 +19,6 @@ namespace {
 constexpr int kMaxFrames = 350;
 constexpr int kMaxMutations = 20;
 constexpr int kMaxPlans = 16;
-constexpr int kHurtMemoryFrames = 210;
 constexpr int kDangerCell = 32;
 // The budget may run behind by this much at most (many plans, few mutations).
 constexpr int kBudgetFloor = -kMaxPlans * kMaxFrames * 4;
@@ -263,12 +262,16 @@ int32_t& FollowAI::ModelEntry(bool ropeOut, bool facing, int lastAction, int act
                  size_t(std::clamp(action, 0, kAiActionCount - 1))];
 }
 
-// Each entry is a product of factors for the parts of the action, in thousandths: calm aim,
-// walking more than digging, holding fire mostly (less so when facing the opponent, scaled by
-// w6), rare jumps. The same action again is much more likely than a new one so plans keep a
-// course, except digging, which needs a release between digs: after a dig a step follows, and
-// after a step a dig. The first worm's bot selects weapons more often (its look-ahead swaps a
-// select for a weapon that has reloaded).
+
+// Each entry is a product of factors for the parts of the action, in thousandths. Aiming up or
+// down is three times as likely as holding the aim (a fight is mostly aiming), less so on the
+// rope, where up and down change its length. Walking beats standing and digging. Fire is rare
+// and rarer still facing away (scaled by w6), so a plan that fires is one the look-ahead chose
+// rather than noise; jumps are rare. The same action again is much more likely than a new one
+// so plans keep a course, except digging, which needs a release between digs: after a dig a
+// step follows, and after a step a dig. The first worm's bot selects weapons more often (its
+// look-ahead swaps a select for a weapon that has reloaded). The rope is thrown now and then,
+// and once out its length changes often.
 void FollowAI::InitModel()
 {
     model.assign(size_t(4) * kAiActionCount * kAiActionCount, 0);
@@ -281,9 +284,9 @@ void FollowAI::InitModel()
                     int64_t e;
                     if (a < kAiMoveActions) {
                         const bool up = a & 32, down = a & 16, fire = a & 2, jump = a & 1;
-                        const int64_t vertical = (up || down) ? (rope ? 3 : 2) : 4;
+                        const int64_t vertical = (up || down) ? (rope ? 3 : 6) : 2;
                         const int64_t horizontal = isDig(a) ? 2 : (isStep(a) ? 4 : 3);
-                        const int64_t fireFactor = fire ? (facing ? 2000 : 1000) * int64_t(weights[6]) / 1000 : 5000;
+                        const int64_t fireFactor = fire ? (facing ? 600 : 50) * int64_t(weights[6]) / 1000 : 5000;
                         const int64_t jumpFactor = jump ? 1 : 6;
                         e = vertical * horizontal * fireFactor * jumpFactor / 100;
                         if ((isDig(last) && isStep(a)) || (isStep(last) && isDig(a)))
@@ -293,7 +296,7 @@ void FollowAI::InitModel()
                         if (last >= kAiSelectFirst && last < kAiSelectFirst + Worm::kSlots)
                             e = 100;
                     } else if (a == kAiRopeThrow) {
-                        e = rope ? 200 : 800;
+                        e = rope ? 200 : 100;
                     } else {
                         e = rope ? 1500 : 100;
                     }
@@ -378,8 +381,11 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
         for (const WormWeapon& slot : own.weapons)
             if (slot.type && slot.loadingLeft == 0 && slot.type->delay < 70)
                 ++loaded;
-        const int64_t ideal = loaded > 1 ? 10 : 50;
-        int64_t x = std::abs(int64_t(d) * ai::kOne / NavGrid::kStraight - ideal * ai::kOne) - 10 * ai::kOne;
+        // A zone is a place to be in, not an opponent to keep at range: no ideal distance.
+        const bool zoneGoal = game.settings && game.settings->gameMode == GMHoldazone;
+        const int64_t ideal = zoneGoal ? 0 : (loaded > 1 ? 10 : 50);
+        const int64_t band = zoneGoal ? 0 : 10;
+        int64_t x = std::abs(int64_t(d) * ai::kOne / NavGrid::kStraight - ideal * ai::kOne) - band * ai::kOne;
         int64_t t = std::max<int64_t>(x, 0) * w[2] / 1000 / 100;
         v = AiScore(ai::LogisticHalf(t)) * 400;
     } else {
@@ -388,8 +394,8 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
     }
 
     AiScore p = 0;
-    if (hurtValid && d > 0) {
-        const int32_t f = nav.Cost(nav.CellAt(hurtX, hurtY));
+    if (retreatValid && d > 0) {
+        const int32_t f = nav.Cost(nav.CellAt(retreatX, retreatY));
         if (f >= 0 && f < d)
             p = AiScore(ai::LogisticHalf(int64_t(d - f) * ai::kOne / d)) * 200 * w[4] / 1000;
     }
@@ -474,20 +480,18 @@ void FollowAI::UpdateDangerGrid(const Game& game, const Worm& worm)
         cell.presence = std::max(cell.presence - 100, 0);
 }
 
-void FollowAI::RememberHurt(const Worm& worm)
+void FollowAI::RememberRetreat(const Worm& worm)
 {
-    if (!worm.visible) {
-        hurtValid = false;
-    } else if (lastVisible && worm.health < lastHealth) {
-        hurtValid = true;
-        hurtX = worm.pos.x >> 16;
-        hurtY = worm.pos.y >> 16;
-        hurtFrames = kHurtMemoryFrames;
-    } else if (hurtValid && --hurtFrames <= 0) {
-        hurtValid = false;
+    bool armed = false;
+    for (const WormWeapon& w : worm.weapons)
+        armed = armed || (w.type && w.loadingLeft == 0);
+    if (!worm.visible || armed) {
+        retreatValid = false;
+    } else if (!retreatValid) {
+        retreatValid = true;
+        retreatX = worm.pos.x >> 16;
+        retreatY = worm.pos.y >> 16;
     }
-    lastHealth = worm.health;
-    lastVisible = worm.visible;
 }
 
 void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const
@@ -579,7 +583,7 @@ void FollowAI::PrepareScratch()
     }
 }
 
-void FollowAI::MutatePlan(AiPlan& plan)
+std::pair<int, int> FollowAI::DrawMutationWindow(const AiPlan& plan)
 {
     // Where the plan starts losing: the smallest sum of step values from there on.
     size_t worst = 0;
@@ -599,11 +603,20 @@ void FollowAI::MutatePlan(AiPlan& plan)
         start = static_cast<int>(f);
         end = static_cast<int>(f + length);
     } else {
-        const int e = static_cast<int>(rand.Next(static_cast<uint32_t>(worst)));
+        // A plan that loses from its first step has no point before that: its window then
+        // ends within its first ten actions instead of being empty.
+        const int e = worst > 1 ? static_cast<int>(rand.Next(static_cast<uint32_t>(worst)))
+                                : 1 + static_cast<int>(rand.Next(std::min<uint32_t>(10, std::max<uint32_t>(actions, 1))));
         const int low = std::max(e, 10) - 10;
         start = low + static_cast<int>(rand.Next(static_cast<uint32_t>(e - low)));
         end = e;
     }
+    return {start, end};
+}
+
+void FollowAI::MutatePlan(AiPlan& plan)
+{
+    const auto [start, end] = DrawMutationWindow(plan);
     Simulate(plan, simFrames, SimMutate, start, end);
 }
 
@@ -639,7 +652,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     nav.Refresh(game.level);
     nav.Seed(nav.CellAt(goalX, goalY));
     UpdateDangerGrid(game, worm);
-    RememberHurt(worm);
+    RememberRetreat(worm);
 
     // 2.
     budget = std::max(budget + (mutations + 1) * simFrames, kBudgetFloor);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ai/AiAction.h"
@@ -147,6 +148,9 @@ public:
     AiScore Evaluate(const Worm& own, const Worm& opponent, const Game& game);
     AiScore AimPenalty(const Game& game, const Worm& worm, int cell);
     void ResizeDangerGrid(int levelWidth, int levelHeight);
+    // The window [start, end) of actions a mutation redraws: mostly a stretch before the point
+    // from which the plan loses, now and then anywhere.
+    std::pair<int, int> DrawMutationWindow(const AiPlan& plan);
     void UpdateDangerGrid(const Game& game, const Worm& worm);
 
     Rand rand;
@@ -165,7 +169,7 @@ private:
     void Simulate(AiPlan& plan, int frames, int mode, int windowStart = 0, int windowEnd = 0);
     void MutatePlan(AiPlan& plan);
     void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
-    void RememberHurt(const Worm& worm);
+    void RememberRetreat(const Worm& worm);
     // `scratch` as the live game at the start of the frame.
     void PrepareScratch();
 
@@ -175,13 +179,11 @@ private:
     int opponentSlot = -1;
     int simFrames = 1;
     bool tracing = false;
-    // Where the worm last lost health, kept for a while: standing farther from the goal than
-    // that place scores (backing off after a hit).
-    bool hurtValid = false;
-    int hurtX = 0, hurtY = 0;
-    int hurtFrames = 0;
-    int lastHealth = 0;
-    bool lastVisible = false;
+    // Where the worm stood when its last loaded weapon went into reloading, kept until one has
+    // loaded again: standing farther from the goal than that place scores (backing off while
+    // unarmed).
+    bool retreatValid = false;
+    int retreatX = 0, retreatY = 0;
     std::optional<Game> scratch;  // the look-ahead copy, reused
     // `scratch` at the start of the frame; shared by copies of the bot, each decision saves it
     // afresh before use.
