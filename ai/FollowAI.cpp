@@ -10,6 +10,7 @@
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
+#include "game/Snapshot.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr int kMaxFrames = 350;
 constexpr int kMaxMutations = 20;
 constexpr int kMaxPlans = 16;
-constexpr int kHurtMemoryFrames = 210;
 constexpr int kDangerCell = 32;
 // The budget may run behind by this much at most (many plans, few mutations).
 constexpr int kBudgetFloor = -kMaxPlans * kMaxFrames * 4;
@@ -42,22 +42,98 @@ int ModelRow(bool ropeOut, bool facing, int lastAction)
 
 // ---- navigation grid ----
 
+namespace {
+
+// Per pixel: 1 not background but diggable, 2 neither background nor diggable.
+struct PixelKinds {
+    uint8_t kind[256];
+    PixelKinds()
+    {
+        for (int m = 0; m < 256; ++m)
+            kind[m] = (m & MaterialBackground) ? 0 : ((m & MaterialDirtMask) ? 1 : 2);
+    }
+};
+const PixelKinds kPixelKinds;
+
+int16_t WeightOfKinds(uint8_t k) { return (k & 2) ? -1 : ((k & 1) ? 2 : 1); }
+
+} // namespace
+
 void NavGrid::Refresh(const Level& level)
+{
+    const bool follow = !level.changeRing.empty() && level.contentSerial == levelSerial &&
+                        level.width == levelWidth && level.height == levelHeight &&
+                        level.changeCount - levelChanges <= level.changeRing.size();
+    if (!follow) {
+        Rebuild(level);
+        return;
+    }
+    const size_t mask = level.changeRing.size() - 1;
+    for (uint64_t i = levelChanges; i < level.changeCount; ++i) {
+        const int32_t index = level.changeRing[size_t(i) & mask];
+        const int cell = CellAt(index % level.width, index / level.width);
+        if (cell >= 0 && !pending[size_t(cell)]) {
+            pending[size_t(cell)] = 1;
+            pendingList.push_back(cell);
+        }
+    }
+    levelChanges = level.changeCount;
+    for (int cell : pendingList) {
+        pending[size_t(cell)] = 0;
+        const int cx = Column(cell), cy = Row(cell);
+        if (cx < 1 || cy < 1 || cx > columns - 2 || cy > rows - 2)
+            continue;  // the border and the strip of pixels short of a whole cell stay blocked
+        const int16_t weight = WeighCell(level, cx, cy);
+        Cell& c = cells[size_t(cell)];
+        if (weight == c.weight)
+            continue;
+        if (Looked(cell))
+            seeded = -1;
+        c.weight = weight;
+    }
+    pendingList.clear();
+}
+
+int16_t NavGrid::WeighCell(const Level& level, int cx, int cy) const
+{
+    uint8_t k = 0;
+    for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
+        const uint8_t* m = &level.materials[size_t(y) * size_t(level.width) + size_t(cx - 1) * kCellSize];
+        for (int x = 0; x < kCellSize; ++x)
+            k |= kPixelKinds.kind[m[x]];
+    }
+    return WeightOfKinds(k);
+}
+
+bool NavGrid::Looked(int cell) const
+{
+    if (cells[size_t(cell)].state != Unvisited)
+        return true;
+    const int cx = Column(cell), cy = Row(cell);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = cx + dx, ny = cy + dy;
+            if (nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
+                cells[size_t(ny * columns + nx)].state == Settled)
+                return true;
+        }
+    }
+    return false;
+}
+
+void NavGrid::Rebuild(const Level& level)
 {
     columns = std::max(level.width, 0) / kCellSize + 2;
     rows = std::max(level.height, 0) / kCellSize + 2;
     cells.assign(size_t(columns) * size_t(rows), Cell{});
-    if (buckets.size() != size_t(kBuckets))
-        buckets.resize(size_t(kBuckets));
-    for (auto& b : buckets)
-        b.clear();
-    openEntries = 0;
-    lowest = 0;
+    pending.assign(cells.size(), 0);
+    pendingList.clear();
+    seeded = -1;
+    levelSerial = level.contentSerial;
+    levelChanges = level.changeCount;
+    levelWidth = level.width;
+    levelHeight = level.height;
 
-    // Per pixel: 1 not background but diggable, 2 neither background nor diggable.
-    uint8_t kind[256];
-    for (int m = 0; m < 256; ++m)
-        kind[m] = (m & MaterialBackground) ? 0 : ((m & MaterialDirtMask) ? 1 : 2);
     std::vector<uint8_t> seen(size_t(columns), 0);
     for (int cy = 0; cy < rows; ++cy) {
         Cell* row = &cells[size_t(cy) * size_t(columns)];
@@ -71,14 +147,12 @@ void NavGrid::Refresh(const Level& level)
         for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
             const uint8_t* m = &level.materials[size_t(y) * size_t(level.width)];
             for (int x = 0; x < inner * kCellSize; ++x)
-                seen[size_t(x / kCellSize)] |= kind[m[x]];
+                seen[size_t(x / kCellSize)] |= kPixelKinds.kind[m[x]];
         }
         row[0].weight = -1;
         row[columns - 1].weight = -1;
-        for (int cx = 1; cx <= inner; ++cx) {
-            const uint8_t k = seen[size_t(cx - 1)];
-            row[cx].weight = (k & 2) ? -1 : ((k & 1) ? 2 : 1);
-        }
+        for (int cx = 1; cx <= inner; ++cx)
+            row[cx].weight = WeightOfKinds(seen[size_t(cx - 1)]);
     }
 }
 
@@ -90,13 +164,28 @@ void NavGrid::Push(int cell, int32_t cost)
 
 void NavGrid::Seed(int cell)
 {
-    if (cell < 0 || size_t(cell) >= cells.size())
+    const bool valid = cell >= 0 && size_t(cell) < cells.size();
+    if (valid && cell == seeded)
         return;
+    for (Cell& c : cells) {
+        c.predecessor = -1;
+        c.cost = 0;
+        c.state = Unvisited;
+    }
+    if (buckets.size() != size_t(kBuckets))
+        buckets.resize(size_t(kBuckets));
+    for (auto& b : buckets)
+        b.clear();
+    openEntries = 0;
+    lowest = 0;
+    seeded = -1;
+    if (!valid)
+        return;
+    seeded = cell;
     Cell& c = cells[size_t(cell)];
     c.cost = 0;
     c.state = Open;
     c.predecessor = -1;
-    lowest = 0;
     Push(cell, 0);
 }
 
@@ -173,12 +262,16 @@ int32_t& FollowAI::ModelEntry(bool ropeOut, bool facing, int lastAction, int act
                  size_t(std::clamp(action, 0, kAiActionCount - 1))];
 }
 
-// Each entry is a product of factors for the parts of the action, in thousandths: calm aim,
-// walking more than digging, holding fire mostly (less so when facing the opponent, scaled by
-// w6), rare jumps. The same action again is much more likely than a new one so plans keep a
-// course, except digging, which needs a release between digs: after a dig a step follows, and
-// after a step a dig. The first worm's bot selects weapons more often (its look-ahead swaps a
-// select for a weapon that has reloaded).
+
+// Each entry is a product of factors for the parts of the action, in thousandths. Aiming up or
+// down is three times as likely as holding the aim (a fight is mostly aiming), less so on the
+// rope, where up and down change its length. Walking beats standing and digging. Fire is rare
+// and rarer still facing away (scaled by w6), so a plan that fires is one the look-ahead chose
+// rather than noise; jumps are rare. The same action again is much more likely than a new one
+// so plans keep a course, except digging, which needs a release between digs: after a dig a
+// step follows, and after a step a dig. The first worm's bot selects weapons more often (its
+// look-ahead swaps a select for a weapon that has reloaded). The rope is thrown now and then,
+// and once out its length changes often.
 void FollowAI::InitModel()
 {
     model.assign(size_t(4) * kAiActionCount * kAiActionCount, 0);
@@ -191,9 +284,9 @@ void FollowAI::InitModel()
                     int64_t e;
                     if (a < kAiMoveActions) {
                         const bool up = a & 32, down = a & 16, fire = a & 2, jump = a & 1;
-                        const int64_t vertical = (up || down) ? (rope ? 3 : 2) : 4;
+                        const int64_t vertical = (up || down) ? (rope ? 3 : 6) : 2;
                         const int64_t horizontal = isDig(a) ? 2 : (isStep(a) ? 4 : 3);
-                        const int64_t fireFactor = fire ? (facing ? 2000 : 1000) * int64_t(weights[6]) / 1000 : 5000;
+                        const int64_t fireFactor = fire ? (facing ? 600 : 50) * int64_t(weights[6]) / 1000 : 5000;
                         const int64_t jumpFactor = jump ? 1 : 6;
                         e = vertical * horizontal * fireFactor * jumpFactor / 100;
                         if ((isDig(last) && isStep(a)) || (isStep(last) && isDig(a)))
@@ -203,7 +296,7 @@ void FollowAI::InitModel()
                         if (last >= kAiSelectFirst && last < kAiSelectFirst + Worm::kSlots)
                             e = 100;
                     } else if (a == kAiRopeThrow) {
-                        e = rope ? 200 : 800;
+                        e = rope ? 200 : 100;
                     } else {
                         e = rope ? 1500 : 100;
                     }
@@ -288,8 +381,11 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
         for (const WormWeapon& slot : own.weapons)
             if (slot.type && slot.loadingLeft == 0 && slot.type->delay < 70)
                 ++loaded;
-        const int64_t ideal = loaded > 1 ? 10 : 50;
-        int64_t x = std::abs(int64_t(d) * ai::kOne / NavGrid::kStraight - ideal * ai::kOne) - 10 * ai::kOne;
+        // A zone is a place to be in, not an opponent to keep at range: no ideal distance.
+        const bool zoneGoal = game.settings && game.settings->gameMode == GMHoldazone;
+        const int64_t ideal = zoneGoal ? 0 : (loaded > 1 ? 10 : 50);
+        const int64_t band = zoneGoal ? 0 : 10;
+        int64_t x = std::abs(int64_t(d) * ai::kOne / NavGrid::kStraight - ideal * ai::kOne) - band * ai::kOne;
         int64_t t = std::max<int64_t>(x, 0) * w[2] / 1000 / 100;
         v = AiScore(ai::LogisticHalf(t)) * 400;
     } else {
@@ -298,8 +394,8 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
     }
 
     AiScore p = 0;
-    if (hurtValid && d > 0) {
-        const int32_t f = nav.Cost(nav.CellAt(hurtX, hurtY));
+    if (retreatValid && d > 0) {
+        const int32_t f = nav.Cost(nav.CellAt(retreatX, retreatY));
         if (f >= 0 && f < d)
             p = AiScore(ai::LogisticHalf(int64_t(d - f) * ai::kOne / d)) * 200 * w[4] / 1000;
     }
@@ -384,20 +480,18 @@ void FollowAI::UpdateDangerGrid(const Game& game, const Worm& worm)
         cell.presence = std::max(cell.presence - 100, 0);
 }
 
-void FollowAI::RememberHurt(const Worm& worm)
+void FollowAI::RememberRetreat(const Worm& worm)
 {
-    if (!worm.visible) {
-        hurtValid = false;
-    } else if (lastVisible && worm.health < lastHealth) {
-        hurtValid = true;
-        hurtX = worm.pos.x >> 16;
-        hurtY = worm.pos.y >> 16;
-        hurtFrames = kHurtMemoryFrames;
-    } else if (hurtValid && --hurtFrames <= 0) {
-        hurtValid = false;
+    bool armed = false;
+    for (const WormWeapon& w : worm.weapons)
+        armed = armed || (w.type && w.loadingLeft == 0);
+    if (!worm.visible || armed) {
+        retreatValid = false;
+    } else if (!retreatValid) {
+        retreatValid = true;
+        retreatX = worm.pos.x >> 16;
+        retreatY = worm.pos.y >> 16;
     }
-    lastHealth = worm.health;
-    lastVisible = worm.visible;
 }
 
 void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const
@@ -432,14 +526,8 @@ void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm
 
 void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int windowEnd)
 {
-    if (!scratch)
-        scratch.emplace(*liveGame);
-    else
-        *scratch = *liveGame;
+    PrepareScratch();
     Game& g = *scratch;
-    g.DetachCopy(false);
-    for (auto& w : g.worms)
-        w->ai.reset();  // the copy must not keep this bot alive
     Worm& own = *g.worms[size_t(ownSlot)];
     Worm& opponent = *g.worms[size_t(opponentSlot)];
     SimpleAI model(liveGame->worms[size_t(opponentSlot)]->controlStates);
@@ -469,7 +557,33 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
     }
 }
 
-void FollowAI::MutatePlan(AiPlan& plan)
+void FollowAI::PrepareScratch()
+{
+    if (scratchFresh) {
+        // Later look-aheads of the frame: back to the frame's start from the snapshot, which
+        // puts back only the pixels a look-ahead changed.
+        scratch->RestoreSnapshot(*scratchStart);
+        return;
+    }
+    if (!scratch)
+        scratch.emplace(*liveGame);
+    else
+        *scratch = *liveGame;
+    Game& g = *scratch;
+    g.DetachCopy(false);
+    for (auto& w : g.worms)
+        w->ai.reset();  // the copy must not keep this bot alive
+    // A snapshot holds every worm of a two-worm game; with more the copy is made afresh.
+    if (g.worms.size() <= size_t(GameSnapshot::kMaxWorms)) {
+        g.level.dirtyTracking = false;  // a fresh list: only what the look-aheads change
+        if (!scratchStart)
+            scratchStart = std::make_shared<GameSnapshot>();
+        g.SaveSnapshot(*scratchStart);
+        scratchFresh = true;
+    }
+}
+
+std::pair<int, int> FollowAI::DrawMutationWindow(const AiPlan& plan)
 {
     // Where the plan starts losing: the smallest sum of step values from there on.
     size_t worst = 0;
@@ -489,11 +603,20 @@ void FollowAI::MutatePlan(AiPlan& plan)
         start = static_cast<int>(f);
         end = static_cast<int>(f + length);
     } else {
-        const int e = static_cast<int>(rand.Next(static_cast<uint32_t>(worst)));
+        // A plan that loses from its first step has no point before that: its window then
+        // ends within its first ten actions instead of being empty.
+        const int e = worst > 1 ? static_cast<int>(rand.Next(static_cast<uint32_t>(worst)))
+                                : 1 + static_cast<int>(rand.Next(std::min<uint32_t>(10, std::max<uint32_t>(actions, 1))));
         const int low = std::max(e, 10) - 10;
         start = low + static_cast<int>(rand.Next(static_cast<uint32_t>(e - low)));
         end = e;
     }
+    return {start, end};
+}
+
+void FollowAI::MutatePlan(AiPlan& plan)
+{
+    const auto [start, end] = DrawMutationWindow(plan);
     Simulate(plan, simFrames, SimMutate, start, end);
 }
 
@@ -517,6 +640,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     const int mutations = std::clamp(settings.aiMutations, 0, kMaxMutations);
     tracing = settings.aiTraces;
     liveGame = &game;
+    scratchFresh = false;
 
     // 1. The goal, a fresh path search towards it, the danger grid.
     int goalX = opponent.pos.x >> 16, goalY = opponent.pos.y >> 16;
@@ -524,10 +648,11 @@ void FollowAI::Process(Game& game, Worm& worm)
         goalX = (game.zone[0] + game.zone[2]) / 2;
         goalY = (game.zone[1] + game.zone[3]) / 2;
     }
+    game.level.StartChangeLog();
     nav.Refresh(game.level);
     nav.Seed(nav.CellAt(goalX, goalY));
     UpdateDangerGrid(game, worm);
-    RememberHurt(worm);
+    RememberRetreat(worm);
 
     // 2.
     budget = std::max(budget + (mutations + 1) * simFrames, kBudgetFloor);
@@ -600,6 +725,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     }
     ++learnFrames;
     liveGame = nullptr;
+    scratchFresh = false;
 }
 
 void FollowAI::DrawDebug(const Game&, const Worm&, AiDebugCanvas& canvas, int x, int y)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ai/AiAction.h"
@@ -20,6 +21,7 @@
 #include "game/Rand.h"
 
 class Level;
+struct GameSnapshot;
 
 using AiScore = int64_t;                      // 1/65536 points
 inline constexpr AiScore kAiPoint = 1 << 16;
@@ -46,9 +48,13 @@ public:
     int rows = 0;     // level height / 4 + 2
     std::vector<Cell> cells;
 
-    // Weights from the level, every search state reset, the open set emptied.
+    // Weights from the level. A level with its change ring on is followed: only the cells of
+    // pixels written since the last refresh are weighed again, and the search so far is kept
+    // unless a changed cell was one it had looked at. Otherwise everything is rebuilt.
     void Refresh(const Level& level);
-    // A new search from `cell` (cost 0, open); nothing for -1 or a blocked cell.
+    // A search from `cell` (cost 0, open): the one in progress when it started from the same
+    // cell over the same weights (it settles cells in the same order either way), else a new
+    // one. No search at all for -1.
     void Seed(int cell);
     // The cell of a level pixel; -1 outside the grid.
     int CellAt(int x, int y) const;
@@ -60,10 +66,21 @@ public:
 private:
     static constexpr int32_t kBuckets = 2 * kDiagonal + 1;  // more than the largest step
     void Push(int cell, int32_t cost);
+    void Rebuild(const Level& level);
+    int16_t WeighCell(const Level& level, int cx, int cy) const;
+    // Whether the search has read the weight of `cell`.
+    bool Looked(int cell) const;
 
     std::vector<std::vector<int32_t>> buckets;  // by cost % kBuckets; stale entries skipped
     size_t openEntries = 0;
     int32_t lowest = 0;  // cost of the bucket being emptied
+    int seeded = -1;     // the start of the search in progress; -1 none
+    // The level as last seen.
+    uint64_t levelSerial = 0;
+    uint64_t levelChanges = 0;
+    int levelWidth = -1, levelHeight = -1;
+    std::vector<uint8_t> pending;     // per cell: queued for weighing again
+    std::vector<int32_t> pendingList;
 };
 
 // Where the worm has been and where it lost value, over cells of 32x32 pixels. Presence is in
@@ -131,6 +148,9 @@ public:
     AiScore Evaluate(const Worm& own, const Worm& opponent, const Game& game);
     AiScore AimPenalty(const Game& game, const Worm& worm, int cell);
     void ResizeDangerGrid(int levelWidth, int levelHeight);
+    // The window [start, end) of actions a mutation redraws: mostly a stretch before the point
+    // from which the plan loses, now and then anywhere.
+    std::pair<int, int> DrawMutationWindow(const AiPlan& plan);
     void UpdateDangerGrid(const Game& game, const Worm& worm);
 
     Rand rand;
@@ -149,7 +169,9 @@ private:
     void Simulate(AiPlan& plan, int frames, int mode, int windowStart = 0, int windowEnd = 0);
     void MutatePlan(AiPlan& plan);
     void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
-    void RememberHurt(const Worm& worm);
+    void RememberRetreat(const Worm& worm);
+    // `scratch` as the live game at the start of the frame.
+    void PrepareScratch();
 
     // The frame being decided.
     const Game* liveGame = nullptr;
@@ -157,12 +179,14 @@ private:
     int opponentSlot = -1;
     int simFrames = 1;
     bool tracing = false;
-    // Where the worm last lost health, kept for a while: standing farther from the goal than
-    // that place scores (backing off after a hit).
-    bool hurtValid = false;
-    int hurtX = 0, hurtY = 0;
-    int hurtFrames = 0;
-    int lastHealth = 0;
-    bool lastVisible = false;
+    // Where the worm stood when its last loaded weapon went into reloading, kept until one has
+    // loaded again: standing farther from the goal than that place scores (backing off while
+    // unarmed).
+    bool retreatValid = false;
+    int retreatX = 0, retreatY = 0;
     std::optional<Game> scratch;  // the look-ahead copy, reused
+    // `scratch` at the start of the frame; shared by copies of the bot, each decision saves it
+    // afresh before use.
+    std::shared_ptr<GameSnapshot> scratchStart;
+    bool scratchFresh = false;    // `scratch` and its snapshot are of this frame
 };

@@ -23,6 +23,14 @@ uint64_t NewDirtyEpoch()
     return next++;
 }
 
+uint64_t NewContentSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+constexpr size_t kChangeRingSize = size_t(1) << 16;
+
 uint32_t MulHi(uint32_t a, uint32_t b) { return static_cast<uint32_t>((uint64_t(a) * b) >> 32); }
 
 const uint8_t* LargeSprite(const Common& common, int index)
@@ -66,7 +74,7 @@ uint64_t ReadFully(io::Reader& reader, void* buffer, uint64_t n) { return reader
 
 }  // namespace
 
-Level::Level(const Common& common) : outsideMaterial(common.materials[0]) {}
+Level::Level(const Common& common) : outsideMaterial(common.materials[0]), contentSerial(NewContentSerial()) {}
 
 Level::Level(const Level& other) : outsideMaterial(other.outsideMaterial) { *this = other; }
 
@@ -92,6 +100,7 @@ Level& Level::operator=(const Level& other)
         ownPalette = other.ownPalette;
         outsideMaterial = other.outsideMaterial;
         dirtyEpoch = other.dirtyTracking ? NewDirtyEpoch() : 0;
+        NoteBulkChange();
     }
     return *this;
 }
@@ -111,6 +120,7 @@ void Level::Resize(int32_t w, int32_t h)
     dirtyList.clear();
     dirtyTracking = false;
     dirtyEpoch = 0;
+    NoteBulkChange();
 }
 
 void Level::MarkDirty(int32_t index)
@@ -135,6 +145,14 @@ void Level::StartDirtyTracking()
     dirtyEpoch = NewDirtyEpoch();
 }
 
+void Level::StartChangeLog()
+{
+    if (changeRing.empty())
+        changeRing.assign(kChangeRingSize, 0);
+}
+
+void Level::NoteBulkChange() { contentSerial = NewContentSerial(); }
+
 void Level::SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common)
 {
     if (!Inside(x, y))
@@ -145,11 +163,14 @@ void Level::SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common)
     if (!displayValid.empty())
         displayValid[size_t(index)] = 0;
     MarkDirty(index);
+    if (!changeRing.empty())
+        changeRing[size_t(changeCount++) & (changeRing.size() - 1)] = index;
 }
 
 void Level::UpdateMaterials(const Common& common)
 {
     materials.resize(data.size());
+    NoteBulkChange();
     for (size_t i = 0; i < data.size(); ++i)
         materials[i] = common.materials[data[i]];
 }

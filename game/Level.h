@@ -48,6 +48,14 @@ public:
     // Changes whenever tracking is switched on (and for every copy of a tracked level), so a
     // snapshot can tell whether the dirty list it relies on is the one it was saved against.
     uint64_t dirtyEpoch = 0;
+    // For observers that keep their own view of the pixels (the bots' path grids): once
+    // started, every pixel SetPixel writes goes into a ring, repeats included, and
+    // changeCount counts them. contentSerial changes whenever the pixels may change any other
+    // way (resize, load, assignment, restore), and then an observer starts over. Neither the
+    // ring nor its counters are copied with the level.
+    std::vector<int32_t> changeRing;    // empty while off; a power-of-two size
+    uint64_t changeCount = 0;
+    uint64_t contentSerial = 0;
 
     explicit Level(const Common& common);
     Level(const Level& other);
@@ -78,6 +86,10 @@ public:
     void MarkDirty(int32_t index);
     // Switches tracking on (empty list, cleared mask, new epoch); nothing when already on.
     void StartDirtyTracking();
+    // Switches the change ring on; nothing when already on.
+    void StartChangeLog();
+    // A new contentSerial: pixels changed without the ring seeing them.
+    void NoteBulkChange();
     // Every material from its colour.
     void UpdateMaterials(const Common& common);
 

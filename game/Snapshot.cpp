@@ -117,11 +117,17 @@ void Game::RestoreSnapshot(const GameSnapshot& s)
 
     if (s.pixels.size() != level.data.size())
         return;  // saved from another level
-    std::memcpy(level.data.data(), s.pixels.data(), s.pixels.size());
     if (level.dirtyTracking && s.levelEpoch == level.dirtyEpoch) {
-        for (int32_t index : level.dirtyList)
-            level.materials[size_t(index)] = common->materials[level.data[size_t(index)]];
+        // Pixels off the dirty list have not changed since tracking began, so they still
+        // hold what the snapshot saved.
+        for (int32_t index : level.dirtyList) {
+            const uint8_t colour = s.pixels[size_t(index)];
+            level.data[size_t(index)] = colour;
+            level.materials[size_t(index)] = common->materials[colour];
+        }
+        level.NoteBulkChange();
     } else {
+        std::memcpy(level.data.data(), s.pixels.data(), s.pixels.size());
         level.UpdateMaterials(*common);
     }
     if (!s.displayValid.empty() && s.displayValid.size() == level.displayValid.size())

@@ -3,6 +3,8 @@
 // bot. The match is the bundled TC on a generated level when it is there, else the test TC.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -61,8 +63,14 @@ void BM_PlannerFrame(benchmark::State& state)
                int(state.range(3)), int(state.range(4)));
     for (int i = 0; i < 10; ++i)
         b.Frame();  // past the first frame's fresh plans
-    for (auto _ : state)
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         b.Frame();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        worst = std::max(worst, took.count());
+    }
+    state.counters["worst_ms"] = worst;
     state.SetLabel("two bots and one match frame per iteration");
     state.SetItemsProcessed(state.iterations());
 }

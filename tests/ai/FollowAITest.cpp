@@ -94,6 +94,57 @@ TEST(NavGrid, SearchesOnlyAsFarAsAsked)
     EXPECT_GT(g.Cost(g.CellAt(396, 396)), 0);
 }
 
+// A grid that follows the level's change ring answers exactly like one built afresh, whether
+// the change lies where the search has been, far from it, or the level changed wholesale.
+TEST(NavGrid, FollowingTheLevelsChangesMatchesAFreshGrid)
+{
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+        uint8_t colour;
+        bool bulk;  // the level resized and refilled, not painted
+    } const cases[] = {
+        {"dirt on the way", 40, 20, 60, 60, Dirt, false},
+        {"rock far behind the asked cells", 360, 0, 380, 100, Rock, false},
+        {"a hole dug in rock", 100, 20, 120, 40, Back, false},
+        {"nothing", 0, 0, 0, 0, Back, false},
+        {"more changes than the ring holds", 0, 60, 400, 100, Dirt, false},
+        {"resized", 0, 0, 0, 0, Back, true},
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(400, 100, 80);
+        a.Fill(90, 0, 130, 50, Rock);
+        a.game->level.StartChangeLog();
+        NavGrid follow;
+        follow.Refresh(a.game->level);
+        follow.Seed(follow.CellAt(10, 10));
+        ASSERT_GT(follow.Cost(follow.CellAt(200, 30)), 0) << c.what;
+        if (c.bulk) {
+            a.game->level.Resize(300, 120);
+            a.Fill(0, 0, 300, 120, Back);
+            a.Fill(0, 70, 300, 120, Rock);
+        }
+        for (int pass = 0; pass < (c.x2 - c.x1 > 300 ? 5 : 1); ++pass)
+            a.Fill(c.x1, c.y1, c.x2, c.y2, pass % 2 ? uint8_t(Back) : c.colour);
+        follow.Refresh(a.game->level);
+        follow.Seed(follow.CellAt(10, 10));
+        NavGrid fresh;
+        fresh.Refresh(Level(a.game->level));  // a copy: no ring to follow
+        fresh.Seed(fresh.CellAt(10, 10));
+        ASSERT_EQ(follow.cells.size(), fresh.cells.size()) << c.what;
+        for (size_t i = 0; i < fresh.cells.size(); ++i)
+            ASSERT_EQ(follow.cells[i].weight, fresh.cells[i].weight) << c.what << " cell " << i;
+        for (int y = 2; y < a.game->level.height; y += 12) {
+            for (int x = 2; x < a.game->level.width; x += 12) {
+                const int cell = fresh.CellAt(x, y);
+                ASSERT_EQ(follow.Cost(cell), fresh.Cost(cell)) << c.what << " at " << x << "," << y;
+                ASSERT_EQ(follow.cells[size_t(cell)].predecessor, fresh.cells[size_t(cell)].predecessor)
+                    << c.what << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(FollowPlanScore, LaterStepsWeighLess)
 {
     struct Case {
@@ -113,6 +164,47 @@ TEST(FollowPlanScore, LaterStepsWeighLess)
         p.values = c.values;
         p.base = c.base;
         EXPECT_EQ(FollowAI::PlanScore(p), c.score) << c.values.size();
+    }
+}
+
+// A mutation redraws actions before the point from which the plan loses, so a plan that
+// loses from its first step must still get a window (at its start), not an empty one.
+TEST(FollowMutation, WindowLiesBeforeTheLossAndIsNeverEmptyThere)
+{
+    struct Case {
+        std::vector<AiScore> values;
+        int lossFrom;  // the index of the smallest suffix sum
+    } const cases[] = {
+        {{0, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5}, 0},
+        {{0, -1}, 0},
+        {{0, 3, -5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
+        {{0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, -60, 2, 2, 2, 2}, 15},
+    };
+    FollowAI bot(kFollowDefaultWeights, 1, false, 0);
+    for (const Case& c : cases) {
+        AiPlan plan;
+        plan.values = c.values;
+        plan.actions.assign(c.values.size() - 1, 0);
+        int empty = 0, draws = 0;
+        for (int i = 0; i < 400; ++i) {
+            const auto [start, end] = bot.DrawMutationWindow(plan);
+            ASSERT_LE(0, start);
+            ASSERT_LE(start, end);
+            ASSERT_LE(end, int(plan.actions.size()));
+            if (end - start < 1) {
+                ++empty;
+                continue;
+            }
+            ++draws;
+            if (end - start <= 10 && c.lossFrom <= 1) {
+                EXPECT_LE(end, 10) << "the window of a plan losing from the start lies at its start";
+            }
+        }
+        // Only the rare anywhere-window (one in eight) may be empty for a plan losing at once.
+        if (c.lossFrom <= 1) {
+            EXPECT_LT(empty, 400 / 8) << c.values.size();
+        }
+        EXPECT_GT(draws, 0);
     }
 }
 
@@ -287,6 +379,82 @@ TEST(FollowBot, AimsAtAnEnemyInOpenSpaceAndFires)
     EXPECT_GT(a.stats->shots[0], 0);
     EXPECT_LT(enemy.health + 100 * (a.settings->lives - enemy.lives), 100) << "hit at least once";
     EXPECT_EQ(bot.learnFrames, 120);
+}
+
+// With the look-ahead a player meets (140 frames, 2 mutations, 3 plans): a loaded weapon and a
+// clear line to a standing enemy, whatever way the bot faces and aims at first, give a shot
+// fired facing the enemy within a second.
+TEST(FollowBot, TurnsAndFiresWithinASecondOnAClearLine)
+{
+    struct Case {
+        int selfX, enemyX, enemyY;
+        int direction, angle;  // the bot's facing (1 right) and aim at the start
+    } const cases[] = {
+        {60, 150, 76, 0, 32},   // enemy right, bot facing left and level
+        {140, 50, 76, 1, 96},   // enemy left, bot facing right
+        {40, 160, 52, 1, 100},  // enemy up on a ledge, bot aiming a little low
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(200, 100, 80);
+        if (c.enemyY < 76)
+            a.Fill(150, c.enemyY + 4, 200, 80, Rock);
+        Worm& self = a.AddWorm(c.selfX, 76);
+        Worm& enemy = a.AddWorm(c.enemyX, c.enemyY);
+        self.direction = c.direction;
+        self.aimingAngle = c.angle << 16;
+        FollowAI bot = MakeBot(*a.settings, 140, 2, 3);
+        int firedAt = -1;
+        bool facing = false;
+        for (int i = 0; i < 70 && firedAt < 0; ++i) {
+            bot.Process(*a.game, self);
+            enemy.controlStates = 0;
+            a.game->ProcessFrame();
+            if (a.stats->shots[0] > 0) {
+                firedAt = i;
+                facing = (self.pos.x < enemy.pos.x) == (self.direction != 0);
+            }
+        }
+        EXPECT_GE(firedAt, 0) << "no shot in a second, case " << c.selfX << "," << c.angle;
+        EXPECT_TRUE(facing) << "fired facing away, case " << c.selfX << "," << c.angle;
+    }
+}
+
+// Far from its goal the bot closes in, over a low mound: on the enemy in Kill'em All, into the
+// zone in Holdazone, where it then holds it.
+TEST(FollowBot, FarFromTheGoalMovesTowardsIt)
+{
+    for (int mode : {int(GMKillEmAll), int(GMHoldazone)}) {
+        aitest::Arena a(480, 100, 80);
+        a.settings->gameMode = mode;
+        a.Fill(200, 72, 230, 80, Dirt);  // a low mound on the way
+        Worm& self = a.AddWorm(30, 76);
+        Worm& enemy = a.AddWorm(450, 76);
+        if (mode == GMHoldazone) {
+            a.game->zone[0] = 330;
+            a.game->zone[1] = 50;
+            a.game->zone[2] = 380;
+            a.game->zone[3] = 84;
+            a.game->zoneTimer = 1 << 20;
+        }
+        FollowAI bot = MakeBot(*a.settings, 140, 2, 3);
+        const int startX = self.pos.x >> 16;
+        int held = 0;
+        for (int i = 0; i < 1400; ++i) {
+            bot.Process(*a.game, self);
+            enemy.controlStates = 0;
+            enemy.health = enemy.MaxHealth();  // a target that stays, so the goal does
+            a.game->ProcessFrame();
+            held += a.game->zoneHolder == self.index ? 1 : 0;
+            if (i == 279) {
+                EXPECT_GT((self.pos.x >> 16) - startX, 60) << "mode " << mode << ": not on its way";
+            }
+        }
+        if (mode == GMHoldazone) {
+            EXPECT_GT(held, 100) << "never held the zone";
+        } else {
+            EXPECT_LT((enemy.pos.x - self.pos.x) >> 16, 100) << "still far from the enemy";
+        }
+    }
 }
 
 TEST(FollowBot, LevelFullOfRockNeitherHangsNorThrows)

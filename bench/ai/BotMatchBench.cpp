@@ -1,0 +1,137 @@
+// Whole headless bot matches on the bundled TC and a generated default-size level, through the
+// local controller as a player meets them: the planner against the simple bot (sides swapped
+// every other seed), planner against planner, and planner against planner in Holdazone. Each
+// match is determined by its seed. Reports kills per game-minute, the share of deaths that were
+// self-inflicted, the planner's (the first controller's) win share, the mean match length and,
+// in Holdazone, the share of the match each worm held the zone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "ai/AiHost.h"
+#include "config/Settings.h"
+#include "control/Controller.h"
+#include "control/LocalController.h"
+#include "fs/FileSystem.h"
+#include "game/Rules.h"
+#include "game/SoundPlayer.h"
+#include "game/Worm.h"
+#include "tc/Common.h"
+#include "tests/game/GameTestCommon.h"
+
+namespace {
+
+constexpr int kFramesPerMinute = 70 * 60;
+
+std::shared_ptr<Common> LoadCommon()
+{
+    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
+    if (std::ifstream(dir + "/tc.cfg")) {
+        auto common = std::make_shared<Common>();
+        LoadTc(*common, NodeFromNativePath(dir));
+        return common;
+    }
+    return gametest::MakeTestCommon();
+}
+
+struct MatchResult {
+    int frames = 0;
+    int kills = 0;          // deaths dealt by the other worm
+    int deaths = 0;
+    int winner = -1;        // worm index; -1 for a draw or a match cut short
+    int held[2] = {0, 0};   // frames each worm held the zone
+};
+
+// One match of `controllers[0]` (worm 0) against `controllers[1]` (worm 1).
+MatchResult PlayMatch(const std::shared_ptr<Common>& common, int mode, const int controllers[2],
+                      uint32_t seed, int lives, int frameCap)
+{
+    auto settings = std::make_shared<Settings>();
+    settings->recordReplays = false;
+    settings->selectBotWeapons = 0;  // random weapons, bots ready at once
+    settings->gameMode = mode;
+    settings->lives = lives;
+    for (int i = 0; i < 2; ++i)
+        settings->worms[size_t(i)]->controller = controllers[i];
+    LocalController lc(settings, common, std::make_shared<NullSoundPlayer>(), seed);
+    lc.game.level.GenerateRandom(*common, *settings, lc.game.rand);
+    lc.Focus();
+    for (int i = 0; i < 100 && lc.state != ControllerStatePlaying; ++i)
+        lc.Process();
+
+    MatchResult r;
+    const int start = lc.game.frameCount;
+    while (lc.state == ControllerStatePlaying && r.frames < frameCap) {
+        const int before = lc.game.frameCount;
+        lc.Process();
+        r.frames = lc.game.frameCount - start;
+        const int holder = lc.game.zoneHolder;
+        if (mode == GMHoldazone && holder >= 0 && holder < 2)
+            r.held[holder] += lc.game.frameCount - before;
+    }
+    const Worm& a = *lc.game.worms[0];
+    const Worm& b = *lc.game.worms[1];
+    r.kills = a.kills + b.kills;
+    if (mode == GMHoldazone) {
+        r.deaths = r.kills;  // lives are not counted down to an end; see the kill counter
+        if (a.timer != b.timer)
+            r.winner = a.timer > b.timer ? 0 : 1;
+    } else {
+        r.deaths = (lives - std::max(a.lives, 0)) + (lives - std::max(b.lives, 0));
+        if (lc.game.IsGameOver() && a.lives != b.lives)
+            r.winner = a.lives > b.lives ? 0 : 1;
+    }
+    return r;
+}
+
+// Arguments: game mode, the first and the second controller, seeds, lives, frame cap in
+// game-minutes. With different controllers the sides swap every other seed; the win share
+// is the first controller's.
+void BM_BotMatch(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    const int first = int(state.range(1)), second = int(state.range(2));
+    const int seeds = int(state.range(3)), lives = int(state.range(4));
+    const int cap = int(state.range(5)) * kFramesPerMinute;
+    AiControllerHost host;
+    SetControllerHost(&host);
+    auto common = LoadCommon();
+    double frames = 0, kills = 0, deaths = 0, selfDeaths = 0, wins = 0, held0 = 0, held1 = 0;
+    for (auto _ : state) {
+        frames = kills = deaths = selfDeaths = wins = held0 = held1 = 0;
+        for (int s = 0; s < seeds; ++s) {
+            const bool swap = first != second && s % 2 == 1;
+            const int controllers[2] = {swap ? second : first, swap ? first : second};
+            const MatchResult r = PlayMatch(common, mode, controllers, uint32_t(1000 + s), lives, cap);
+            frames += r.frames;
+            kills += r.kills;
+            deaths += r.deaths;
+            selfDeaths += r.deaths - r.kills;
+            if (r.winner >= 0 && r.winner == (swap ? 1 : 0))
+                ++wins;
+            held0 += r.held[swap ? 1 : 0];
+            held1 += r.held[swap ? 0 : 1];
+        }
+    }
+    SetControllerHost(nullptr);
+    const double minutes = frames / kFramesPerMinute;
+    state.counters["kills_per_min"] = minutes > 0 ? kills / minutes : 0;
+    state.counters["self_death_share"] = deaths > 0 ? selfDeaths / deaths : 0;
+    state.counters["win_share"] = wins / seeds;
+    state.counters["match_min"] = minutes / seeds;
+    if (mode == GMHoldazone) {
+        state.counters["held_share_0"] = frames > 0 ? held0 / frames : 0;
+        state.counters["held_share_1"] = frames > 0 ? held1 / frames : 0;
+    }
+}
+BENCHMARK(BM_BotMatch)
+    ->ArgNames({"mode", "first", "second", "seeds", "lives", "capmin"})
+    ->Args({GMKillEmAll, 2, 1, 10, 3, 15})
+    ->Args({GMKillEmAll, 2, 2, 10, 3, 15})
+    ->Args({GMHoldazone, 2, 2, 4, 3, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
