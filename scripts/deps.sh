@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the game and the tests need.
+# Installs the Debian 12 packages the build, the game, the tests and the fuzz targets need.
 set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config git python3
@@ -9,6 +9,7 @@ PKGS=(
   libenet-dev libnice-dev libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb x11-apps imagemagick xdotool
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
