@@ -162,9 +162,7 @@ void Level::SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common)
     materials[size_t(index)] = common.materials[colour];
     if (!displayValid.empty())
         displayValid[size_t(index)] = 0;
-    MarkDirty(index);
-    if (!changeRing.empty())
-        changeRing[size_t(changeCount++) & (changeRing.size() - 1)] = index;
+    NoteWritten(index);
 }
 
 void Level::UpdateMaterials(const Common& common)
@@ -482,15 +480,13 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     uint8_t* const data = level.data.data();
     uint8_t* const materials = level.materials.data();
     uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
-    const bool tracking = level.dirtyTracking;
     const uint8_t* const materialOf = common.materials;
     auto set = [&](size_t index, uint8_t colour) {
         data[index] = colour;
         materials[index] = materialOf[colour];
         if (shown)
             shown[index] = 0;
-        if (tracking)
-            level.MarkDirty(int32_t(index));
+        level.NoteWritten(int32_t(index));
     };
     const bool drawBack = t.nDrawBack;
     // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
@@ -588,7 +584,6 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     uint8_t* const data = level.data.data();
     uint8_t* const materials = level.materials.data();
     uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
-    const bool tracking = level.dirtyTracking;
     const uint8_t* const materialOf = common.materials;
     auto change = [&](uint8_t* colours, uint8_t* own, int y, int x, bool darken) {
         const uint8_t c = uint8_t(darken ? colours[x] + 4 : colours[x] - 4);
@@ -597,8 +592,7 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
         const size_t index = size_t(y) * width + size_t(x);
         if (shown)
             shown[index] = 0;
-        if (tracking)
-            level.MarkDirty(int32_t(index));
+        level.NoteWritten(int32_t(index));
     };
     for (int y = y1; y < y2; ++y) {
         uint8_t* const colours = data + size_t(y) * width;

@@ -84,6 +84,14 @@ public:
     void SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common);
     void SetPixelAt(int32_t x, int32_t y, uint8_t colour, const Common& common) { SetPixel(x, y, colour, common); }
     void MarkDirty(int32_t index);
+    // The dirty list and the change ring of a pixel just written in place (as SetPixel does).
+    void NoteWritten(int32_t index)
+    {
+        if (dirtyTracking)
+            MarkDirty(index);
+        if (!changeRing.empty())
+            changeRing[size_t(changeCount++) & (changeRing.size() - 1)] = index;
+    }
     // Switches tracking on (empty list, cleared mask, new epoch); nothing when already on.
     void StartDirtyTracking();
     // Switches the change ring on; nothing when already on.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -522,4 +523,62 @@ TEST_F(LevelTest, FreeAreaRestsOnGroundAndIsPickedUniformly)
     EXPECT_FALSE(air.FindFreeArea(rand, 2, 1, x, y));
     EXPECT_EQ(x, 123);
     EXPECT_EQ(y, 456);
+}
+
+// Every way of painting into the level tells the dirty list (snapshot restores) and the change
+// ring (the bots' path grids) about each pixel it changes.
+TEST_F(LevelTest, EveryPaintedPixelReachesTheDirtyListAndTheChangeRing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Level&, Rand&)> paint;
+    } const cases[] = {
+        {"set pixel", [&](Level& l, Rand&) { l.SetPixel(5, 5, kRock, *common); }},
+        {"dirt effect digging", [&](Level& l, Rand& r) { ApplyDirtEffect(*common, r, l, 2, 3, 2); }},
+        {"dirt effect adding", [&](Level& l, Rand& r) { ApplyDirtEffect(*common, r, l, 5, 16, 3); }},
+        {"shadow correction", [&](Level& l, Rand&) {
+             LevelRect rect{0, 0, l.width, l.height};
+             CorrectShadows(*common, l, rect);
+         }},
+        {"sprite", [&](Level& l, Rand&) {
+             DrawSprite16OnLevel(*common, l, common->largeSprites.Sprite(3), 4, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Dirt left, background right, rock over a band so that shadows are out of date.
+        Level l(*common);
+        l.Resize(40, 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                uint8_t colour = y % 5 == 0 ? 165 : uint8_t(kBack);  // 165: a stale shadow
+                if (x < 16)
+                    colour = kDirtLow;
+                if (y < 3 && x > 20)
+                    colour = kRock;
+                l.SetPixel(x, y, colour, *common);
+            }
+        const std::vector<uint8_t> before = l.data;
+        l.StartDirtyTracking();
+        l.StartChangeLog();
+        Rand rand(3);
+        c.paint(l, rand);
+        std::vector<bool> listed(before.size()), logged(before.size());
+        for (int32_t i : l.dirtyList)
+            listed[size_t(i)] = true;
+        ASSERT_LE(l.changeCount, l.changeRing.size()) << c.what;
+        for (uint64_t k = 0; k < l.changeCount; ++k)
+            logged[size_t(l.changeRing[size_t(k)])] = true;
+        int changed = 0, unlisted = 0, unlogged = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (l.data[i] == before[i])
+                continue;
+            ++changed;
+            unlisted += !listed[i];
+            unlogged += !logged[i];
+        }
+        EXPECT_GT(changed, 0) << c.what;
+        EXPECT_EQ(unlisted, 0) << c.what;
+        EXPECT_EQ(unlogged, 0) << c.what;
+    }
 }
