@@ -393,6 +393,9 @@ TEST(FollowBot, TurnsAndFiresWithinASecondOnAClearLine)
         {60, 150, 76, 0, 32},   // enemy right, bot facing left and level
         {140, 50, 76, 1, 96},   // enemy left, bot facing right
         {40, 160, 52, 1, 100},  // enemy up on a ledge, bot aiming a little low
+        {60, 150, 76, 1, 64},   // enemy right, bot facing it but aiming straight up
+        {60, 150, 76, 1, 116},  // enemy right, bot aiming at its lowest
+        {40, 160, 52, 0, 12},   // enemy up on a ledge, bot facing away at its lowest
     };
     for (const Case& c : cases) {
         aitest::Arena a(200, 100, 80);
