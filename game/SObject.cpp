@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "config/Settings.h"
 #include "game/Bonus.h"
 #include "game/ExplosionHelpers.h"
@@ -37,6 +41,24 @@ void PushObject(O& o, int x, int y, int r, int32_t g)
         else if (dy < 0)
             o.vy -= g * u;
     }
+}
+
+// Bit k set where materials[k] is dirt, for k < n <= 64.
+uint64_t DirtBits(const uint8_t* materials, int n)
+{
+    uint64_t dirt = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi8(char(MaterialDirtMask)), zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materials + k));
+        const unsigned clear = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero)));
+        dirt |= uint64_t(~clear & 0xffffu) << k;
+    }
+#endif
+    for (; k < n; ++k)
+        dirt |= uint64_t((materials[k] & MaterialDirtMask) != 0) << k;
+    return dirt;
 }
 
 template <class O>
@@ -162,9 +184,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
                 const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
                 for (int cx = x1; cx < x2; cx += 64) {
                     const int n = std::min(64, x2 - cx);
-                    uint64_t dirt = 0;
-                    for (int k = 0; k < n; ++k)
-                        dirt |= uint64_t((materials[cx + k] & MaterialDirtMask) != 0) << k;
+                    uint64_t dirt = DirtBits(materials + cx, n);
                     for (; dirt; dirt &= dirt - 1) {
                         if (game.rand() >= (1u << 29))
                             continue;
