@@ -67,6 +67,37 @@ NObject* NObject::CreateDirected(const NObjectType& type, Game& game, int angle,
     return o;
 }
 
+bool NObject::Overwritten(const Game& game, bool another) { return another && game.nobjects.IsFull(); }
+
+namespace {
+
+// Create's draws and statistics entry.
+void SkipCreate(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage);
+    if (type.startFrame >= 1)
+        game.rand();
+    if (type.timeToExploV != 0)
+        game.rand();
+}
+
+}  // namespace
+
+void NObject::SkipScattered(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    if (type.distribution != 0) {
+        game.rand();
+        game.rand();
+    }
+    SkipCreate(type, game, owner, weapon);
+}
+
+void NObject::SkipDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    game.rand();
+    SkipScattered(type, game, owner, weapon);
+}
+
 void NObject::Process(Game& game)
 {
     if (!type)
@@ -175,6 +206,10 @@ void NObject::Process(Game& game)
                 IVec2 bv{vel.x / 3, vel.y / 3};
                 for (int i = 0; i < blood; ++i) {
                     uint32_t b = game.rand();
+                    if (Overwritten(game, i + 1 < blood)) {
+                        SkipDirected(common.nobjects[6], game, own, nullptr);
+                        continue;
+                    }
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, pos, 0, own,
                                             nullptr);
                 }
@@ -207,6 +242,10 @@ void NObject::Process(Game& game)
         for (int i = 0; i < t.splinterAmount; ++i) {
             uint32_t a = game.rand();
             uint32_t c = game.rand();
+            if (Overwritten(game, i + 1 < t.splinterAmount)) {
+                SkipDirected(st, game, own, nullptr);
+                continue;
+            }
             NObject::CreateDirected(st, game, static_cast<int>(a >> 25), IVec2{}, pos,
                                     t.splinterColour - static_cast<int>(c >> 31), own, nullptr);
         }

@@ -140,6 +140,10 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
                 IVec2 bv{w.vel.x / 3, w.vel.y / 3};
                 for (int i = 0; i < blood; ++i) {
                     uint32_t b = game.rand();
+                    if (NObject::Overwritten(game, i + 1 < blood)) {
+                        NObject::SkipDirected(common.nobjects[6], game, w.index, weapon);
+                        continue;
+                    }
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, w.pos, 0,
                                             w.index, weapon);
                 }
