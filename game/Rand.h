@@ -37,10 +37,6 @@ struct Rand {
         return x;
     }
 
-    // Draws until one is below `limit`, at most `max` times; returns how many draws were made
-    // (0 for max <= 0). The same as calling operator() that many times.
-    int DrawUntilBelow(uint32_t limit, int max);
-
     // (n * r) >> 32 for one raw draw r: a value in 0..n-1 (0 for n = 0, which still draws).
     uint32_t Next(uint32_t n) { return static_cast<uint32_t>((uint64_t(n) * (*this)()) >> 32); }
 

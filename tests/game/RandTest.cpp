@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -43,29 +41,6 @@ TEST(RandTest, NextScalesOneRawDrawAndStoresIt)
     EXPECT_EQ(a.Next(0), 0u);
     b();
     EXPECT_TRUE(a == b);
-}
-
-// A run of draws that stops at the first one below a limit leaves the engine, its state words and
-// `last` as single draws do, wherever in the ring the run starts and however it ends.
-TEST(RandTest, DrawUntilBelowIsSingleDrawsUpToTheFirstBelowTheLimit)
-{
-    for (uint32_t limit : {0u, 1u, 1u << 29, 0x80000000u, 0xffffffffu}) {
-        Rand r(4919), ref(4919);
-        std::mt19937 step(limit);
-        for (int round = 0; round < 3000; ++round) {
-            const int max = int(step() % 40) - 2;
-            int expected = 0;
-            while (expected < max) {
-                ++expected;
-                if (ref() < limit)
-                    break;
-            }
-            ASSERT_EQ(r.DrawUntilBelow(limit, max), expected) << "limit " << limit << " round " << round;
-            ASSERT_EQ(r.pos, ref.pos);
-            ASSERT_EQ(r.last, ref.last);
-            ASSERT_TRUE(std::equal(std::begin(r.state), std::end(r.state), std::begin(ref.state)));
-        }
-    }
 }
 
 TEST(RandTest, SeedingResetsLast)
