@@ -40,5 +40,15 @@ struct NObject {
     static bool Overwritten(const Game& game, bool another);
     static void SkipScattered(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
     static void SkipDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+
+    // CreateDirected in two steps: its random draws and statistics entry, then the object made
+    // from them. Placing only the last of several recorded creations into a full pool leaves
+    // what creating them one after another would.
+    struct DirectedDraws {
+        uint32_t speed, spreadX, spreadY, frame, timer;
+    };
+    static DirectedDraws DrawDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+    static NObject* PlaceDirected(const NObjectType& type, Game& game, const DirectedDraws& draws, int angle,
+                                  IVec2 baseVel, IVec2 pos, int colour, int owner, const WeaponType* weapon);
     void Process(Game& game);
 };
