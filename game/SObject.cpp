@@ -184,6 +184,12 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
             // Creating objects leaves the level alone, so each row's dirt pixels can be picked
             // out first, 64 at a time.
+            // Into a full pool every piece but the last overwrites the one before unseen, so
+            // only the draws of those are made and the last one is placed after the scan.
+            const NObjectType& dirtType = common.nobjects[2];
+            bool pending = false;
+            NObject::DirectedDraws pendingDraws{};
+            int pendingAngle = 0, pendingX = 0, pendingY = 0, pendingColour = 0;
             for (int py = y1; py < y2; ++py) {
                 const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
                 for (int cx = x1; cx < x2; cx += 64) {
@@ -194,11 +200,23 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
                             continue;
                         const int px = cx + std::countr_zero(dirt);
                         uint32_t u = game.rand();
-                        NObject::CreateDirected(common.nobjects[2], game, static_cast<int>(u >> 25), IVec2{},
+                        if (game.nobjects.IsFull()) {
+                            pendingDraws = NObject::DrawDirected(dirtType, game, owner, weapon);
+                            pending = true;
+                            pendingAngle = static_cast<int>(u >> 25);
+                            pendingX = px;
+                            pendingY = py;
+                            pendingColour = level.Pixel(px, py);
+                            continue;
+                        }
+                        NObject::CreateDirected(dirtType, game, static_cast<int>(u >> 25), IVec2{},
                                                 IVec2{px << 16, py << 16}, level.Pixel(px, py), owner, weapon);
                     }
                 }
             }
+            if (pending)
+                NObject::PlaceDirected(dirtType, game, pendingDraws, pendingAngle, IVec2{},
+                                       IVec2{pendingX << 16, pendingY << 16}, pendingColour, owner, weapon);
         }
     }
 
