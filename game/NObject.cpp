@@ -49,22 +49,89 @@ NObject* NObject::CreateScattered(const NObjectType& type, Game& game, IVec2 vel
     return Create(type, game, vel, pos, colour, owner, weapon);
 }
 
+NObject::DirectedDraws NObject::DrawDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    DirectedDraws d{};
+    d.speed = game.rand();
+    if (type.distribution != 0) {
+        d.spreadX = game.rand();
+        d.spreadY = game.rand();
+    }
+    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage);
+    if (type.startFrame >= 1)
+        d.frame = game.rand();
+    if (type.timeToExploV != 0)
+        d.timer = game.rand();
+    return d;
+}
+
+NObject* NObject::PlaceDirected(const NObjectType& type, Game& game, const DirectedDraws& d, int angle,
+                                IVec2 baseVel, IVec2 pos, int colour, int owner, const WeaponType* weapon)
+{
+    // Next(n) of a recorded draw.
+    auto scale = [](uint32_t n, uint32_t raw) { return static_cast<uint32_t>((uint64_t(n) * raw) >> 32); };
+    int32_t s = type.speed - static_cast<int32_t>((int64_t(type.speedV) * int64_t(d.speed)) >> 32);
+    IVec2 dir = Sine(angle);
+    IVec2 vel{baseVel.x + dir.x * s / 100, baseVel.y + dir.y * s / 100};
+    if (int32_t spread = type.distribution; spread != 0) {
+        vel.x += static_cast<int32_t>(scale(static_cast<uint32_t>(2 * spread), d.spreadX)) - spread;
+        vel.y += static_cast<int32_t>(scale(static_cast<uint32_t>(2 * spread), d.spreadY)) - spread;
+    }
+    NObject* o = game.nobjects.Allocate();
+    o->vx = vel.x;
+    o->vy = vel.y;
+    o->x = pos.x + vel.x;
+    o->y = pos.y + vel.y;
+    o->type = &type;
+    o->owner = owner;
+    o->weapon = weapon;
+    o->hitRecorded = 0;
+    if (type.startFrame < 1)
+        o->frame = colour != 0 ? colour : type.colorBullets;
+    else
+        o->frame = static_cast<int32_t>(scale(static_cast<uint32_t>(type.numFrames + 1), d.frame));
+    o->timer = type.timeToExplo;
+    if (type.timeToExploV != 0)
+        o->timer -= static_cast<int32_t>(scale(static_cast<uint32_t>(type.timeToExploV), d.timer));
+    game.nobjects.Place(o);
+    return o;
+}
+
 NObject* NObject::CreateDirected(const NObjectType& type, Game& game, int angle, IVec2 baseVel, IVec2 pos,
                                  int colour, int owner, const WeaponType* weapon)
 {
-    uint32_t r = game.rand();
-    int32_t s = type.speed - static_cast<int32_t>((int64_t(type.speedV) * int64_t(r)) >> 32);
-    IVec2 dir = Sine(angle);
-    IVec2 vel{baseVel.x + dir.x * s / 100, baseVel.y + dir.y * s / 100};
-    if (int32_t d = type.distribution; d != 0) {
-        vel.x += Spread(game, d);
-        vel.y += Spread(game, d);
+    const DirectedDraws d = DrawDirected(type, game, owner, weapon);
+    return PlaceDirected(type, game, d, angle, baseVel, pos, colour, owner, weapon);
+}
+
+bool NObject::Overwritten(const Game& game, bool another) { return another && game.nobjects.IsFull(); }
+
+namespace {
+
+// Create's draws and statistics entry.
+void SkipCreate(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage);
+    if (type.startFrame >= 1)
+        game.rand();
+    if (type.timeToExploV != 0)
+        game.rand();
+}
+
+}  // namespace
+
+void NObject::SkipScattered(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    if (type.distribution != 0) {
+        game.rand();
+        game.rand();
     }
-    NObject* o = Create(type, game, vel, pos, colour, owner, weapon);
-    o->x += o->vx;
-    o->y += o->vy;
-    game.nobjects.Place(o);
-    return o;
+    SkipCreate(type, game, owner, weapon);
+}
+
+void NObject::SkipDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+{
+    DrawDirected(type, game, owner, weapon);
 }
 
 void NObject::Process(Game& game)
@@ -175,6 +242,10 @@ void NObject::Process(Game& game)
                 IVec2 bv{vel.x / 3, vel.y / 3};
                 for (int i = 0; i < blood; ++i) {
                     uint32_t b = game.rand();
+                    if (Overwritten(game, i + 1 < blood)) {
+                        SkipDirected(common.nobjects[6], game, own, nullptr);
+                        continue;
+                    }
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, pos, 0, own,
                                             nullptr);
                 }
@@ -207,6 +278,10 @@ void NObject::Process(Game& game)
         for (int i = 0; i < t.splinterAmount; ++i) {
             uint32_t a = game.rand();
             uint32_t c = game.rand();
+            if (Overwritten(game, i + 1 < t.splinterAmount)) {
+                SkipDirected(st, game, own, nullptr);
+                continue;
+            }
             NObject::CreateDirected(st, game, static_cast<int>(a >> 25), IVec2{}, pos,
                                     t.splinterColour - static_cast<int>(c >> 31), own, nullptr);
         }

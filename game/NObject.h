@@ -33,5 +33,22 @@ struct NObject {
     // Launched along sine-table entry `angle` (0..127) at the type's speed on top of `baseVel`.
     static NObject* CreateDirected(const NObjectType& type, Game& game, int angle, IVec2 baseVel,
                                    IVec2 pos, int colour, int owner, const WeaponType* weapon);
+
+    // What a CreateScattered or CreateDirected leaves behind when the pool is full and the next
+    // creation takes the same slot before anything looks at it: its random draws and its
+    // statistics entry. True when `game`'s pool is full and the caller creates again after this.
+    static bool Overwritten(const Game& game, bool another);
+    static void SkipScattered(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+    static void SkipDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+
+    // CreateDirected in two steps: its random draws and statistics entry, then the object made
+    // from them. Placing only the last of several recorded creations into a full pool leaves
+    // what creating them one after another would.
+    struct DirectedDraws {
+        uint32_t speed, spreadX, spreadY, frame, timer;
+    };
+    static DirectedDraws DrawDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+    static NObject* PlaceDirected(const NObjectType& type, Game& game, const DirectedDraws& draws, int angle,
+                                  IVec2 baseVel, IVec2 pos, int colour, int owner, const WeaponType* weapon);
     void Process(Game& game);
 };

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "config/Settings.h"
 #include "game/Bonus.h"
 #include "game/ExplosionHelpers.h"
@@ -37,6 +41,24 @@ void PushObject(O& o, int x, int y, int r, int32_t g)
         else if (dy < 0)
             o.vy -= g * u;
     }
+}
+
+// Bit k set where materials[k] is dirt, for k < n <= 64.
+uint64_t DirtBits(const uint8_t* materials, int n)
+{
+    uint64_t dirt = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi8(char(MaterialDirtMask)), zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materials + k));
+        const unsigned clear = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero)));
+        dirt |= uint64_t(~clear & 0xffffu) << k;
+    }
+#endif
+    for (; k < n; ++k)
+        dirt |= uint64_t((materials[k] & MaterialDirtMask) != 0) << k;
+    return dirt;
 }
 
 template <class O>
@@ -118,6 +140,10 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
                 IVec2 bv{w.vel.x / 3, w.vel.y / 3};
                 for (int i = 0; i < blood; ++i) {
                     uint32_t b = game.rand();
+                    if (NObject::Overwritten(game, i + 1 < blood)) {
+                        NObject::SkipDirected(common.nobjects[6], game, w.index, weapon);
+                        continue;
+                    }
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, w.pos, 0,
                                             w.index, weapon);
                 }
@@ -158,23 +184,39 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
             // Creating objects leaves the level alone, so each row's dirt pixels can be picked
             // out first, 64 at a time.
+            // Into a full pool every piece but the last overwrites the one before unseen, so
+            // only the draws of those are made and the last one is placed after the scan.
+            const NObjectType& dirtType = common.nobjects[2];
+            bool pending = false;
+            NObject::DirectedDraws pendingDraws{};
+            int pendingAngle = 0, pendingX = 0, pendingY = 0, pendingColour = 0;
             for (int py = y1; py < y2; ++py) {
                 const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
                 for (int cx = x1; cx < x2; cx += 64) {
                     const int n = std::min(64, x2 - cx);
-                    uint64_t dirt = 0;
-                    for (int k = 0; k < n; ++k)
-                        dirt |= uint64_t((materials[cx + k] & MaterialDirtMask) != 0) << k;
+                    uint64_t dirt = DirtBits(materials + cx, n);
                     for (; dirt; dirt &= dirt - 1) {
                         if (game.rand() >= (1u << 29))
                             continue;
                         const int px = cx + std::countr_zero(dirt);
                         uint32_t u = game.rand();
-                        NObject::CreateDirected(common.nobjects[2], game, static_cast<int>(u >> 25), IVec2{},
+                        if (game.nobjects.IsFull()) {
+                            pendingDraws = NObject::DrawDirected(dirtType, game, owner, weapon);
+                            pending = true;
+                            pendingAngle = static_cast<int>(u >> 25);
+                            pendingX = px;
+                            pendingY = py;
+                            pendingColour = level.Pixel(px, py);
+                            continue;
+                        }
+                        NObject::CreateDirected(dirtType, game, static_cast<int>(u >> 25), IVec2{},
                                                 IVec2{px << 16, py << 16}, level.Pixel(px, py), owner, weapon);
                     }
                 }
             }
+            if (pending)
+                NObject::PlaceDirected(dirtType, game, pendingDraws, pendingAngle, IVec2{},
+                                       IVec2{pendingX << 16, pendingY << 16}, pendingColour, owner, weapon);
         }
     }
 

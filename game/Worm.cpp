@@ -675,6 +675,10 @@ void Worm::Process(Game& game)
         if (n > 1 && common.nobjects.size() > 6) {
             for (int i = 0; i < n; ++i) {
                 int angle = static_cast<int>(game.rand.Next(128));
+                if (NObject::Overwritten(game, i + 1 < n)) {
+                    NObject::SkipDirected(common.nobjects[6], game, index, nullptr);
+                    continue;
+                }
                 NObject::CreateDirected(common.nobjects[6], game, angle, third, pos, 0, index, nullptr);
             }
         }

@@ -49,6 +49,27 @@ void Pushing(Common& c)
         n.affectByExplosions = true;
 }
 
+// Splinters, blood on hits and BloodLimit at the largest a TC may have, half the weapons
+// scattering their splinters: most objects are created into a full pool and overwrite its last
+// slot, many times in one loop.
+void Largest(Common& c)
+{
+    Pushing(c);
+    c.constants[Constant::BloodLimit] = kTcMaxBloodLimit;
+    const int bloodOnHit = kTcMaxBloodDrops * 100 / kTcMaxBloodLimit;
+    for (WeaponType& w : c.weapons) {
+        w.splinterAmount = kTcMaxSplinters;
+        w.splinterType = 2;
+        w.splinterScatter = w.index % 2 == 0;
+        w.bloodOnHit = bloodOnHit;
+    }
+    for (NObjectType& n : c.nobjects) {
+        n.splinterAmount = kTcMaxSplinters;
+        n.splinterType = 2;
+        n.bloodOnHit = bloodOnHit;
+    }
+}
+
 // Both worms walk, jump, aim and fire most of the time and switch weapons now and then.
 uint32_t Controls(std::mt19937& gen)
 {
@@ -183,6 +204,11 @@ const FullPoolsCase kCases[] = {
       {0xfe82bd17u, 0x5b512c091a06dd66ull}, {0xab1ee461u, 0x3b9467edf3ea97b5ull},
       {0x38c9c48eu, 0x6c20ed5500d2b463ull}, {0x9e0141d0u, 0x06088be086777249ull},
       {0x0fe0f65bu, 0x411784ef9c06f4e5ull}, {0x6d2aae5eu, 0xb3940829e78ee244ull}}},
+    {"BundledTcLargestValues", true, Largest,
+     {{0x31e5b17eu, 0xfed0c2acd25b2ab6ull}, {0x495a61b7u, 0x6265f1b35d0ddfeaull},
+      {0xc0d946bbu, 0x9847c8a33f886ae4ull}, {0x5832f624u, 0x1ea3a88a74f5e31full},
+      {0x6e5c509fu, 0x2975fbab223cc8deull}, {0x30bc9cb8u, 0x10af2c0ee7002124ull},
+      {0x3025a099u, 0x1800ec4a45531995ull}, {0xc6a34fc9u, 0xf627b0ee050bab4aull}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pools, FullPools, ::testing::ValuesIn(kCases),
