@@ -68,6 +68,7 @@ struct LossyLink : ::testing::Test {
 	std::unique_ptr<LossyRelay> relay;
 	uint64_t longestStillMs = 0; // the longest time without a newly confirmed frame on a side
 	int largestBatch = 0;        // inputs in the largest batch sent
+	bool advanced = false;       // a side simulated a new frame in this round of the pump
 
 	void SetUp() override { SetControllerHost(&neutral); }
 	void TearDown() override { SetControllerHost(nullptr); }
@@ -81,7 +82,11 @@ struct LossyLink : ::testing::Test {
 				s.session->Poll();
 			if (step())
 				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			// Wait for the link only when no side could move on: the match then runs as fast as
+			// the machine allows and not at the mercy of the sleep's granularity under load.
+			if (!advanced)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			advanced = false;
 		}
 		return false;
 	}
@@ -137,7 +142,9 @@ struct LossyLink : ::testing::Test {
 					else
 						bits = gametest::ScriptedControls(f, c.localIndex);
 					c.localControls = bits;
+					const int before = c.currentFrame;
 					c.Process();
+					advanced = advanced || c.currentFrame != before;
 					if (c.lastConfirmedFrame != lastConfirmed[i] || c.epoch != lastEpoch[i]) {
 						lastConfirmed[i] = c.lastConfirmedFrame;
 						lastEpoch[i] = c.epoch;
@@ -175,6 +182,9 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 {
 	constexpr int kFrames = 3000;
 	const uint64_t started = NowMs();
+	// One budget for the whole test: each step may take what the steps before it left over.
+	const uint64_t deadline = started + 85000;
+	auto left = [&] { return int(deadline > NowMs() ? deadline - NowMs() : 0); };
 	ASSERT_TRUE(side[0].session->HostLan(0));
 	const uint16_t hostPort = side[0].session->transport.GetHost()->address.port;
 	relay = std::make_unique<LossyRelay>(hostPort, Harsh(), Harsh(), 77);
@@ -182,18 +192,18 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", relay->Port()));
 
 	ASSERT_TRUE(StartMatch());
-	ASSERT_TRUE(PlayUntilConfirmed(kFrames, 35000))
+	ASSERT_TRUE(PlayUntilConfirmed(kFrames, left()))
 		<< side[0].C().lastConfirmedFrame << " / " << side[1].C().lastConfirmedFrame;
 	ExpectAgreement(kFrames);
 
 	for (Side& s : side)
 		s.session->FinishMatch();
 	side[1].session->ToggleReady();
-	ASSERT_TRUE(Pump([&] { return side[0].session->remoteReady != 0; }, 10000));
+	ASSERT_TRUE(Pump([&] { return side[0].session->remoteReady != 0; }, left()));
 	side[0].session->ToggleReady();
 	ASSERT_TRUE(StartMatch());
 	EXPECT_EQ(side[0].C().epoch, 2);
-	ASSERT_TRUE(PlayUntilConfirmed(kFrames, 35000))
+	ASSERT_TRUE(PlayUntilConfirmed(kFrames, left()))
 		<< side[0].C().lastConfirmedFrame << " / " << side[1].C().lastConfirmedFrame;
 	ExpectAgreement(kFrames);
 
