@@ -382,8 +382,10 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
             if (slot.type && slot.loadingLeft == 0 && slot.type->delay < 70)
                 ++loaded;
         // A zone is a place to be in, not an opponent to keep at range: no ideal distance.
+        // Armed with more than one loaded weapon, anywhere within the band is close enough;
+        // an ideal further out keeps both bots on the band's far edge, out of each other's reach.
         const bool zoneGoal = game.settings && game.settings->gameMode == GMHoldazone;
-        const int64_t ideal = zoneGoal ? 0 : (loaded > 1 ? 10 : 50);
+        const int64_t ideal = zoneGoal ? 0 : (loaded > 1 ? 0 : 50);
         const int64_t band = zoneGoal ? 0 : 10;
         int64_t x = std::abs(int64_t(d) * ai::kOne / NavGrid::kStraight - ideal * ai::kOne) - band * ai::kOne;
         int64_t t = std::max<int64_t>(x, 0) * w[2] / 1000 / 100;
