@@ -19,6 +19,7 @@
 #include "game/SoundPlayer.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
+#include "tests/game/FullPools.h"
 #include "tests/game/GameTestCommon.h"
 
 namespace {
@@ -27,13 +28,8 @@ constexpr int kFramesPerMinute = 70 * 60;
 
 std::shared_ptr<Common> LoadCommon()
 {
-    const std::string dir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
-    if (std::ifstream(dir + "/tc.cfg")) {
-        auto common = std::make_shared<Common>();
-        LoadTc(*common, NodeFromNativePath(dir));
-        return common;
-    }
-    return gametest::MakeTestCommon();
+    auto common = gametest::LoadBundledTc();
+    return common ? common : gametest::MakeTestCommon();
 }
 
 struct MatchResult {
