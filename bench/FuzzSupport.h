@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "io/Compress.h"
 #include "io/Stream.h"
 
 namespace fuzz {
@@ -59,6 +61,16 @@ public:
 private:
     std::vector<uint8_t>& out;
 };
+
+// The bytes deflated as the project's writers do.
+inline std::vector<uint8_t> Deflate(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> out;
+    io::DeflateWriter writer(std::make_unique<VectorWriter>(out));
+    writer.Write(data, size);
+    writer.Close();
+    return out;
+}
 
 inline std::vector<uint8_t> ReadNativeFile(const std::filesystem::path& path)
 {

@@ -164,23 +164,21 @@ std::shared_ptr<Common> LargestAcceptedTc(const Common& bundled)
     auto c = std::make_shared<Common>(bundled);
     c->constants[Constant::BloodLimit] = kTcMaxBloodLimit;
     const int bloodOnHit = kTcMaxBloodDrops * 100 / kTcMaxBloodLimit;
+    // Weapons and other objects share these fields.
+    auto largest = [&](auto& t) {
+        t.splinterAmount = kTcMaxSplinters;
+        t.splinterType = 2;
+        t.bloodOnHit = bloodOnHit;
+        t.timeToExplo = std::max(t.timeToExplo, 1);
+        if (t.createOnExp < 0)
+            t.createOnExp = 1;
+    };
     for (WeaponType& w : c->weapons) {
         w.parts = kTcMaxParts;
-        w.splinterAmount = kTcMaxSplinters;
-        w.splinterType = 2;
-        w.bloodOnHit = bloodOnHit;
-        w.timeToExplo = std::max(w.timeToExplo, 1);
-        if (w.createOnExp < 0)
-            w.createOnExp = 1;
+        largest(w);
     }
-    for (NObjectType& n : c->nobjects) {
-        n.splinterAmount = kTcMaxSplinters;
-        n.splinterType = 2;
-        n.bloodOnHit = bloodOnHit;
-        n.timeToExplo = std::max(n.timeToExplo, 1);
-        if (n.createOnExp < 0)
-            n.createOnExp = 1;
-    }
+    for (NObjectType& n : c->nobjects)
+        largest(n);
     for (SObjectType& o : c->sobjects) {
         o.detectRange = kTcMaxDetectRange;
         o.damage = std::max(o.damage, 1);

@@ -56,15 +56,6 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& file)
     return std::vector<uint8_t>(all.begin(), all.end());
 }
 
-std::vector<uint8_t> Deflate(const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> out;
-    io::DeflateWriter writer(std::make_unique<fuzz::VectorWriter>(out));
-    writer.Write(data, size);
-    writer.Close();
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -88,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InputTimer timer;
     if (size == 0)
         return 0;
-    std::vector<uint8_t> file = data[0] & 1 ? Deflate(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
+    std::vector<uint8_t> file = data[0] & 1 ? fuzz::Deflate(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
     try {
         ReplayReader reader(std::make_unique<OwnedMemReader>(std::move(file)));
         std::unique_ptr<Game> game = reader.ReadHeader(ReplayCommon(), std::make_shared<NullSoundPlayer>());

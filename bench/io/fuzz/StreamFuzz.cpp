@@ -13,15 +13,6 @@ namespace {
 
 constexpr uint64_t kInflateCap = 16u << 20;
 
-std::vector<uint8_t> Deflate(const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> out;
-    io::DeflateWriter writer(std::make_unique<fuzz::VectorWriter>(out));
-    writer.Write(data, size);
-    writer.Close();
-    return out;
-}
-
 std::vector<uint8_t> Inflate(const uint8_t* data, size_t size)
 {
     io::InflateReader reader(std::make_unique<io::MemReader>(data, int64_t(size)));
@@ -64,9 +55,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (fuzz::WantSeeds()) {
         const std::string text = "TRPF the quick brown fox jumps over the lazy dog 0123456789";
         fuzz::WriteSeed("plain.bin", text);
-        fuzz::WriteSeed("deflated.bin", Deflate(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        fuzz::WriteSeed("deflated.bin", fuzz::Deflate(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         std::vector<uint8_t> zeros(100000, 0);
-        fuzz::WriteSeed("zeros.bin", Deflate(zeros.data(), zeros.size()));
+        fuzz::WriteSeed("zeros.bin", fuzz::Deflate(zeros.data(), zeros.size()));
     }
     return 0;
 }
@@ -79,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Inflate(data, size);
     } catch (const std::runtime_error&) {
     }
-    const std::vector<uint8_t> packed = Deflate(data, size);
+    const std::vector<uint8_t> packed = fuzz::Deflate(data, size);
     const std::vector<uint8_t> back = Inflate(packed.data(), packed.size());
     if (back.size() != size || (size && std::memcmp(back.data(), data, size) != 0))
         __builtin_trap();
