@@ -51,17 +51,8 @@ NObject* NObject::CreateScattered(const NObjectType& type, Game& game, IVec2 vel
 
 NObject::DirectedDraws NObject::DrawDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
 {
-    DirectedDraws d{};
-    d.speed = game.rand();
-    if (type.distribution != 0) {
-        d.spreadX = game.rand();
-        d.spreadY = game.rand();
-    }
+    const DirectedDraws d = DirectedDrawsFrom(type, game.rand);
     game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage);
-    if (type.startFrame >= 1)
-        d.frame = game.rand();
-    if (type.timeToExploV != 0)
-        d.timer = game.rand();
     return d;
 }
 

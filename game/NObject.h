@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/WObject.h"
+#include "tc/Common.h"
 
 class Game;
 struct NObjectType;
@@ -48,6 +49,27 @@ struct NObject {
         uint32_t speed, spreadX, spreadY, frame, timer;
     };
     static DirectedDraws DrawDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+    // DrawDirected's draws from `draw`, in its order, without the statistics entry.
+    template <class Draw>
+    static DirectedDraws DirectedDrawsFrom(const NObjectType& type, Draw&& draw)
+    {
+        DirectedDraws d{};
+        d.speed = draw();
+        if (type.distribution != 0) {
+            d.spreadX = draw();
+            d.spreadY = draw();
+        }
+        if (type.startFrame >= 1)
+            d.frame = draw();
+        if (type.timeToExploV != 0)
+            d.timer = draw();
+        return d;
+    }
+    // How many draws that is.
+    static int DirectedDrawCount(const NObjectType& type)
+    {
+        return 1 + (type.distribution != 0 ? 2 : 0) + (type.startFrame >= 1) + (type.timeToExploV != 0);
+    }
     static NObject* PlaceDirected(const NObjectType& type, Game& game, const DirectedDraws& draws, int angle,
                                   IVec2 baseVel, IVec2 pos, int colour, int owner, const WeaponType* weapon);
     void Process(Game& game);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,22 +45,115 @@ void PushObject(O& o, int x, int y, int r, int32_t g)
     }
 }
 
-// Bit k set where materials[k] is dirt, for k < n <= 64.
-uint64_t DirtBits(const uint8_t* materials, int n)
+// Bit k set where materials[k] is dirt, for k < n <= 64; bytes up to `end` may be read.
+uint64_t DirtBits(const uint8_t* materials, int n, const uint8_t* end)
 {
     uint64_t dirt = 0;
     int k = 0;
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi8(char(MaterialDirtMask)), zero = _mm_setzero_si128();
-    for (; k + 16 <= n; k += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materials + k));
-        const unsigned clear = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero)));
-        dirt |= uint64_t(~clear & 0xffffu) << k;
+    auto block = [&](const uint8_t* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero))) & 0xffffu);
+    };
+    for (; k + 16 <= n; k += 16)
+        dirt |= block(materials + k) << k;
+    if (k < n) {
+        if (n >= 16)  // the last 16, overlapping the blocks before
+            return dirt | block(materials + n - 16) << (n - 16);
+        if (end - materials >= 16)
+            return block(materials) & ((uint64_t(1) << n) - 1);
     }
 #endif
     for (; k < n; ++k)
         dirt |= uint64_t((materials[k] & MaterialDirtMask) != 0) << k;
     return dirt;
+}
+
+// Flying dirt from the square x-m..x+m by y-m..y+m: in row order, each dirt pixel sends a clod
+// with one draw in eight. Creating objects leaves the level alone, so the dirt pixels are picked
+// out first, 64 at a time. Into a full pool every clod but the last overwrites the one before
+// unseen, so only the draws and statistics entries of those are made, read ahead in blocks,
+// and the last one is placed after the scan.
+void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int owner, const WeaponType* weapon)
+{
+    Level& level = game.level;
+    const int x1 = std::max(0, x - m), x2 = std::min(level.width, x + m + 1);
+    const int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    const size_t chunks = size_t(x2 - x1 + 63) / 64, count = chunks * size_t(y2 - y1);
+    uint64_t local[2 * (kTcMaxDetectRange + 1)];
+    std::vector<uint64_t> large;
+    uint64_t* masks = local;
+    if (count > std::size(local)) {
+        large.resize(count);
+        masks = large.data();
+    }
+    const uint8_t* const materialsEnd = level.materials.data() + level.materials.size();
+    uint64_t left = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
+        const uint8_t* row = level.materials.data() + size_t(py) * size_t(level.width);
+        masks[i] = DirtBits(row + cx, std::min(64, x2 - cx), materialsEnd);
+        left += uint64_t(std::popcount(masks[i]));
+    }
+    auto pixelOf = [&](size_t i, uint64_t bits) {
+        return IVec2{x1 + int(i % chunks) * 64 + std::countr_zero(bits), y1 + int(i / chunks)};
+    };
+    constexpr uint32_t kNoClod = ~((1u << 29) - 1);  // a draw with any of these bits sends none
+
+    // Clod by clod while the pool has room.
+    size_t i = 0;
+    for (; left > 0 && !game.nobjects.IsFull(); --left) {
+        while (!masks[i])
+            ++i;
+        const IVec2 p = pixelOf(i, masks[i]);
+        masks[i] &= masks[i] - 1;
+        if (game.rand() & kNoClod)
+            continue;
+        const uint32_t u = game.rand();
+        NObject::CreateDirected(type, game, static_cast<int>(u >> 25), IVec2{}, IVec2{p.x << 16, p.y << 16},
+                                level.Pixel(p.x, p.y), owner, weapon);
+    }
+    if (left == 0)
+        return;
+
+    // The rest into the full pool: draw d tests pixel p (counted from here) until a clod is
+    // sent, then the clod's draws follow.
+    const uint64_t clodDraws = 1 + uint64_t(NObject::DirectedDrawCount(type));
+    RandAhead ahead(game.rand, left + left / 8 * clodDraws + 8);
+    uint64_t d = 0, p = 0, clods = 0, lastPixel = 0;
+    uint32_t lastAngle = 0;
+    NObject::DirectedDraws lastDraws{};
+    while (p < left) {
+        const uint64_t k = ahead.FindClear(d, d + (left - p), kNoClod);
+        if (k == d + (left - p)) {
+            d = k;
+            break;
+        }
+        p += k - d;
+        lastPixel = p++;
+        lastAngle = ahead.At(k + 1) >> 25;
+        d = k + 2;
+        lastDraws = NObject::DirectedDrawsFrom(type, [&] { return ahead.At(d++); });
+        ++clods;
+    }
+    ahead.Finish(d);
+    if (clods == 0)
+        return;
+    Worm* attacker = WormAt(game, owner);
+    for (uint64_t c = 0; c < clods; ++c)
+        game.statsRecorder->AddPotentialDamage(attacker, weapon, type.hitDamage);
+    // Where the last clod starts: the lastPixel-th dirt pixel still left.
+    for (uint64_t n; (n = uint64_t(std::popcount(masks[i]))) <= lastPixel; ++i)
+        lastPixel -= n;
+    uint64_t bits = masks[i];
+    for (; lastPixel > 0; --lastPixel)
+        bits &= bits - 1;
+    const IVec2 at = pixelOf(i, bits);
+    NObject::PlaceDirected(type, game, lastDraws, int(lastAngle), IVec2{}, IVec2{at.x << 16, at.y << 16},
+                           level.Pixel(at.x, at.y), owner, weapon);
 }
 
 template <class O>
@@ -76,7 +171,6 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
     if (typeIndex < 0 || static_cast<size_t>(typeIndex) >= common.sobjects.size())
         return;
     const SObjectType& t = common.sobjects[static_cast<size_t>(typeIndex)];
-    Level& level = game.level;
 
     SObject* s = game.sobjects.Allocate();
 
@@ -178,46 +272,8 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         }
 
         // Flying dirt.
-        if (common.nobjects.size() > 2) {
-            int m = r / 2;
-            int x1 = std::max(0, x - m), x2 = std::min(level.width, x + m + 1);
-            int y1 = std::max(0, y - m), y2 = std::min(level.height, y + m + 1);
-            // Creating objects leaves the level alone, so each row's dirt pixels can be picked
-            // out first, 64 at a time.
-            // Into a full pool every piece but the last overwrites the one before unseen, so
-            // only the draws of those are made and the last one is placed after the scan.
-            const NObjectType& dirtType = common.nobjects[2];
-            bool pending = false;
-            NObject::DirectedDraws pendingDraws{};
-            int pendingAngle = 0, pendingX = 0, pendingY = 0, pendingColour = 0;
-            for (int py = y1; py < y2; ++py) {
-                const uint8_t* materials = level.materials.data() + size_t(py) * size_t(level.width);
-                for (int cx = x1; cx < x2; cx += 64) {
-                    const int n = std::min(64, x2 - cx);
-                    uint64_t dirt = DirtBits(materials + cx, n);
-                    for (; dirt; dirt &= dirt - 1) {
-                        if (game.rand() >= (1u << 29))
-                            continue;
-                        const int px = cx + std::countr_zero(dirt);
-                        uint32_t u = game.rand();
-                        if (game.nobjects.IsFull()) {
-                            pendingDraws = NObject::DrawDirected(dirtType, game, owner, weapon);
-                            pending = true;
-                            pendingAngle = static_cast<int>(u >> 25);
-                            pendingX = px;
-                            pendingY = py;
-                            pendingColour = level.Pixel(px, py);
-                            continue;
-                        }
-                        NObject::CreateDirected(dirtType, game, static_cast<int>(u >> 25), IVec2{},
-                                                IVec2{px << 16, py << 16}, level.Pixel(px, py), owner, weapon);
-                    }
-                }
-            }
-            if (pending)
-                NObject::PlaceDirected(dirtType, game, pendingDraws, pendingAngle, IVec2{},
-                                       IVec2{pendingX << 16, pendingY << 16}, pendingColour, owner, weapon);
-        }
+        if (common.nobjects.size() > 2)
+            FlyingDirt(game, common.nobjects[2], x, y, r / 2, owner, weapon);
     }
 
     if (t.dirtEffect >= 0)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "game/Rand.h"
 
@@ -111,4 +113,60 @@ TEST(RandTest, MalformedStateTextIsRefusedAndLeavesTheEngine)
         }
         EXPECT_TRUE(r == before);
     }
+}
+
+TEST(RandTest, ReadAheadDrawsAreTheSequenceAndFinishWhereAsked)
+{
+    // Starting points on both sides of the ring's wrap and of the 397-word offset.
+    for (int before : {0, 1, 226, 227, 400, 620, 623, 624, 1500}) {
+        Rand ref(4919);
+        for (int i = 0; i < before; ++i)
+            ref();
+        for (uint64_t take : {0ull, 1ull, 15ull, 16ull, 223ull, 224ull, 225ull, 1000ull}) {
+            Rand r = ref, plain = ref;
+            std::vector<uint32_t> expected(take + 1);
+            for (uint32_t& e : expected)
+                e = plain();
+            // Read one past what is made (the block in hand reaches further), then make only
+            // `take` draws.
+            RandAhead ahead(r, take);
+            for (uint64_t k = 0; k <= take; ++k)
+                ASSERT_EQ(ahead.At(k), expected[k]) << before << " " << take << " " << k;
+            ahead.Finish(take);
+            Rand made = ref;
+            for (uint64_t k = 0; k < take; ++k)
+                made();
+            EXPECT_TRUE(r == made) << before << " " << take;
+            if (take > 0) {
+                EXPECT_EQ(r.last, expected[take - 1]);
+            }
+            EXPECT_EQ(r(), expected[take]);
+        }
+    }
+}
+
+TEST(RandTest, FindClearFindsTheFirstDrawWithTheMaskClearOrTheLimit)
+{
+    constexpr uint32_t mask = 0xe0000000u;
+    Rand plain(77);
+    std::vector<uint32_t> draws(3000);
+    for (uint32_t& d : draws)
+        d = plain();
+    Rand r(77);
+    RandAhead ahead(r, 500);
+    uint64_t from = 0;
+    int found = 0;
+    while (from < 2900) {
+        const uint64_t limit = std::min<uint64_t>(from + 1 + from % 37, 2900);
+        uint64_t expected = from;
+        while (expected < limit && (draws[expected] & mask) != 0)
+            ++expected;
+        const uint64_t k = ahead.FindClear(from, limit, mask);
+        ASSERT_EQ(k, expected) << "from " << from << " limit " << limit;
+        found += k < limit;
+        from = k < limit ? k + 1 : limit;
+    }
+    EXPECT_GT(found, 200);
+    ahead.Finish(2900);
+    EXPECT_EQ(r(), draws[2900]);
 }
