@@ -489,6 +489,17 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
         level.NoteWritten(int32_t(index));
     };
     const bool drawBack = t.nDrawBack;
+    const bool noting = level.dirtyTracking || !level.changeRing.empty();
+#if defined(__SSE2__)
+    // Each picture row twice over, so that a row turned by x % 16 is one load.
+    uint8_t textureRows[16 * 32];
+    if (picture)
+        for (int r = 0; r < 16; ++r) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picture + r * 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(textureRows + r * 32), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(textureRows + r * 32 + 16), v);
+        }
+#endif
     // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
     for (int sy = sy1; sy < sy2; ++sy) {
         const int ly = y + sy;
@@ -517,20 +528,46 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
         };
 #if defined(__SSE2__)
         if (sx1 == 0 && sx2 == 16) {
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shapeRow));
-            const __m128i mat = _mm_loadu_si128(reinterpret_cast<const __m128i*>(materials + row + size_t(x)));
+            // The row's sixteen pixels at once: which are painted and with what, then the
+            // materials and bookkeeping of those.
+            auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            uint8_t* const colours = data + row + size_t(x);
+            const __m128i m = load(shapeRow), mat = load(materials + row + size_t(x));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i tex = picture ? load(textureRows + (ly % 16) * 32 + x % 16) : zero;
             auto is = [&](char v) { return _mm_cmpeq_epi8(m, _mm_set1_epi8(v)); };
-            __m128i kinds, wanted;
+            auto has = [&](char bits) {
+                return _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(mat, _mm_set1_epi8(bits)), zero), _mm_set1_epi8(-1));
+            };
+            __m128i painted, colour;
             if (drawBack) {
-                kinds = _mm_or_si128(is(1), is(6));
-                wanted = _mm_set1_epi8(MaterialDirtMask);
+                const __m128i one = is(1), six = is(6), dirt = has(MaterialDirtMask);
+                painted = _mm_and_si128(_mm_or_si128(one, six), dirt);
+                // 2 on second dirt, else 1, where the shape is 1; the texture where it is 6
+                const __m128i plain = _mm_sub_epi8(_mm_set1_epi8(1), has(MaterialDirt2));
+                colour = _mm_or_si128(_mm_and_si128(one, plain), _mm_andnot_si128(one, tex));
             } else {
-                kinds = _mm_or_si128(_mm_or_si128(is(1), is(2)), _mm_or_si128(is(6), is(10)));
-                wanted = _mm_set1_epi8(MaterialBackground);
+                const __m128i low = _mm_or_si128(is(1), is(2));
+                painted = _mm_and_si128(_mm_or_si128(low, _mm_or_si128(is(6), is(10))), has(MaterialBackground));
+                colour = _mm_or_si128(_mm_and_si128(low, m), _mm_andnot_si128(low, tex));
             }
-            const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(mat, wanted), _mm_setzero_si128());
-            for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_andnot_si128(none, kinds))); bits; bits &= bits - 1)
-                paint(std::countr_zero(bits));
+            const unsigned bits = unsigned(_mm_movemask_epi8(painted));
+            if (!bits)
+                continue;
+            const __m128i before = load(colours);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colours),
+                             _mm_or_si128(_mm_and_si128(painted, colour), _mm_andnot_si128(painted, before)));
+            if (shown) {
+                uint8_t* const s = shown + row + size_t(x);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(s), _mm_andnot_si128(painted, load(s)));
+            }
+            for (unsigned b = bits; b; b &= b - 1) {
+                const size_t index = row + size_t(x) + size_t(std::countr_zero(b));
+                materials[index] = materialOf[data[index]];
+            }
+            if (noting)
+                for (unsigned b = bits; b; b &= b - 1)
+                    level.NoteWritten(int32_t(row + size_t(x) + size_t(std::countr_zero(b))));
             continue;
         }
 #endif
@@ -594,29 +631,61 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
             shown[index] = 0;
         level.NoteWritten(int32_t(index));
     };
+    const bool noting = level.dirtyTracking || !level.changeRing.empty();
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: which darken (+4) and which lighten (-4), then the materials and
+    // bookkeeping of those. A row of 16 or more ends with the last 16 pixels, the ones done
+    // already left out; a shorter one reads the pixels after it and leaves them out.
+    const bool blocks = x2 - x1 >= 16 || x1 + 16 <= level.width;
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    const __m128i solidMask = _mm_set1_epi8(MaterialSolidMask), seeMask = _mm_set1_epi8(MaterialSeeShadow);
+    const __m128i first = _mm_set1_epi8(char(164)), span = _mm_set1_epi8(3);
+    const __m128i four = _mm_set1_epi8(4), minusFour = _mm_set1_epi8(-4);
+#endif
     for (int y = y1; y < y2; ++y) {
         uint8_t* const colours = data + size_t(y) * width;
         uint8_t* const own = materials + size_t(y) * width;
         const uint8_t* const upper = materials + size_t(y - 3) * width + 3;
         int x = x1;
 #if defined(__SSE2__)
-        // Sixteen pixels at a time: which darken and which lighten, then the few that change.
-        const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
-        const __m128i solidMask = _mm_set1_epi8(MaterialSolidMask), seeMask = _mm_set1_epi8(MaterialSeeShadow);
-        const __m128i first = _mm_set1_epi8(char(164)), span = _mm_set1_epi8(3);
-        for (; x + 16 <= x2; x += 16) {
-            const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
-            const __m128i open = _mm_cmpeq_epi8(_mm_and_si128(up, solidMask), zero);
+        auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        auto block = [&](int at, unsigned lanes) __attribute__((always_inline)) {
+            const __m128i m = load(own + at), c = load(colours + at);
+            const __m128i open = _mm_cmpeq_epi8(_mm_and_si128(load(upper + at), solidMask), zero);
             const __m128i noSee = _mm_cmpeq_epi8(_mm_and_si128(m, seeMask), zero);
             const __m128i darken = _mm_andnot_si128(open, _mm_xor_si128(noSee, ones));
             const __m128i t = _mm_sub_epi8(c, first);
             const __m128i lighten = _mm_and_si128(open, _mm_cmpeq_epi8(_mm_min_epu8(t, span), t));
-            const unsigned d = unsigned(_mm_movemask_epi8(darken));
-            for (unsigned bits = d | unsigned(_mm_movemask_epi8(lighten)); bits; bits &= bits - 1) {
-                const int k = std::countr_zero(bits);
-                change(colours, own, y, x + k, (d >> k) & 1);
+            const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(darken, lighten))) & lanes;
+            if (!bits)
+                return;
+            // The lanes as bytes, so that the lanes left out change by nothing.
+            const __m128i bitOf = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+            const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(char(bits & 0xff)), _mm_set1_epi8(char(bits >> 8)));
+            const __m128i laneBytes = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOf), bitOf);
+            const __m128i delta = _mm_or_si128(_mm_and_si128(darken, four), _mm_and_si128(lighten, minusFour));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + at), _mm_add_epi8(c, _mm_and_si128(delta, laneBytes)));
+            if (shown) {
+                uint8_t* const sh = shown + size_t(y) * width + size_t(at);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sh), _mm_andnot_si128(laneBytes, load(sh)));
+            }
+            for (unsigned b = bits; b; b &= b - 1) {
+                const int k = at + std::countr_zero(b);
+                own[k] = materialOf[colours[k]];
+            }
+            if (noting)
+                for (unsigned b = bits; b; b &= b - 1)
+                    level.NoteWritten(int32_t(size_t(y) * width + size_t(at + std::countr_zero(b))));
+        };
+        if (blocks) {
+            for (; x + 16 <= x2; x += 16)
+                block(x, 0xffffu);
+            if (x < x2) {
+                if (x2 - x1 >= 16)
+                    block(x2 - 16, 0xffffu << (16 - (x2 - x)) & 0xffffu);
+                else
+                    block(x, (1u << (x2 - x)) - 1);
+                x = x2;
             }
         }
 #endif

@@ -13,11 +13,60 @@
 
 void Rand::Seed(uint32_t seed)
 {
-    state[0] = seed;
+    gen_ = 0;
+    uint32_t* w = words_[0];
+    w[0] = seed;
     for (uint32_t i = 1; i < kStateSize; ++i)
-        state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + i;
-    pos = 0;
+        w[i] = 1812433253u * (w[i - 1] ^ (w[i - 1] >> 30)) + i;
+    for (uint32_t& v : words_[1])
+        v = 0;
+    index_ = kStateSize;
     last = 0;
+}
+
+uint32_t Rand::Recent(uint32_t k) const
+{
+    // As a ring of the most recent words: this generation's before index_, the one before's
+    // from there on.
+    const uint32_t j = (index_ + k) % kStateSize;
+    return j < index_ ? words_[gen_][j] : words_[gen_ ^ 1][j];
+}
+
+void Rand::Regenerate()
+{
+    constexpr uint32_t n = kStateSize, m = 397, upper = 0x80000000u, lower = 0x7fffffffu, matrix = 0x9908b0dfu;
+    const uint32_t* const old = words_[gen_];
+    uint32_t* const w = words_[gen_ ^ 1];
+    auto twist = [](uint32_t a, uint32_t b, uint32_t far) {
+        const uint32_t y = (a & upper) | (b & lower);
+        return far ^ (y >> 1) ^ ((y & 1u) ? matrix : 0u);
+    };
+    // Word k mixes words k and k + 1 with word k + 397 of the ring: of the generation before up
+    // to k = 226, of this one (k - 227) after; the last word uses this generation's first.
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i up = _mm_set1_epi32(int(upper)), low = _mm_set1_epi32(int(lower)), mat = _mm_set1_epi32(int(matrix));
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto twist4 = [&](const uint32_t* a, const uint32_t* far, uint32_t* to) {
+        const __m128i y = _mm_or_si128(_mm_and_si128(load(a), up), _mm_and_si128(load(a + 1), low));
+        const __m128i odd = _mm_srai_epi32(_mm_slli_epi32(y, 31), 31);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_xor_si128(_mm_xor_si128(load(far), _mm_srli_epi32(y, 1)), _mm_and_si128(odd, mat)));
+    };
+    for (; k + 4 <= n - m; k += 4)
+        twist4(old + k, old + k + m, w + k);
+#endif
+    for (; k < n - m; ++k)
+        w[k] = twist(old[k], old[k + 1], old[k + m]);
+#if defined(__SSE2__)
+    for (; k + 4 <= n - 1; k += 4)
+        twist4(old + k, w + k + m - n, w + k);
+#endif
+    for (; k < n - 1; ++k)
+        w[k] = twist(old[k], old[k + 1], w[k + m - n]);
+    w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
+    gen_ ^= 1;
+    index_ = 0;
 }
 
 std::string Rand::StateText() const
@@ -26,8 +75,7 @@ std::string Rand::StateText() const
     text.reserve(kStateSize * 11);
     char buf[16];
     for (uint32_t i = 0; i < kStateSize; ++i) {
-        uint32_t word = state[(pos + i) % kStateSize];
-        auto r = std::to_chars(buf, buf + sizeof buf, word);
+        auto r = std::to_chars(buf, buf + sizeof buf, Recent(i));
         if (i)
             text += ' ';
         text.append(buf, r.ptr);
@@ -56,8 +104,8 @@ void Rand::LoadState(std::string_view text)
     if (p != end)
         throw std::runtime_error("input stream corrupted");
     for (int i = 0; i < kStateSize; ++i)
-        state[i] = words[i];
-    pos = 0;
+        words_[gen_][i] = words[i];
+    index_ = kStateSize;
 }
 
 bool Rand::operator==(const Rand& o) const
@@ -65,110 +113,46 @@ bool Rand::operator==(const Rand& o) const
     if (last != o.last)
         return false;
     for (uint32_t i = 0; i < kStateSize; ++i)
-        if (state[(pos + i) % kStateSize] != o.state[(o.pos + i) % kStateSize])
+        if (Recent(i) != o.Recent(i))
             return false;
     return true;
 }
 
-namespace {
-
-// Copies `count` ring words starting at ring index `from` into a flat array.
-void CopyFromRing(const uint32_t* ring, uint32_t from, uint32_t count, uint32_t* flat)
+void RandAhead::NextBlock()
 {
-    const uint32_t first = std::min(count, Rand::kStateSize - from);
-    std::memcpy(flat, ring + from, first * sizeof(uint32_t));
-    std::memcpy(flat + first, ring, (count - first) * sizeof(uint32_t));
-}
-
-uint32_t Temper(uint32_t x)
-{
-    x ^= x >> 11;
-    x ^= (x << 7) & 0x9d2c5680u;
-    x ^= (x << 15) & 0xefc60000u;
-    x ^= x >> 18;
-    return x;
-}
-
-}  // namespace
-
-void Rand::Peek(uint32_t* words, uint32_t* out, uint32_t n) const
-{
-    // For k < 224 a draw reads only words no earlier draw of the run has replaced: the oldest,
-    // the one after it and the one 397 further on.
-    constexpr uint32_t m = 397;
-    const uint32_t lanes = RoundedPeek(std::min(n, kPeekMax));
-    uint32_t old[kPeekMax + 1], far[kPeekMax];
-    CopyFromRing(state, pos, lanes + 1, old);
-    CopyFromRing(state, (pos + m) % kStateSize, lanes, far);
+    const uint32_t made = uint32_t(end_ - base_);
+    rand_.index_ = first_ + made;
+    if (made > 0)
+        rand_.last = out_[made - 1];
+    base_ = end_;
+    if (rand_.index_ == Rand::kStateSize)
+        rand_.Regenerate();
+    first_ = rand_.index_;
+    const uint64_t left = expected_ > base_ ? expected_ - base_ : 0;
+    const uint32_t n = std::min(uint32_t(std::clamp<uint64_t>(left, 16, kBlock)), Rand::kStateSize - first_);
+    const uint32_t* const w = rand_.words_[rand_.gen_] + first_;
+    for (uint64_t& c : clear_)
+        c = 0;
     uint32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i upper = _mm_set1_epi32(int(0x80000000u)), lower = _mm_set1_epi32(0x7fffffff);
-    const __m128i matrix = _mm_set1_epi32(int(0x9908b0dfu));
     const __m128i b = _mm_set1_epi32(int(0x9d2c5680u)), c = _mm_set1_epi32(int(0xefc60000u));
-    for (; k < lanes; k += 4) {
-        auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        const __m128i y = _mm_or_si128(_mm_and_si128(load(old + k), upper), _mm_and_si128(load(old + k + 1), lower));
-        const __m128i odd = _mm_srai_epi32(_mm_slli_epi32(y, 31), 31);
-        __m128i x = _mm_xor_si128(_mm_xor_si128(load(far + k), _mm_srli_epi32(y, 1)), _mm_and_si128(odd, matrix));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k), x);
+    const __m128i bits = _mm_set1_epi32(int(mask_)), zero = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
         x = _mm_xor_si128(x, _mm_srli_epi32(x, 11));
         x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 7), b));
         x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 15), c));
         x = _mm_xor_si128(x, _mm_srli_epi32(x, 18));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + k), x);
+        const unsigned clear = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(x, bits), zero))));
+        clear_[k / 64] |= uint64_t(clear) << (k % 64);
     }
 #endif
-    for (; k < lanes; ++k) {
-        const uint32_t y = (old[k] & 0x80000000u) | (old[k + 1] & 0x7fffffffu);
-        words[k] = far[k] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
-        out[k] = Temper(words[k]);
+    for (; k < n; ++k) {
+        out_[k] = Rand::Temper(w[k]);
+        clear_[k / 64] |= uint64_t((out_[k] & mask_) == 0) << (k % 64);
     }
-}
-
-void Rand::Advance(const uint32_t* words, const uint32_t* out, uint32_t k)
-{
-    if (k == 0)
-        return;
-    const uint32_t first = std::min(k, kStateSize - pos);
-    std::memcpy(state + pos, words, first * sizeof(uint32_t));
-    std::memcpy(state, words + first, (k - first) * sizeof(uint32_t));
-    pos = (pos + k) % kStateSize;
-    last = out[k - 1];
-}
-
-void RandAhead::NextBlock()
-{
-    rand_.Advance(words_, out_, uint32_t(end_ - base_));
-    base_ = end_;
-    const uint64_t left = expected_ > base_ ? expected_ - base_ : 0;
-    const uint32_t n = uint32_t(std::clamp<uint64_t>(left, 16, Rand::kPeekMax));
-    rand_.Peek(words_, out_, n);
     end_ = base_ + n;
-}
-
-uint64_t RandAhead::FindClear(uint64_t from, uint64_t limit, uint32_t mask)
-{
-    for (uint64_t k = from; k < limit;) {
-        if (k >= end_)
-            NextBlock();
-        const uint64_t stop = std::min(limit, end_);
-        uint64_t i = k - base_;
-        const uint64_t n = stop - base_;
-#if defined(__SSE2__)
-        const __m128i bits = _mm_set1_epi32(int(mask)), zero = _mm_setzero_si128();
-        for (; i + 4 <= n; i += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out_ + i));
-            const int clear = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, bits), zero)));
-            if (clear)
-                return base_ + i + uint64_t(std::countr_zero(unsigned(clear)));
-        }
-#endif
-        for (; i < n; ++i)
-            if ((out_[i] & mask) == 0)
-                return base_ + i;
-        k = stop;
-    }
-    return limit;
 }
 
 void RandAhead::Finish(uint64_t k)
@@ -176,7 +160,47 @@ void RandAhead::Finish(uint64_t k)
     while (k > end_)
         NextBlock();
     assert(k >= base_);  // draws before the block in hand are made already
-    if (k >= base_)
-        rand_.Advance(words_, out_, uint32_t(k - base_));
+    if (k > base_) {
+        rand_.index_ = first_ + uint32_t(k - base_);
+        rand_.last = out_[k - base_ - 1];
+    }
+    first_ = rand_.index_;
     base_ = end_ = k;
+}
+RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastExtra)
+{
+    Hits h;
+    uint64_t d = 0, t = 0;
+    uint64_t copyFrom = 0, copyTo = 0, copyBase = 0;  // the last hit's extra draws still to copy
+    for (;;) {
+        for (; copyFrom < copyTo && copyFrom < end_; ++copyFrom)
+            lastExtra[copyFrom - copyBase] = out_[copyFrom - base_];
+        if (t >= tests && copyFrom >= copyTo)
+            break;
+        if (d >= end_ || copyFrom < copyTo) {
+            NextBlock();
+            continue;
+        }
+        // The next hit in the block in hand.
+        const uint64_t limit = std::min(end_, d + (tests - t));
+        const uint64_t i = d - base_, n = limit - base_;
+        uint64_t word = i / 64, bits = clear_[word] & (~uint64_t(0) << (i % 64));
+        while (!bits && ++word * 64 < n)
+            bits = clear_[word];
+        const uint64_t at = bits ? word * 64 + uint64_t(std::countr_zero(bits)) : n;
+        if (at >= n) {
+            t += limit - d;
+            d = limit;
+            continue;
+        }
+        const uint64_t k = base_ + at;
+        t += k - d + 1;
+        ++h.count;
+        h.lastTest = t - 1;
+        copyBase = copyFrom = k + 1;
+        copyTo = d = k + 1 + extra;
+    }
+    Finish(d);
+    h.draws = d;
+    return h;
 }

@@ -45,6 +45,15 @@ void PushObject(O& o, int x, int y, int r, int32_t g)
     }
 }
 
+// std::popcount without the instruction is a library call.
+uint64_t BitCount(uint64_t v)
+{
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return (v * 0x0101010101010101u) >> 56;
+}
+
 // Bit k set where materials[k] is dirt, for k < n <= 64; bytes up to `end` may be read.
 uint64_t DirtBits(const uint8_t* materials, int n, const uint8_t* end)
 {
@@ -96,7 +105,7 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
         const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
         const uint8_t* row = level.materials.data() + size_t(py) * size_t(level.width);
         masks[i] = DirtBits(row + cx, std::min(64, x2 - cx), materialsEnd);
-        left += uint64_t(std::popcount(masks[i]));
+        left += BitCount(masks[i]);
     }
     auto pixelOf = [&](size_t i, uint64_t bits) {
         return IVec2{x1 + int(i % chunks) * 64 + std::countr_zero(bits), y1 + int(i / chunks)};
@@ -119,40 +128,28 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     if (left == 0)
         return;
 
-    // The rest into the full pool: draw d tests pixel p (counted from here) until a clod is
-    // sent, then the clod's draws follow.
-    const uint64_t clodDraws = 1 + uint64_t(NObject::DirectedDrawCount(type));
-    RandAhead ahead(game.rand, left + left / 8 * clodDraws + 8);
-    uint64_t d = 0, p = 0, clods = 0, lastPixel = 0;
-    uint32_t lastAngle = 0;
-    NObject::DirectedDraws lastDraws{};
-    while (p < left) {
-        const uint64_t k = ahead.FindClear(d, d + (left - p), kNoClod);
-        if (k == d + (left - p)) {
-            d = k;
-            break;
-        }
-        p += k - d;
-        lastPixel = p++;
-        lastAngle = ahead.At(k + 1) >> 25;
-        d = k + 2;
-        lastDraws = NObject::DirectedDrawsFrom(type, [&] { return ahead.At(d++); });
-        ++clods;
-    }
-    ahead.Finish(d);
-    if (clods == 0)
+    // The rest into the full pool: each dirt pixel left tests one draw, and a clod it sends
+    // takes its angle and its own draws after that.
+    const uint32_t clodDraws = 1 + uint32_t(NObject::DirectedDrawCount(type));  // its angle, then its own
+    RandAhead ahead(game.rand, left + left / 8 * clodDraws + 8, kNoClod);
+    uint32_t last[8] = {};  // the last clod's draws
+    const RandAhead::Hits clods = ahead.Walk(left, clodDraws, last);
+    if (clods.count == 0)
         return;
+    uint64_t lastPixel = clods.lastTest;
     Worm* attacker = WormAt(game, owner);
-    for (uint64_t c = 0; c < clods; ++c)
+    for (uint64_t c = 0; c < clods.count; ++c)
         game.statsRecorder->AddPotentialDamage(attacker, weapon, type.hitDamage);
     // Where the last clod starts: the lastPixel-th dirt pixel still left.
-    for (uint64_t n; (n = uint64_t(std::popcount(masks[i]))) <= lastPixel; ++i)
+    for (uint64_t n; (n = BitCount(masks[i])) <= lastPixel; ++i)
         lastPixel -= n;
     uint64_t bits = masks[i];
     for (; lastPixel > 0; --lastPixel)
         bits &= bits - 1;
     const IVec2 at = pixelOf(i, bits);
-    NObject::PlaceDirected(type, game, lastDraws, int(lastAngle), IVec2{}, IVec2{at.x << 16, at.y << 16},
+    uint32_t j = 1;
+    const NObject::DirectedDraws lastDraws = NObject::DirectedDrawsFrom(type, [&] { return last[j++]; });
+    NObject::PlaceDirected(type, game, lastDraws, int(last[0] >> 25), IVec2{}, IVec2{at.x << 16, at.y << 16},
                            level.Pixel(at.x, at.y), owner, weapon);
 }
 

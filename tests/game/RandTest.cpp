@@ -129,7 +129,7 @@ TEST(RandTest, ReadAheadDrawsAreTheSequenceAndFinishWhereAsked)
                 e = plain();
             // Read one past what is made (the block in hand reaches further), then make only
             // `take` draws.
-            RandAhead ahead(r, take);
+            RandAhead ahead(r, take, 0);
             for (uint64_t k = 0; k <= take; ++k)
                 ASSERT_EQ(ahead.At(k), expected[k]) << before << " " << take << " " << k;
             ahead.Finish(take);
@@ -153,7 +153,7 @@ TEST(RandTest, FindClearFindsTheFirstDrawWithTheMaskClearOrTheLimit)
     for (uint32_t& d : draws)
         d = plain();
     Rand r(77);
-    RandAhead ahead(r, 500);
+    RandAhead ahead(r, 500, mask);
     uint64_t from = 0;
     int found = 0;
     while (from < 2900) {
@@ -161,7 +161,7 @@ TEST(RandTest, FindClearFindsTheFirstDrawWithTheMaskClearOrTheLimit)
         uint64_t expected = from;
         while (expected < limit && (draws[expected] & mask) != 0)
             ++expected;
-        const uint64_t k = ahead.FindClear(from, limit, mask);
+        const uint64_t k = ahead.FindClear(from, limit);
         ASSERT_EQ(k, expected) << "from " << from << " limit " << limit;
         found += k < limit;
         from = k < limit ? k + 1 : limit;
