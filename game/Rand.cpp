@@ -20,6 +20,8 @@ void Rand::Seed(uint32_t seed)
         w[i] = 1812433253u * (w[i - 1] ^ (w[i - 1] >> 30)) + i;
     for (uint32_t& v : words_[1])
         v = 0;
+    for (uint32_t& v : out_)
+        v = 0;
     index_ = kStateSize;
     last = 0;
 }
@@ -65,6 +67,20 @@ void Rand::Regenerate()
     for (; k < n - 1; ++k)
         w[k] = twist(old[k], old[k + 1], w[k + m - n]);
     w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
+    k = 0;
+#if defined(__SSE2__)
+    const __m128i b = _mm_set1_epi32(int(0x9d2c5680u)), c = _mm_set1_epi32(int(0xefc60000u));
+    for (; k + 4 <= n; k += 4) {
+        __m128i x = load(w + k);
+        x = _mm_xor_si128(x, _mm_srli_epi32(x, 11));
+        x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 7), b));
+        x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 15), c));
+        x = _mm_xor_si128(x, _mm_srli_epi32(x, 18));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + k), x);
+    }
+#endif
+    for (; k < n; ++k)
+        out_[k] = Temper(w[k]);
     gen_ ^= 1;
     index_ = 0;
 }
@@ -118,87 +134,63 @@ bool Rand::operator==(const Rand& o) const
     return true;
 }
 
-void RandAhead::NextBlock()
+void RandAhead::NextGeneration()
 {
-    const uint32_t made = uint32_t(end_ - base_);
-    rand_.index_ = first_ + made;
-    if (made > 0)
-        rand_.last = out_[made - 1];
-    base_ = end_;
-    if (rand_.index_ == Rand::kStateSize)
-        rand_.Regenerate();
-    first_ = rand_.index_;
-    const uint64_t left = expected_ > base_ ? expected_ - base_ : 0;
-    const uint32_t n = std::min(uint32_t(std::clamp<uint64_t>(left, 16, kBlock)), Rand::kStateSize - first_);
-    const uint32_t* const w = rand_.words_[rand_.gen_] + first_;
-    for (uint64_t& c : clear_)
-        c = 0;
+    // Every draw of the generation in hand is made.
+    rand_.last = rand_.out_[Rand::kStateSize - 1];
+    rand_.Regenerate();
+    offset_ -= Rand::kStateSize;
+    known_ = 0;
+}
+
+void RandAhead::FindClearBits(uint32_t chunk)
+{
+    const uint32_t first = chunk * 64, n = std::min<uint32_t>(64, Rand::kStateSize - first);
+    const uint32_t* const out = rand_.out_ + first;
+    uint64_t clear = 0;
     uint32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i b = _mm_set1_epi32(int(0x9d2c5680u)), c = _mm_set1_epi32(int(0xefc60000u));
     const __m128i bits = _mm_set1_epi32(int(mask_)), zero = _mm_setzero_si128();
     for (; k + 4 <= n; k += 4) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
-        x = _mm_xor_si128(x, _mm_srli_epi32(x, 11));
-        x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 7), b));
-        x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 15), c));
-        x = _mm_xor_si128(x, _mm_srli_epi32(x, 18));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + k), x);
-        const unsigned clear = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(x, bits), zero))));
-        clear_[k / 64] |= uint64_t(clear) << (k % 64);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
+        clear |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, bits), zero)))))
+                 << k;
     }
 #endif
-    for (; k < n; ++k) {
-        out_[k] = Rand::Temper(w[k]);
-        clear_[k / 64] |= uint64_t((out_[k] & mask_) == 0) << (k % 64);
-    }
-    end_ = base_ + n;
+    for (; k < n; ++k)
+        clear |= uint64_t((out[k] & mask_) == 0) << k;
+    clear_[chunk] = clear;
+    known_ |= 1u << chunk;
 }
 
 void RandAhead::Finish(uint64_t k)
 {
-    while (k > end_)
-        NextBlock();
-    assert(k >= base_);  // draws before the block in hand are made already
-    if (k > base_) {
-        rand_.index_ = first_ + uint32_t(k - base_);
-        rand_.last = out_[k - base_ - 1];
+    // k + offset_ wraps below zero for a k before the generation in hand.
+    assert(k + offset_ < (uint64_t(1) << 63));
+    while (k + offset_ > Rand::kStateSize && k + offset_ < (uint64_t(1) << 63))
+        NextGeneration();
+    if (k > 0 && k + offset_ - 1 < Rand::kStateSize) {
+        rand_.index_ = uint32_t(k + offset_);
+        rand_.last = rand_.out_[k + offset_ - 1];
     }
-    first_ = rand_.index_;
-    base_ = end_ = k;
 }
+
 RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastExtra)
 {
     Hits h;
     uint64_t d = 0, t = 0;
-    uint64_t copyFrom = 0, copyTo = 0, copyBase = 0;  // the last hit's extra draws still to copy
-    for (;;) {
-        for (; copyFrom < copyTo && copyFrom < end_; ++copyFrom)
-            lastExtra[copyFrom - copyBase] = out_[copyFrom - base_];
-        if (t >= tests && copyFrom >= copyTo)
-            break;
-        if (d >= end_ || copyFrom < copyTo) {
-            NextBlock();
-            continue;
-        }
-        // The next hit in the block in hand.
-        const uint64_t limit = std::min(end_, d + (tests - t));
-        const uint64_t i = d - base_, n = limit - base_;
-        uint64_t word = i / 64, bits = clear_[word] & (~uint64_t(0) << (i % 64));
-        while (!bits && ++word * 64 < n)
-            bits = clear_[word];
-        const uint64_t at = bits ? word * 64 + uint64_t(std::countr_zero(bits)) : n;
-        if (at >= n) {
-            t += limit - d;
+    while (t < tests) {
+        const uint64_t limit = d + (tests - t), k = FindClear(d, limit);
+        if (k == limit) {
             d = limit;
-            continue;
+            break;
         }
-        const uint64_t k = base_ + at;
         t += k - d + 1;
         ++h.count;
         h.lastTest = t - 1;
-        copyBase = copyFrom = k + 1;
-        copyTo = d = k + 1 + extra;
+        for (uint32_t j = 0; j < extra; ++j)
+            lastExtra[j] = At(k + 1 + j);
+        d = k + 1 + extra;
     }
     Finish(d);
     h.draws = d;

@@ -1,7 +1,8 @@
 #pragma once
 // The match's random generator: a 32-bit Mersenne twister (mt19937), together with its most
-// recent raw output. The 624 state words are made a generation at a time; the generation
-// before is kept, so the state can still be told as the 624 most recent words.
+// recent raw output. The 624 state words and their outputs are made a generation at a time;
+// the generation before is kept, so the state can still be told as the 624 most recent words.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,7 @@ struct Rand {
     {
         if (index_ == kStateSize)
             Regenerate();
-        last = Temper(words_[gen_][index_++]);
+        last = out_[index_++];
         return last;
     }
 
@@ -53,64 +54,57 @@ struct Rand {
 private:
     friend class RandAhead;
 
-    // The next generation into the other array; the next draw is its first word.
+    // The next generation into the other array, and its outputs; the next draw is its first.
     void Regenerate();
     // The k-th of the 624 most recent words, oldest first.
     uint32_t Recent(uint32_t k) const;
 
     uint32_t words_[2][kStateSize];  // words_[gen_] this generation, the other the one before
+    uint32_t out_[kStateSize];       // this generation's outputs
     uint32_t gen_;
-    uint32_t index_;  // the next draw tempers words_[gen_][index_]; kStateSize: none left
+    uint32_t index_;  // the next draw is out_[index_]; kStateSize: none left
 };
 
-// Draws of `rand` read ahead in blocks: At(k) is the k-th draw from where the stream started
-// and Finish(k) makes draws 0..k-1 only, leaving the generator as k calls of operator() would.
-// Moving to a block makes the draws before it, so indices (and Finish) never go back before
-// the block holding the last index read; no other draw of `rand` may happen until Finish.
-// `expected` (how many draws the caller thinks it needs) sizes the blocks; FindClear and Walk
-// look for draws with every bit of `mask` clear.
+// Draws of `rand` read ahead: At(k) is the k-th draw from where the stream started and
+// Finish(k) makes draws 0..k-1 only, leaving the generator as k calls of operator() would. The
+// outputs are read where the generator keeps them, a generation at a time: reading past the
+// generation in hand makes all of its draws, so indices (and Finish) never go back before the
+// generation of the last index read. No other draw of `rand` may happen until Finish.
 class RandAhead {
 public:
-    static constexpr uint32_t kBlock = 256;
-
-    RandAhead(Rand& rand, uint64_t expected, uint32_t mask)
-        : rand_(rand), expected_(expected), mask_(mask), first_(rand.index_)
-    {
-    }
+    // FindClear and Walk look for draws with every bit of `mask` clear.
+    RandAhead(Rand& rand, uint32_t mask) : rand_(rand), offset_(rand.index_), mask_(mask) {}
 
     uint32_t At(uint64_t k)
     {
-        while (k >= end_)
-            NextBlock();
-        return out_[k - base_];
+        while (k + offset_ >= Rand::kStateSize)
+            NextGeneration();
+        return rand_.out_[k + offset_];
     }
 
     // The first index in from..limit-1 whose draw has every bit of the mask clear, or limit.
     uint64_t FindClear(uint64_t from, uint64_t limit)
     {
         for (uint64_t k = from; k < limit;) {
-            if (k >= end_)
-                NextBlock();
-            const uint64_t i = k - base_, n = (limit < end_ ? limit : end_) - base_;
-            uint64_t word = i / 64;
-            uint64_t bits = clear_[word] & (~uint64_t(0) << (i % 64));
-            while (!bits && ++word * 64 < n)
-                bits = clear_[word];
-            if (bits) {
-                const uint64_t at = word * 64 + uint64_t(std::countr_zero(bits));
-                if (at < n)
-                    return base_ + at;
-            }
-            k = base_ + n;
+            if (k + offset_ >= Rand::kStateSize)
+                NextGeneration();
+            const uint64_t pos = k + offset_, chunk = pos / 64;
+            const uint64_t stop = std::min<uint64_t>({limit + offset_, Rand::kStateSize, chunk * 64 + 64});
+            uint64_t bits = Clear(uint32_t(chunk)) >> (pos % 64);
+            if (stop - pos < 64)
+                bits &= (uint64_t(1) << (stop - pos)) - 1;
+            if (bits)
+                return k + uint64_t(std::countr_zero(bits));
+            k = stop - offset_;
         }
         return limit;
     }
 
     void Finish(uint64_t k);
 
-    // Tests made one after another from draw 0 on, one draw each: a test whose draw has the
-    // mask clear is a hit and takes the `extra` (at most 8) draws after it too. Makes `tests`
-    // tests and Finishes after them; the last hit's extra draws go to lastExtra.
+    // Tests made one after another from draw 0 on, one draw each: a test whose draw has every
+    // bit of the mask clear is a hit and takes the `extra` (at most 8) draws after it too. Makes
+    // `tests` tests and Finishes after them; the last hit's extra draws go to lastExtra.
     struct Hits {
         uint64_t count = 0;     // hits
         uint64_t lastTest = 0;  // which test the last hit was
@@ -119,13 +113,21 @@ public:
     Hits Walk(uint64_t tests, uint32_t extra, uint32_t* lastExtra);
 
 private:
-    void NextBlock();
+    static constexpr uint32_t kChunks = (Rand::kStateSize + 63) / 64;
+
+    void NextGeneration();
+    // Bit b: output 64 * chunk + b of the generation in hand has the mask clear.
+    uint64_t Clear(uint32_t chunk)
+    {
+        if (!(known_ >> chunk & 1))
+            FindClearBits(chunk);
+        return clear_[chunk];
+    }
+    void FindClearBits(uint32_t chunk);
 
     Rand& rand_;
-    uint64_t expected_;
+    uint64_t offset_;  // draw k is out_[k + offset_] of the generation in hand
     uint32_t mask_;
-    uint32_t first_;               // the generator's word index of draw base_
-    uint64_t base_ = 0, end_ = 0;  // draws base_..end_-1 are in hand
-    uint64_t clear_[kBlock / 64];  // bit k: draw base_ + k has the mask clear
-    uint32_t out_[kBlock];
+    uint32_t known_ = 0;  // chunks of clear_ worked out
+    uint64_t clear_[kChunks];
 };

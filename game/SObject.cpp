@@ -131,7 +131,7 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     // The rest into the full pool: each dirt pixel left tests one draw, and a clod it sends
     // takes its angle and its own draws after that.
     const uint32_t clodDraws = 1 + uint32_t(NObject::DirectedDrawCount(type));  // its angle, then its own
-    RandAhead ahead(game.rand, left + left / 8 * clodDraws + 8, kNoClod);
+    RandAhead ahead(game.rand, kNoClod);
     uint32_t last[8] = {};  // the last clod's draws
     const RandAhead::Hits clods = ahead.Walk(left, clodDraws, last);
     if (clods.count == 0)

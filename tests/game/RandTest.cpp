@@ -127,9 +127,8 @@ TEST(RandTest, ReadAheadDrawsAreTheSequenceAndFinishWhereAsked)
             std::vector<uint32_t> expected(take + 1);
             for (uint32_t& e : expected)
                 e = plain();
-            // Read one past what is made (the block in hand reaches further), then make only
-            // `take` draws.
-            RandAhead ahead(r, take, 0);
+            // Read one past what is made, then make only `take` draws.
+            RandAhead ahead(r, 0);
             for (uint64_t k = 0; k <= take; ++k)
                 ASSERT_EQ(ahead.At(k), expected[k]) << before << " " << take << " " << k;
             ahead.Finish(take);
@@ -153,7 +152,7 @@ TEST(RandTest, FindClearFindsTheFirstDrawWithTheMaskClearOrTheLimit)
     for (uint32_t& d : draws)
         d = plain();
     Rand r(77);
-    RandAhead ahead(r, 500, mask);
+    RandAhead ahead(r, mask);
     uint64_t from = 0;
     int found = 0;
     while (from < 2900) {
