@@ -1,4 +1,5 @@
 #include "game/Level.h"
+#include "game/Simd.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,6 +9,9 @@
 #include <stdexcept>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "config/Settings.h"
@@ -465,6 +469,88 @@ bool Level::FindFreeArea(Rand& rand, int32_t w, int32_t h, int32_t& outX, int32_
     return candidates > 0;
 }
 
+#if defined(TOVAK_WIDE_SIMD)
+namespace {
+
+// ApplyDirtEffect's rows sy1..sy2-1 when all sixteen pixels of each are in the level, two rows
+// at a time; `textureRows` holds each picture row twice over, or is null without a picture.
+TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, const uint8_t* shape,
+                                      const uint8_t* textureRows, bool drawBack, int x, int y, int sy1, int sy2)
+{
+    const size_t width = size_t(level.width);
+    const bool noting = level.dirtyTracking || !level.changeRing.empty();
+    uint8_t* const data = level.data.data();
+    uint8_t* const materials = level.materials.data();
+    uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+#define TOVAK_LOAD16(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+#define TOVAK_PAIR(a, b) _mm256_inserti128_si256(_mm256_castsi128_si256(TOVAK_LOAD16(a)), TOVAK_LOAD16(b), 1)
+#define TOVAK_IS(v) _mm256_cmpeq_epi8(m, _mm256_set1_epi8(char(v)))
+#define TOVAK_HAS(bits) _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(mat, _mm256_set1_epi8(char(bits))), zero), ones)
+    for (int sy = sy1; sy < sy2; sy += 2) {
+        // A lone last row is paired with itself and its copy left out.
+        const int sy2nd = sy + 1 < sy2 ? sy + 1 : sy;
+        const int ly = y + sy, ly2 = y + sy2nd;
+        uint8_t* const a = data + size_t(ly) * width + size_t(x);
+        uint8_t* const b = data + size_t(ly2) * width + size_t(x);
+        const size_t offsetB = size_t(b - a);
+        const __m256i m = TOVAK_PAIR(shape + sy * 16, shape + sy2nd * 16);
+        const __m256i mat = TOVAK_PAIR(materials + (a - data), materials + (b - data));
+        const __m256i tex = textureRows ? TOVAK_PAIR(textureRows + (ly % 16) * 32 + x % 16,
+                                                     textureRows + (ly2 % 16) * 32 + x % 16)
+                                        : zero;
+        __m256i painted, colour;
+        if (drawBack) {
+            const __m256i one = TOVAK_IS(1);
+            painted = _mm256_and_si256(_mm256_or_si256(one, TOVAK_IS(6)), TOVAK_HAS(MaterialDirtMask));
+            const __m256i plain = _mm256_sub_epi8(_mm256_set1_epi8(1), TOVAK_HAS(MaterialDirt2));
+            colour = _mm256_or_si256(_mm256_and_si256(one, plain), _mm256_andnot_si256(one, tex));
+        } else {
+            const __m256i low = _mm256_or_si256(TOVAK_IS(1), TOVAK_IS(2));
+            painted = _mm256_and_si256(_mm256_or_si256(low, _mm256_or_si256(TOVAK_IS(6), TOVAK_IS(10))),
+                                       TOVAK_HAS(MaterialBackground));
+            colour = _mm256_or_si256(_mm256_and_si256(low, m), _mm256_andnot_si256(low, tex));
+        }
+        uint32_t bits = uint32_t(_mm256_movemask_epi8(painted));
+        if (sy2nd == sy)
+            bits &= 0xffffu;
+        if (!bits)
+            continue;
+        const __m256i after =
+            _mm256_or_si256(_mm256_and_si256(painted, colour), _mm256_andnot_si256(painted, TOVAK_PAIR(a, b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(after));
+        if (sy2nd != sy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(after, 1));
+        if (shown) {
+            uint8_t* const sa = shown + (a - data);
+            uint8_t* const sb = shown + (b - data);
+            const __m256i kept = _mm256_andnot_si256(painted, TOVAK_PAIR(sa, sb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sa), _mm256_castsi256_si128(kept));
+            if (sy2nd != sy)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sb), _mm256_extracti128_si256(kept, 1));
+        }
+        // Bits 0..15 are the first row, 16..31 the second.
+        const size_t first = size_t(a - data);
+        for (uint32_t k = bits; k; k &= k - 1) {
+            const unsigned lane = unsigned(std::countr_zero(k));
+            const size_t index = first + (lane < 16 ? lane : offsetB + lane - 16);
+            materials[index] = materialOf[data[index]];
+        }
+        if (noting)
+            for (uint32_t k = bits; k; k &= k - 1) {
+                const unsigned lane = unsigned(std::countr_zero(k));
+                level.NoteWritten(int32_t(first + (lane < 16 ? lane : offsetB + lane - 16)));
+            }
+    }
+#undef TOVAK_HAS
+#undef TOVAK_IS
+#undef TOVAK_PAIR
+#undef TOVAK_LOAD16
+}
+
+}  // namespace
+#endif
+
 void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture, int x, int y)
 {
     if (texture < 0 || texture >= 9)
@@ -499,6 +585,12 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
             _mm_storeu_si128(reinterpret_cast<__m128i*>(textureRows + r * 32), v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(textureRows + r * 32 + 16), v);
         }
+#endif
+#if defined(TOVAK_WIDE_SIMD)
+    if (sx1 == 0 && sx2 == 16 && simd::Wide()) {
+        DirtEffectWide(materialOf, level, shape, picture ? textureRows : nullptr, drawBack, x, y, sy1, sy2);
+        return;
+    }
 #endif
     // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
     for (int sy = sy1; sy < sy2; ++sy) {
@@ -608,6 +700,77 @@ void DrawSprite16OnLevel(const Common& common, Level& level, const uint8_t* spri
     }
 }
 
+#if defined(TOVAK_WIDE_SIMD)
+namespace {
+
+// CorrectShadows over the clipped rect with 32 pixels at a time; false (nothing done) when the
+// level is too narrow for a block of 32 around the rect.
+TOVAK_TARGET_WIDE bool CorrectShadowsWide(const uint8_t* materialOf, Level& level, int x1, int x2, int y1, int y2)
+{
+    const int width = level.width;
+    if (!(x2 - x1 >= 32 || x1 + 32 <= width || x2 >= 32))
+        return false;
+    const bool noting = level.dirtyTracking || !level.changeRing.empty();
+    uint8_t* const data = level.data.data();
+    uint8_t* const materials = level.materials.data();
+    uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+    const __m256i solidMask = _mm256_set1_epi8(MaterialSolidMask), seeMask = _mm256_set1_epi8(MaterialSeeShadow);
+    const __m256i first = _mm256_set1_epi8(char(164)), span = _mm256_set1_epi8(3);
+    const __m256i four = _mm256_set1_epi8(4), minusFour = _mm256_set1_epi8(-4);
+    const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    for (int y = y1; y < y2; ++y) {
+        const size_t row = size_t(y) * size_t(width);
+        uint8_t* const colours = data + row;
+        uint8_t* const own = materials + row;
+        const uint8_t* const upper = materials + row - 3 * size_t(width) + 3;
+        for (int x = x1; x < x2;) {
+            // A block of 32 from x; or, for the last pixels, one ending at x2 over pixels done
+            // already, or one reaching past x2; those lanes are left out.
+            int at;
+            if (x + 32 <= x2 || (x == x1 && x1 + 32 <= width))
+                at = x;
+            else
+                at = x2 - 32;
+            const int end = std::min(at + 32, x2);
+#define TOVAK_LOAD32(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+            const __m256i m = TOVAK_LOAD32(own + at), c = TOVAK_LOAD32(colours + at);
+            const __m256i open = _mm256_cmpeq_epi8(_mm256_and_si256(TOVAK_LOAD32(upper + at), solidMask), zero);
+            const __m256i noSee = _mm256_cmpeq_epi8(_mm256_and_si256(m, seeMask), zero);
+            const __m256i t = _mm256_sub_epi8(c, first);
+            const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi8(lane, _mm256_set1_epi8(char(x - at - 1))),
+                                                    _mm256_cmpgt_epi8(_mm256_set1_epi8(char(end - at)), lane));
+            const __m256i darken = _mm256_and_si256(inside, _mm256_andnot_si256(open, _mm256_xor_si256(noSee, ones)));
+            const __m256i lighten =
+                _mm256_and_si256(inside, _mm256_and_si256(open, _mm256_cmpeq_epi8(_mm256_min_epu8(t, span), t)));
+            const __m256i changed = _mm256_or_si256(darken, lighten);
+            const uint32_t bits = uint32_t(_mm256_movemask_epi8(changed));
+            x = end;
+            if (!bits)
+                continue;
+            const __m256i delta = _mm256_or_si256(_mm256_and_si256(darken, four), _mm256_and_si256(lighten, minusFour));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + at), _mm256_add_epi8(c, delta));
+            if (shown) {
+                uint8_t* const sh = shown + row + size_t(at);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(sh), _mm256_andnot_si256(changed, TOVAK_LOAD32(sh)));
+#undef TOVAK_LOAD32
+            }
+            for (uint32_t b = bits; b; b &= b - 1) {
+                const int k = at + std::countr_zero(b);
+                own[k] = materialOf[colours[k]];
+            }
+            if (noting)
+                for (uint32_t b = bits; b; b &= b - 1)
+                    level.NoteWritten(int32_t(row + size_t(at + std::countr_zero(b))));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
 void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
 {
     rect.x1 = std::max(rect.x1, 0);
@@ -617,6 +780,10 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     // Rows top to bottom. A pixel reads its own colour and material and the material three rows
     // up, and writes only itself, so the pixels of one row are independent of each other.
     const int x1 = rect.x1, x2 = rect.x2, y1 = rect.y1, y2 = rect.y2;
+#if defined(TOVAK_WIDE_SIMD)
+    if (simd::Wide() && CorrectShadowsWide(common.materials, level, x1, x2, y1, y2))
+        return;
+#endif
     const size_t width = size_t(level.width);
     uint8_t* const data = level.data.data();
     uint8_t* const materials = level.materials.data();

@@ -10,6 +10,7 @@
 // Allocate leaves a slot unfiled (or, for the overwritten last slot of a full pool, filed at
 // its old place); whoever writes a record's position calls Place. Free unfiles. Assigning a
 // plain pool (a snapshot restore) and Reindex file every used slot afresh.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +30,10 @@ struct IndexedPool : ObjectPool<T, N> {
     static constexpr uint16_t kNone = 0xffff;
     static_assert(N < kNone, "slot numbers are 16-bit");
 
-    // Slots as a bitmask, word w bit b for slot 32w + b.
+    // Slots as a bitmask, word w bit b for slot 32w + b; the words before `first` are empty.
     struct SlotSet {
         uint32_t bits[Base::maskWords == 0 ? 1 : Base::maskWords];
+        size_t first = 0;
     };
 
     uint16_t head[kBuckets];
@@ -117,6 +119,7 @@ struct IndexedPool : ObjectPool<T, N> {
     // or more cells covers every bucket of that axis once).
     void Collect(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2, SlotSet& set) const
     {
+        set.first = 0;
         if (cx2 < cx1 || cy2 < cy1)
             return;
         if (cx2 - cx1 >= kSide - 1) {
@@ -164,14 +167,16 @@ struct IndexedPool : ObjectPool<T, N> {
     // Takes the lowest slot out of `set`; false when it is empty.
     static bool PopLowest(SlotSet& set, size_t& slot)
     {
-        for (size_t w = 0; w < std::size(set.bits); ++w) {
+        for (size_t w = set.first; w < std::size(set.bits); ++w) {
             if (set.bits[w]) {
                 const unsigned b = unsigned(std::countr_zero(set.bits[w]));
                 set.bits[w] &= set.bits[w] - 1;
                 slot = w * 32 + b;
+                set.first = w;
                 return true;
             }
         }
+        set.first = std::size(set.bits);
         return false;
     }
 
@@ -181,6 +186,7 @@ struct IndexedPool : ObjectPool<T, N> {
         const size_t word = slot >> 5;
         for (size_t w = 0; w < word && w < std::size(set.bits); ++w)
             set.bits[w] = 0;
+        set.first = std::max(set.first, std::min(word, std::size(set.bits)));
         if (word < std::size(set.bits))
             set.bits[word] &= (slot & 31) == 31 ? 0u : ~0u << ((slot & 31) + 1);
     }

@@ -1,4 +1,5 @@
 #include "game/Rand.h"
+#include "game/Simd.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 void Rand::Seed(uint32_t seed)
@@ -34,6 +38,56 @@ uint32_t Rand::Recent(uint32_t k) const
     return j < index_ ? words_[gen_][j] : words_[gen_ ^ 1][j];
 }
 
+#if defined(TOVAK_WIDE_SIMD)
+namespace {
+
+// Regenerate's words 0..n-2 eight at a time (with the few between the two loops one by one);
+// returns where the second loop stopped, the rest being the caller's.
+TOVAK_TARGET_WIDE uint32_t TwistWide(const uint32_t* old, uint32_t* w, uint32_t n, uint32_t m)
+{
+    const __m256i up = _mm256_set1_epi32(int(0x80000000u)), low = _mm256_set1_epi32(0x7fffffff);
+    const __m256i mat = _mm256_set1_epi32(int(0x9908b0dfu));
+#define TOVAK_LOAD8(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
+#define TOVAK_TWIST8(a, far, to)                                                                                    \
+    do {                                                                                                            \
+        const __m256i y = _mm256_or_si256(_mm256_and_si256(TOVAK_LOAD8(a), up), _mm256_and_si256(TOVAK_LOAD8((a) + 1), low)); \
+        const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(y, 31), 31);                                        \
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),                                                         \
+                            _mm256_xor_si256(_mm256_xor_si256(TOVAK_LOAD8(far), _mm256_srli_epi32(y, 1)),           \
+                                             _mm256_and_si256(odd, mat)));                                          \
+    } while (0)
+    uint32_t k = 0;
+    for (; k + 8 <= n - m; k += 8)
+        TOVAK_TWIST8(old + k, old + k + m, w + k);
+    for (; k < n - m; ++k) {
+        const uint32_t y = (old[k] & 0x80000000u) | (old[k + 1] & 0x7fffffffu);
+        w[k] = old[k + m] ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+    }
+    for (; k + 8 <= n - 1; k += 8)
+        TOVAK_TWIST8(old + k, w + k + m - n, w + k);
+#undef TOVAK_TWIST8
+#undef TOVAK_LOAD8
+    return k;
+}
+
+TOVAK_TARGET_WIDE uint32_t TemperWide(const uint32_t* w, uint32_t* out, uint32_t n)
+{
+    const __m256i b = _mm256_set1_epi32(int(0x9d2c5680u)), c = _mm256_set1_epi32(int(0xefc60000u));
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k));
+        x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 11));
+        x = _mm256_xor_si256(x, _mm256_and_si256(_mm256_slli_epi32(x, 7), b));
+        x = _mm256_xor_si256(x, _mm256_and_si256(_mm256_slli_epi32(x, 15), c));
+        x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 18));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), x);
+    }
+    return k;
+}
+
+}  // namespace
+#endif
+
 void Rand::Regenerate()
 {
     constexpr uint32_t n = kStateSize, m = 397, upper = 0x80000000u, lower = 0x7fffffffu, matrix = 0x9908b0dfu;
@@ -46,6 +100,18 @@ void Rand::Regenerate()
     // Word k mixes words k and k + 1 with word k + 397 of the ring: of the generation before up
     // to k = 226, of this one (k - 227) after; the last word uses this generation's first.
     uint32_t k = 0;
+#if defined(TOVAK_WIDE_SIMD)
+    if (simd::Wide()) {
+        for (k = TwistWide(old, w, n, m); k < n - 1; ++k)
+            w[k] = twist(old[k], old[k + 1], w[k + m - n]);
+        w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
+        for (k = TemperWide(w, out_, n); k < n; ++k)
+            out_[k] = Temper(w[k]);
+        gen_ ^= 1;
+        index_ = 0;
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i up = _mm_set1_epi32(int(upper)), low = _mm_set1_epi32(int(lower)), mat = _mm_set1_epi32(int(matrix));
     auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -188,8 +254,14 @@ RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastEx
         t += k - d + 1;
         ++h.count;
         h.lastTest = t - 1;
-        for (uint32_t j = 0; j < extra; ++j)
-            lastExtra[j] = At(k + 1 + j);
+        if (k + 1 + extra + offset_ <= Rand::kStateSize) {
+            const uint32_t* const out = rand_.out_ + (k + 1 + offset_);
+            for (uint32_t j = 0; j < extra; ++j)
+                lastExtra[j] = out[j];
+        } else {
+            for (uint32_t j = 0; j < extra; ++j)
+                lastExtra[j] = At(k + 1 + j);
+        }
         d = k + 1 + extra;
     }
     Finish(d);

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "config/Settings.h"
 #include "game/Bonus.h"
@@ -15,6 +18,7 @@
 #include "game/Game.h"
 #include "game/NObject.h"
 #include "game/Rules.h"
+#include "game/Simd.h"
 #include "game/Stats.h"
 #include "game/Viewport.h"
 #include "game/WObject.h"
@@ -79,6 +83,45 @@ uint64_t DirtBits(const uint8_t* materials, int n, const uint8_t* end)
     return dirt;
 }
 
+#if defined(TOVAK_WIDE_SIMD)
+// DirtBits for every chunk of 64 of the rows y1..y2-1 between x1 and x2, 32 pixels at a time;
+// returns how many dirt pixels there are.
+TOVAK_TARGET_WIDE uint64_t DirtMasksWide(const Level& level, int x1, int x2, int y1, int y2, uint64_t* masks)
+{
+    const __m256i mask = _mm256_set1_epi8(char(MaterialDirtMask)), zero = _mm256_setzero_si256();
+    const uint8_t* const end = level.materials.data() + level.materials.size();
+    uint64_t left = 0;
+    size_t i = 0;
+#define TOVAK_DIRT32(p)                                                                                          \
+    uint64_t(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(                                                   \
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask), zero))))
+    for (int y = y1; y < y2; ++y) {
+        const uint8_t* const row = level.materials.data() + size_t(y) * size_t(level.width);
+        for (int cx = x1; cx < x2; cx += 64, ++i) {
+            const uint8_t* const p = row + cx;
+            const int n = std::min(64, x2 - cx);
+            uint64_t dirt = 0;
+            int k = 0;
+            for (; k + 32 <= n; k += 32)
+                dirt |= TOVAK_DIRT32(p + k) << k;
+            if (k < n) {
+                if (n >= 32)  // the last 32, overlapping the block before
+                    dirt |= TOVAK_DIRT32(p + n - 32) << (n - 32);
+                else if (end - p >= 32)
+                    dirt = TOVAK_DIRT32(p) & ((uint64_t(1) << n) - 1);
+                else
+                    for (; k < n; ++k)
+                        dirt |= uint64_t((p[k] & MaterialDirtMask) != 0) << k;
+            }
+            masks[i] = dirt;
+            left += uint64_t(__builtin_popcountll(dirt));
+        }
+    }
+#undef TOVAK_DIRT32
+    return left;
+}
+#endif
+
 // Flying dirt from the square x-m..x+m by y-m..y+m: in row order, each dirt pixel sends a clod
 // with one draw in eight. Creating objects leaves the level alone, so the dirt pixels are picked
 // out first, 64 at a time. Into a full pool every clod but the last overwrites the one before
@@ -99,13 +142,20 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
         large.resize(count);
         masks = large.data();
     }
-    const uint8_t* const materialsEnd = level.materials.data() + level.materials.size();
     uint64_t left = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
-        const uint8_t* row = level.materials.data() + size_t(py) * size_t(level.width);
-        masks[i] = DirtBits(row + cx, std::min(64, x2 - cx), materialsEnd);
-        left += BitCount(masks[i]);
+#if defined(TOVAK_WIDE_SIMD)
+    if (simd::Wide()) {
+        left = DirtMasksWide(level, x1, x2, y1, y2, masks);
+    } else
+#endif
+    {
+        const uint8_t* const materialsEnd = level.materials.data() + level.materials.size();
+        for (size_t i = 0; i < count; ++i) {
+            const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
+            const uint8_t* row = level.materials.data() + size_t(py) * size_t(level.width);
+            masks[i] = DirtBits(row + cx, std::min(64, x2 - cx), materialsEnd);
+            left += BitCount(masks[i]);
+        }
     }
     auto pixelOf = [&](size_t i, uint64_t bits) {
         return IVec2{x1 + int(i % chunks) * 64 + std::countr_zero(bits), y1 + int(i / chunks)};
@@ -137,9 +187,7 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     if (clods.count == 0)
         return;
     uint64_t lastPixel = clods.lastTest;
-    Worm* attacker = WormAt(game, owner);
-    for (uint64_t c = 0; c < clods.count; ++c)
-        game.statsRecorder->AddPotentialDamage(attacker, weapon, type.hitDamage);
+    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, clods.count);
     // Where the last clod starts: the lastPixel-th dirt pixel still left.
     for (uint64_t n; (n = BitCount(masks[i])) <= lastPixel; ++i)
         lastPixel -= n;

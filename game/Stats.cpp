@@ -4,6 +4,7 @@
 #include <chrono>
 
 void StatsRecorder::AddPotentialDamage(const Worm*, const WeaponType*, int) {}
+void StatsRecorder::AddPotentialDamage(const Worm*, const WeaponType*, int, std::uint64_t) {}
 void StatsRecorder::AddDamage(const Worm*, const WeaponType*, const Worm*, int, bool) {}
 void StatsRecorder::AddShot(const Worm*, const WeaponType*) {}
 void StatsRecorder::AddHit(const Worm*, const WeaponType*, const Worm*) {}
@@ -97,12 +98,12 @@ WeaponStats* WeaponOf(WormStats* w, int weapon)
 }
 } // namespace
 
-void NormalStatsRecorder::PotentialDamageAt(int worm, int weapon, int amount)
+void NormalStatsRecorder::PotentialDamageAt(int worm, int weapon, int amount, std::uint64_t times)
 {
     if (disabled)
         return;
     if (WeaponStats* s = WeaponOf(Stats(worm), weapon))
-        s->potentialDamage += amount;
+        s->potentialDamage = int(uint32_t(s->potentialDamage) + uint32_t(amount) * uint32_t(times));
 }
 
 void NormalStatsRecorder::DamageAt(int attacker, int weapon, int victim, int victimX, int victimY,

@@ -15,6 +15,8 @@ public:
     virtual ~StatsRecorder() = default;
 
     virtual void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount);
+    // The same `times` over.
+    virtual void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount, std::uint64_t times);
     virtual void AddDamage(const Worm* attacker, const WeaponType* weapon, const Worm* victim,
                            int amount, bool repeat);
     virtual void AddShot(const Worm* worm, const WeaponType* weapon);
@@ -118,6 +120,7 @@ public:
                                  StatsClock clock = &SteadyStatsClock);
 
     void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount) override;
+    void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount, std::uint64_t times) override;
     void AddDamage(const Worm* attacker, const WeaponType* weapon, const Worm* victim, int amount,
                    bool repeat) override;
     void AddShot(const Worm* worm, const WeaponType* weapon) override;
@@ -132,7 +135,7 @@ public:
 
     // The same events by worm index (0 or 1; other indices are ignored), weapon id (0..39,
     // -1 none) and the victim's pixel position.
-    void PotentialDamageAt(int worm, int weapon, int amount);
+    void PotentialDamageAt(int worm, int weapon, int amount, std::uint64_t times = 1);
     void DamageAt(int attacker, int weapon, int victim, int victimX, int victimY, int amount,
                   bool repeat);
     void ShotAt(int worm, int weapon);

@@ -59,6 +59,13 @@ void NormalStatsRecorder::AddPotentialDamage(const Worm* worm, const WeaponType*
         PotentialDamageAt(worm->index, WeaponId(weapon), amount);
 }
 
+void NormalStatsRecorder::AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount,
+                                             std::uint64_t times)
+{
+    if (worm && weapon)
+        PotentialDamageAt(worm->index, WeaponId(weapon), amount, times);
+}
+
 void NormalStatsRecorder::AddDamage(const Worm* attacker, const WeaponType* weapon,
                                     const Worm* victim, int amount, bool repeat)
 {

@@ -1,17 +1,19 @@
 // Matches whose object pools are topped up to full before every frame, with both worms firing:
 // every frame has hundreds of explosions, pushes between objects and full-pool overwrites. The
 // checksum of every frame is chained and compared with values recorded from the plain
-// slot-by-slot search for neighbours; a snapshot restore and a copy in the middle must repeat
-// the same frames.
+// slot-by-slot search for neighbours and one-by-one random draws; a snapshot restore and a copy
+// in the middle must repeat the same frames, with and without the wide vector paths.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FullPools.h"
 #include "GameTestDigest.h"
+#include "game/Simd.h"
 #include "game/Snapshot.h"
 
 namespace gametest {
@@ -111,11 +113,16 @@ uint32_t Combine(uint32_t h, uint32_t v) { return h ^ (v + 0x9e3779b9u + (h << 6
 
 void PrintTo(const FullPoolsCase& c, std::ostream* os) { *os << c.name; }
 
-class FullPools : public ::testing::TestWithParam<FullPoolsCase> {};
+// The case, and whether the wide vector paths may be taken (the narrow ones must agree).
+class FullPools : public ::testing::TestWithParam<std::tuple<FullPoolsCase, bool>> {
+protected:
+    void SetUp() override { simd::AllowWide(std::get<1>(GetParam())); }
+    void TearDown() override { simd::AllowWide(true); }
+};
 
 TEST_P(FullPools, EveryFrameMatchesTheRecordedChecksums)
 {
-    const FullPoolsCase& c = GetParam();
+    const FullPoolsCase& c = std::get<0>(GetParam());
     std::shared_ptr<Common> common = c.bundled ? LoadBundledTc() : MakeTestCommon();
     if (!common)
         GTEST_SKIP() << "no bundled TC";
@@ -211,8 +218,11 @@ const FullPoolsCase kCases[] = {
       {0x3025a099u, 0x1800ec4a45531995ull}, {0xc6a34fc9u, 0xf627b0ee050bab4aull}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pools, FullPools, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FullPoolsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pools, FullPools, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<FullPoolsCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "" : "NarrowVectors");
+                         });
 
 }  // namespace
 }  // namespace gametest

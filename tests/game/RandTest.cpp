@@ -7,18 +7,23 @@
 #include <vector>
 
 #include "game/Rand.h"
+#include "game/Simd.h"
 
 TEST(RandTest, MatchesTheStandardMersenneTwister)
 {
-    for (uint32_t seed : {5489u, 0u, 1u, 4919u, 0xffffffffu, 123456789u}) {
-        Rand r(seed);
-        std::mt19937 ref(seed);
-        for (int i = 0; i < 3000; ++i) {
-            uint32_t expected = ref();
-            ASSERT_EQ(r(), expected) << "seed " << seed << " draw " << i;
-            ASSERT_EQ(r.last, expected);
+    for (bool wide : {true, false}) {
+        simd::AllowWide(wide);
+        for (uint32_t seed : {5489u, 0u, 1u, 4919u, 0xffffffffu, 123456789u}) {
+            Rand r(seed);
+            std::mt19937 ref(seed);
+            for (int i = 0; i < 3000; ++i) {
+                uint32_t expected = ref();
+                ASSERT_EQ(r(), expected) << "seed " << seed << " draw " << i << (wide ? "" : " (narrow)");
+                ASSERT_EQ(r.last, expected);
+            }
         }
     }
+    simd::AllowWide(true);
 }
 
 TEST(RandTest, TenThousandthOutputOfTheDefaultSeed)
