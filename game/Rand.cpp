@@ -209,12 +209,37 @@ void RandAhead::NextGeneration()
     known_ = 0;
 }
 
+#if defined(TOVAK_WIDE_SIMD)
+namespace {
+
+// Bit k for out[k] & mask == 0, k < n, eight at a time; the caller does the ones after `done`.
+TOVAK_TARGET_WIDE uint64_t ClearBitsWide(const uint32_t* out, uint32_t n, uint32_t mask, uint32_t& done)
+{
+    const __m256i bits = _mm256_set1_epi32(int(mask)), zero = _mm256_setzero_si256();
+    uint64_t clear = 0;
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + k));
+        clear |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(v, bits), zero)))))
+                 << k;
+    }
+    done = k;
+    return clear;
+}
+
+}  // namespace
+#endif
+
 void RandAhead::FindClearBits(uint32_t chunk)
 {
     const uint32_t first = chunk * 64, n = std::min<uint32_t>(64, Rand::kStateSize - first);
     const uint32_t* const out = rand_.out_ + first;
     uint64_t clear = 0;
     uint32_t k = 0;
+#if defined(TOVAK_WIDE_SIMD)
+    if (simd::Wide())
+        clear = ClearBitsWide(out, n, mask_, k);
+#endif
 #if defined(__SSE2__)
     const __m128i bits = _mm_set1_epi32(int(mask_)), zero = _mm_setzero_si128();
     for (; k + 4 <= n; k += 4) {
@@ -244,26 +269,44 @@ void RandAhead::Finish(uint64_t k)
 RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastExtra)
 {
     Hits h;
-    uint64_t d = 0, t = 0;
-    while (t < tests) {
-        const uint64_t limit = d + (tests - t), k = FindClear(d, limit);
-        if (k == limit) {
-            d = limit;
-            break;
+    uint64_t t = 0;         // tests made
+    uint64_t pos = offset_;  // the next draw's place in the generation in hand (draw pos - offset_)
+    for (;;) {
+        if (pos >= Rand::kStateSize) {
+            NextGeneration();
+            pos -= Rand::kStateSize;
+            continue;
         }
-        t += k - d + 1;
+        if (t == tests)
+            break;
+        // The tests left in this chunk of 64 draws.
+        const uint64_t span = std::min<uint64_t>({64 - pos % 64, Rand::kStateSize - pos, tests - t});
+        uint64_t bits = Clear(uint32_t(pos / 64)) >> (pos % 64);
+        if (span < 64)
+            bits &= (uint64_t(1) << span) - 1;
+        if (!bits) {
+            t += span;
+            pos += span;
+            continue;
+        }
+        const uint64_t skip = uint64_t(std::countr_zero(bits));
+        t += skip + 1;
+        pos += skip + 1;
         ++h.count;
         h.lastTest = t - 1;
-        if (k + 1 + extra + offset_ <= Rand::kStateSize) {
-            const uint32_t* const out = rand_.out_ + (k + 1 + offset_);
+        if (pos + extra <= Rand::kStateSize) {
+            const uint32_t* const out = rand_.out_ + pos;
             for (uint32_t j = 0; j < extra; ++j)
                 lastExtra[j] = out[j];
+            pos += extra;
         } else {
+            const uint64_t d = pos - offset_;
             for (uint32_t j = 0; j < extra; ++j)
-                lastExtra[j] = At(k + 1 + j);
+                lastExtra[j] = At(d + j);
+            pos = d + extra + offset_;
         }
-        d = k + 1 + extra;
     }
+    const uint64_t d = pos - offset_;
     Finish(d);
     h.draws = d;
     return h;

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "game/Rand.h"
@@ -173,4 +174,56 @@ TEST(RandTest, FindClearFindsTheFirstDrawWithTheMaskClearOrTheLimit)
     EXPECT_GT(found, 200);
     ahead.Finish(2900);
     EXPECT_EQ(r(), draws[2900]);
+}
+
+TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
+{
+    struct Case {
+        int before;      // draws made first
+        uint64_t tests;
+        uint32_t extra;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {0, 0, 5, 0xe0000000u},    {0, 1, 5, 0xe0000000u},     {100, 69, 6, 0xe0000000u},
+        {610, 40, 6, 0xe0000000u},  // hits and their extra draws across a generation's end
+        {620, 3, 8, 0u},            // every test a hit
+        {5, 2000, 3, 0xe0000000u},  // several generations
+        {300, 500, 0, 0xf0000000u}, {623, 64, 6, 0xffffffffu},  // hits only where a draw is 0
+    };
+    for (const Case& c : cases) {
+        for (bool wide : {true, false}) {
+            simd::AllowWide(wide);
+            Rand r(99);
+            for (int i = 0; i < c.before; ++i)
+                r();
+            Rand plain = r;
+            // One test after another, as a loop of single draws would make them.
+            uint64_t hits = 0, lastTest = 0, draws = 0;
+            uint32_t expectExtra[8] = {};
+            for (uint64_t t = 0; t < c.tests; ++t) {
+                ++draws;
+                if (plain() & c.mask)
+                    continue;
+                ++hits;
+                lastTest = t;
+                for (uint32_t j = 0; j < c.extra; ++j, ++draws)
+                    expectExtra[j] = plain();
+            }
+            uint32_t extra[8] = {};
+            RandAhead ahead(r, c.mask);
+            const RandAhead::Hits h = ahead.Walk(c.tests, c.extra, extra);
+            const std::string at = std::to_string(c.before) + "/" + std::to_string(c.tests) + (wide ? "" : " narrow");
+            EXPECT_EQ(h.count, hits) << at;
+            EXPECT_EQ(h.draws, draws) << at;
+            if (hits > 0) {
+                EXPECT_EQ(h.lastTest, lastTest) << at;
+                for (uint32_t j = 0; j < c.extra; ++j)
+                    EXPECT_EQ(extra[j], expectExtra[j]) << at << " extra " << j;
+            }
+            EXPECT_TRUE(r == plain) << at;
+            EXPECT_EQ(r(), plain()) << at;
+        }
+    }
+    simd::AllowWide(true);
 }
