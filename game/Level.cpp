@@ -473,9 +473,9 @@ bool Level::FindFreeArea(Rand& rand, int32_t w, int32_t h, int32_t& outX, int32_
 namespace {
 
 // ApplyDirtEffect's rows sy1..sy2-1 when all sixteen pixels of each are in the level, two rows
-// at a time; `textureRows` holds each picture row twice over, or is null without a picture.
+// at a time; `picture` may be null.
 TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, const uint8_t* shape,
-                                      const uint8_t* textureRows, bool drawBack, int x, int y, int sy1, int sy2)
+                                      const uint8_t* picture, bool drawBack, int x, int y, int sy1, int sy2)
 {
     const size_t width = size_t(level.width);
     const bool noting = level.dirtyTracking || !level.changeRing.empty();
@@ -483,6 +483,11 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
     uint8_t* const materials = level.materials.data();
     uint8_t* const shown = level.displayValid.empty() ? nullptr : level.displayValid.data();
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(-1);
+    const __m256i turn = _mm256_and_si256(
+        _mm256_add_epi8(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                         10, 11, 12, 13, 14, 15),
+                        _mm256_set1_epi8(char(x % 16))),
+        _mm256_set1_epi8(15));
 #define TOVAK_LOAD16(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
 #define TOVAK_PAIR(a, b) _mm256_inserti128_si256(_mm256_castsi128_si256(TOVAK_LOAD16(a)), TOVAK_LOAD16(b), 1)
 #define TOVAK_IS(v) _mm256_cmpeq_epi8(m, _mm256_set1_epi8(char(v)))
@@ -496,9 +501,9 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
         const size_t offsetB = size_t(b - a);
         const __m256i m = TOVAK_PAIR(shape + sy * 16, shape + sy2nd * 16);
         const __m256i mat = TOVAK_PAIR(materials + (a - data), materials + (b - data));
-        const __m256i tex = textureRows ? TOVAK_PAIR(textureRows + (ly % 16) * 32 + x % 16,
-                                                     textureRows + (ly2 % 16) * 32 + x % 16)
-                                        : zero;
+        // Picture rows turned by x % 16: lane j takes byte (x + j) % 16.
+        const __m256i tex = picture ? _mm256_shuffle_epi8(TOVAK_PAIR(picture + (ly % 16) * 16, picture + (ly2 % 16) * 16), turn)
+                                    : zero;
         __m256i painted, colour;
         if (drawBack) {
             const __m256i one = TOVAK_IS(1);
@@ -576,6 +581,12 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     };
     const bool drawBack = t.nDrawBack;
     const bool noting = level.dirtyTracking || !level.changeRing.empty();
+#if defined(TOVAK_WIDE_SIMD)
+    if (sx1 == 0 && sx2 == 16 && simd::Wide()) {
+        DirtEffectWide(materialOf, level, shape, picture, drawBack, x, y, sy1, sy2);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // Each picture row twice over, so that a row turned by x % 16 is one load.
     uint8_t textureRows[16 * 32];
@@ -585,12 +596,6 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
             _mm_storeu_si128(reinterpret_cast<__m128i*>(textureRows + r * 32), v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(textureRows + r * 32 + 16), v);
         }
-#endif
-#if defined(TOVAK_WIDE_SIMD)
-    if (sx1 == 0 && sx2 == 16 && simd::Wide()) {
-        DirtEffectWide(materialOf, level, shape, picture ? textureRows : nullptr, drawBack, x, y, sy1, sy2);
-        return;
-    }
 #endif
     // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
     for (int sy = sy1; sy < sy2; ++sy) {
@@ -720,33 +725,41 @@ TOVAK_TARGET_WIDE bool CorrectShadowsWide(const uint8_t* materialOf, Level& leve
     const __m256i four = _mm256_set1_epi8(4), minusFour = _mm256_set1_epi8(-4);
     const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                           22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    // The blocks of a row, the same for every row: a block of 32 from x; or, for the last
+    // pixels, one ending at x2 over pixels done already, or one reaching past x2; those lanes
+    // are left out.
+    constexpr int kMaxBlocks = 8;
+    int ats[kMaxBlocks];
+    __m256i insides[kMaxBlocks];
+    int blocks = 0;
+    for (int x = x1; x < x2 && blocks < kMaxBlocks; ++blocks) {
+        const int at = x + 32 <= x2 || (x == x1 && x1 + 32 <= width) ? x : x2 - 32;
+        const int end = std::min(at + 32, x2);
+        ats[blocks] = at;
+        insides[blocks] = _mm256_and_si256(_mm256_cmpgt_epi8(lane, _mm256_set1_epi8(char(x - at - 1))),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(char(end - at)), lane));
+        x = end;
+    }
+    // Wider rects (not made by the game's own callers) go on with the narrow paths.
+    const int rowEnd = blocks < kMaxBlocks ? x2 : ats[kMaxBlocks - 1] + 32;
     for (int y = y1; y < y2; ++y) {
         const size_t row = size_t(y) * size_t(width);
         uint8_t* const colours = data + row;
         uint8_t* const own = materials + row;
         const uint8_t* const upper = materials + row - 3 * size_t(width) + 3;
-        for (int x = x1; x < x2;) {
-            // A block of 32 from x; or, for the last pixels, one ending at x2 over pixels done
-            // already, or one reaching past x2; those lanes are left out.
-            int at;
-            if (x + 32 <= x2 || (x == x1 && x1 + 32 <= width))
-                at = x;
-            else
-                at = x2 - 32;
-            const int end = std::min(at + 32, x2);
+        for (int k = 0; k < blocks; ++k) {
+            const int at = ats[k];
 #define TOVAK_LOAD32(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
             const __m256i m = TOVAK_LOAD32(own + at), c = TOVAK_LOAD32(colours + at);
             const __m256i open = _mm256_cmpeq_epi8(_mm256_and_si256(TOVAK_LOAD32(upper + at), solidMask), zero);
             const __m256i noSee = _mm256_cmpeq_epi8(_mm256_and_si256(m, seeMask), zero);
             const __m256i t = _mm256_sub_epi8(c, first);
-            const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi8(lane, _mm256_set1_epi8(char(x - at - 1))),
-                                                    _mm256_cmpgt_epi8(_mm256_set1_epi8(char(end - at)), lane));
-            const __m256i darken = _mm256_and_si256(inside, _mm256_andnot_si256(open, _mm256_xor_si256(noSee, ones)));
+            const __m256i darken =
+                _mm256_and_si256(insides[k], _mm256_andnot_si256(open, _mm256_xor_si256(noSee, ones)));
             const __m256i lighten =
-                _mm256_and_si256(inside, _mm256_and_si256(open, _mm256_cmpeq_epi8(_mm256_min_epu8(t, span), t)));
+                _mm256_and_si256(insides[k], _mm256_and_si256(open, _mm256_cmpeq_epi8(_mm256_min_epu8(t, span), t)));
             const __m256i changed = _mm256_or_si256(darken, lighten);
             const uint32_t bits = uint32_t(_mm256_movemask_epi8(changed));
-            x = end;
             if (!bits)
                 continue;
             const __m256i delta = _mm256_or_si256(_mm256_and_si256(darken, four), _mm256_and_si256(lighten, minusFour));
@@ -754,15 +767,26 @@ TOVAK_TARGET_WIDE bool CorrectShadowsWide(const uint8_t* materialOf, Level& leve
             if (shown) {
                 uint8_t* const sh = shown + row + size_t(at);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(sh), _mm256_andnot_si256(changed, TOVAK_LOAD32(sh)));
-#undef TOVAK_LOAD32
             }
+#undef TOVAK_LOAD32
             for (uint32_t b = bits; b; b &= b - 1) {
-                const int k = at + std::countr_zero(b);
-                own[k] = materialOf[colours[k]];
+                const int i = at + std::countr_zero(b);
+                own[i] = materialOf[colours[i]];
             }
             if (noting)
                 for (uint32_t b = bits; b; b &= b - 1)
                     level.NoteWritten(int32_t(row + size_t(at + std::countr_zero(b))));
+        }
+        for (int x = rowEnd; x < x2; ++x) {
+            const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
+            if (underSolid ? (own[x] & MaterialSeeShadow) != 0 : uint8_t(colours[x] - 164) < 4) {
+                const uint8_t c = uint8_t(underSolid ? colours[x] + 4 : colours[x] - 4);
+                colours[x] = c;
+                own[x] = materialOf[c];
+                if (shown)
+                    shown[row + size_t(x)] = 0;
+                level.NoteWritten(int32_t(row + size_t(x)));
+            }
         }
     }
     return true;

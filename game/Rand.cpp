@@ -271,8 +271,18 @@ RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastEx
     Hits h;
     uint64_t t = 0;         // tests made
     uint64_t pos = offset_;  // the next draw's place in the generation in hand (draw pos - offset_)
+    // The last hit's extra draws, when they are all in the generation in hand, are copied only
+    // before it goes.
+    uint64_t pending = Rand::kStateSize;
+    auto copyPending = [&] {
+        if (pending < Rand::kStateSize)
+            for (uint32_t j = 0; j < extra; ++j)
+                lastExtra[j] = rand_.out_[pending + j];
+        pending = Rand::kStateSize;
+    };
     for (;;) {
         if (pos >= Rand::kStateSize) {
+            copyPending();
             NextGeneration();
             pos -= Rand::kStateSize;
             continue;
@@ -295,17 +305,17 @@ RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastEx
         ++h.count;
         h.lastTest = t - 1;
         if (pos + extra <= Rand::kStateSize) {
-            const uint32_t* const out = rand_.out_ + pos;
-            for (uint32_t j = 0; j < extra; ++j)
-                lastExtra[j] = out[j];
+            pending = pos;
             pos += extra;
         } else {
+            pending = Rand::kStateSize;
             const uint64_t d = pos - offset_;
             for (uint32_t j = 0; j < extra; ++j)
                 lastExtra[j] = At(d + j);
             pos = d + extra + offset_;
         }
     }
+    copyPending();
     const uint64_t d = pos - offset_;
     Finish(d);
     h.draws = d;

@@ -299,7 +299,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         auto near = game.wobjects.InPixels(px1, px2, py1, py2);
         for (size_t i; game.wobjects.PopLowest(near, i);) {
             WObject& o = game.wobjects.slots[i];
-            if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
+            if (!o.used || !InRange(o, x, y, r) || !o.type || !o.type->affectByExplosions)
                 continue;
             PushObject(o, x, y, r, g);
             if (o.type->chainExplosion) {
@@ -311,7 +311,7 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
         auto nearN = game.nobjects.InPixels(px1, px2, py1, py2);
         for (size_t i; game.nobjects.PopLowest(nearN, i);) {
             NObject& o = game.nobjects.slots[i];
-            if (!o.used || !o.type || !o.type->affectByExplosions || !InRange(o, x, y, r))
+            if (!o.used || !InRange(o, x, y, r) || !o.type || !o.type->affectByExplosions)
                 continue;
             PushObject(o, x, y, r, g);
         }
