@@ -289,14 +289,17 @@ RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastEx
         }
         if (t == tests)
             break;
-        // The tests left in this chunk of 64 draws.
-        const uint64_t span = std::min<uint64_t>({64 - pos % 64, Rand::kStateSize - pos, tests - t});
+        // The tests left in this chunk of 64 draws (the last chunk of a generation is shorter,
+        // its bits past the end clear).
+        const uint64_t inChunk = 64 - pos % 64, left = tests - t;
+        const uint64_t span = left < inChunk ? left : inChunk;
         uint64_t bits = Clear(uint32_t(pos / 64)) >> (pos % 64);
         if (span < 64)
             bits &= (uint64_t(1) << span) - 1;
         if (!bits) {
-            t += span;
-            pos += span;
+            const uint64_t step = pos + span <= Rand::kStateSize ? span : Rand::kStateSize - pos;
+            t += step;
+            pos += step;
             continue;
         }
         const uint64_t skip = uint64_t(std::countr_zero(bits));
