@@ -202,8 +202,11 @@ bool Rand::operator==(const Rand& o) const
 
 void RandAhead::NextGeneration()
 {
-    // Every draw of the generation in hand is made.
-    rand_.last = rand_.out_[Rand::kStateSize - 1];
+    // Every draw of the generation in hand is made; the last of them is the stream's if the
+    // stream has any there (draw 0 at place offset_, which wraps below zero once it started in
+    // a generation before).
+    if (int64_t(offset_) < int64_t(Rand::kStateSize))
+        rand_.last = rand_.out_[Rand::kStateSize - 1];
     rand_.Regenerate();
     offset_ -= Rand::kStateSize;
     known_ = 0;
@@ -281,14 +284,14 @@ RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastEx
         pending = Rand::kStateSize;
     };
     for (;;) {
+        if (t == tests)
+            break;
         if (pos >= Rand::kStateSize) {
             copyPending();
             NextGeneration();
             pos -= Rand::kStateSize;
             continue;
         }
-        if (t == tests)
-            break;
         // The tests left in this chunk of 64 draws (the last chunk of a generation is shorter,
         // its bits past the end clear).
         const uint64_t inChunk = 64 - pos % 64, left = tests - t;

@@ -227,3 +227,24 @@ TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
     }
     simd::AllowWide(true);
 }
+
+TEST(RandTest, ReadingAheadFromALoadedStateKeepsItsLastOutput)
+{
+    // A loaded state has no outputs of its own yet: nothing read ahead may stand in for `last`.
+    Rand source(31);
+    for (int i = 0; i < 700; ++i)
+        source();
+    for (uint64_t take : {0ull, 1ull, 5ull}) {
+        Rand r(1);
+        r.LoadState(source.StateText());
+        r.last = 12345;
+        Rand plain = r;
+        RandAhead ahead(r, 0xe0000000u);
+        uint32_t extra[8];
+        const RandAhead::Hits h = ahead.Walk(take, 2, extra);
+        for (uint64_t d = 0; d < h.draws; ++d)
+            plain();
+        EXPECT_TRUE(r == plain) << take;
+        EXPECT_EQ(r.last, take == 0 ? 12345u : plain.last) << take;
+    }
+}
