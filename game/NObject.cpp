@@ -95,34 +95,24 @@ NObject* NObject::CreateDirected(const NObjectType& type, Game& game, int angle,
     return PlaceDirected(type, game, d, angle, baseVel, pos, colour, owner, weapon);
 }
 
-bool NObject::Overwritten(const Game& game, bool another) { return another && game.nobjects.IsFull(); }
-
-namespace {
-
-// Create's draws and statistics entry.
-void SkipCreate(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+int NObject::OverwrittenRun(const Game& game, int i, int n)
 {
-    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage);
-    if (type.startFrame >= 1)
-        game.rand();
-    if (type.timeToExploV != 0)
-        game.rand();
+    return i + 1 < n && game.nobjects.IsFull() ? n - 1 - i : 0;
 }
 
-}  // namespace
-
-void NObject::SkipScattered(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+void NObject::SkipScatteredRun(const NObjectType& type, Game& game, int owner, const WeaponType* weapon,
+                               uint64_t times, uint32_t drawsBefore)
 {
-    if (type.distribution != 0) {
-        game.rand();
-        game.rand();
-    }
-    SkipCreate(type, game, owner, weapon);
+    const uint32_t own = (type.distribution != 0 ? 2 : 0) + (type.startFrame >= 1) + (type.timeToExploV != 0);
+    game.rand.Discard(times * (drawsBefore + own));
+    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, times);
 }
 
-void NObject::SkipDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon)
+void NObject::SkipDirectedRun(const NObjectType& type, Game& game, int owner, const WeaponType* weapon,
+                              uint64_t times, uint32_t drawsBefore)
 {
-    DrawDirected(type, game, owner, weapon);
+    game.rand.Discard(times * (drawsBefore + uint32_t(DirectedDrawCount(type))));
+    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, times);
 }
 
 void NObject::Process(Game& game)
@@ -232,11 +222,11 @@ void NObject::Process(Game& game)
             if (common.nobjects.size() > 6) {
                 IVec2 bv{vel.x / 3, vel.y / 3};
                 for (int i = 0; i < blood; ++i) {
-                    uint32_t b = game.rand();
-                    if (Overwritten(game, i + 1 < blood)) {
-                        SkipDirected(common.nobjects[6], game, own, nullptr);
-                        continue;
+                    if (const int run = OverwrittenRun(game, i, blood)) {
+                        SkipDirectedRun(common.nobjects[6], game, own, nullptr, uint64_t(run), 1);
+                        i += run;
                     }
+                    uint32_t b = game.rand();
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, pos, 0, own,
                                             nullptr);
                 }
@@ -267,12 +257,12 @@ void NObject::Process(Game& game)
     if (t.splinterAmount > 0 && t.splinterType >= 0 && static_cast<size_t>(t.splinterType) < common.nobjects.size()) {
         const NObjectType& st = common.nobjects[static_cast<size_t>(t.splinterType)];
         for (int i = 0; i < t.splinterAmount; ++i) {
+            if (const int run = OverwrittenRun(game, i, t.splinterAmount)) {
+                SkipDirectedRun(st, game, own, nullptr, uint64_t(run), 2);
+                i += run;
+            }
             uint32_t a = game.rand();
             uint32_t c = game.rand();
-            if (Overwritten(game, i + 1 < t.splinterAmount)) {
-                SkipDirected(st, game, own, nullptr);
-                continue;
-            }
             NObject::CreateDirected(st, game, static_cast<int>(a >> 25), IVec2{}, pos,
                                     t.splinterColour - static_cast<int>(c >> 31), own, nullptr);
         }

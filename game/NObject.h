@@ -35,12 +35,17 @@ struct NObject {
     static NObject* CreateDirected(const NObjectType& type, Game& game, int angle, IVec2 baseVel,
                                    IVec2 pos, int colour, int owner, const WeaponType* weapon);
 
-    // What a CreateScattered or CreateDirected leaves behind when the pool is full and the next
-    // creation takes the same slot before anything looks at it: its random draws and its
-    // statistics entry. True when `game`'s pool is full and the caller creates again after this.
-    static bool Overwritten(const Game& game, bool another);
-    static void SkipScattered(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
-    static void SkipDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
+    // What CreateScattered or CreateDirected leave behind when the pool is full and the next
+    // creation takes the same slot before anything looks at it: their random draws and
+    // statistics entries. In a loop of `n` creations from `i` on, OverwrittenRun is how many
+    // of them (all but the last) a full pool overwrites so, 0 when it has room; the Skip...Run
+    // functions make what `times` such creations leave, each after `drawsBefore` draws of the
+    // loop's own.
+    static int OverwrittenRun(const Game& game, int i, int n);
+    static void SkipScatteredRun(const NObjectType& type, Game& game, int owner, const WeaponType* weapon,
+                                 uint64_t times, uint32_t drawsBefore);
+    static void SkipDirectedRun(const NObjectType& type, Game& game, int owner, const WeaponType* weapon,
+                                uint64_t times, uint32_t drawsBefore);
 
     // CreateDirected in two steps: its random draws and statistics entry, then the object made
     // from them. Placing only the last of several recorded creations into a full pool leaves

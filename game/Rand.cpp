@@ -151,6 +151,22 @@ void Rand::Regenerate()
     index_ = 0;
 }
 
+void Rand::Discard(uint64_t n)
+{
+    if (n == 0)
+        return;
+    for (;;) {
+        if (index_ == kStateSize)
+            Regenerate();
+        const uint64_t step = std::min<uint64_t>(n, kStateSize - index_);
+        index_ += uint32_t(step);
+        n -= step;
+        if (n == 0)
+            break;
+    }
+    last = out_[index_ - 1];
+}
+
 std::string Rand::StateText() const
 {
     std::string text;

@@ -31,6 +31,9 @@ struct Rand {
         return last;
     }
 
+    // n draws whose outputs nobody reads; `last` becomes the last of them.
+    void Discard(uint64_t n);
+
     // (n * r) >> 32 for one raw draw r: a value in 0..n-1 (0 for n = 0, which still draws).
     uint32_t Next(uint32_t n) { return static_cast<uint32_t>((uint64_t(n) * (*this)()) >> 32); }
 

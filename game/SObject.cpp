@@ -278,11 +278,11 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             if (common.nobjects.size() > 6) {
                 IVec2 bv{w.vel.x / 3, w.vel.y / 3};
                 for (int i = 0; i < blood; ++i) {
-                    uint32_t b = game.rand();
-                    if (NObject::Overwritten(game, i + 1 < blood)) {
-                        NObject::SkipDirected(common.nobjects[6], game, w.index, weapon);
-                        continue;
+                    if (const int run = NObject::OverwrittenRun(game, i, blood)) {
+                        NObject::SkipDirectedRun(common.nobjects[6], game, w.index, weapon, uint64_t(run), 1);
+                        i += run;
                     }
+                    uint32_t b = game.rand();
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, w.pos, 0,
                                             w.index, weapon);
                 }

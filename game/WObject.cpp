@@ -255,11 +255,11 @@ StepResult Step(WObject& o, Game& game)
             if (common.nobjects.size() > 6) {
                 IVec2 bv{o.vx / 3, o.vy / 3};
                 for (int i = 0; i < blood; ++i) {
-                    uint32_t b = game.rand();
-                    if (NObject::Overwritten(game, i + 1 < blood)) {
-                        NObject::SkipDirected(common.nobjects[6], game, v.index, o.weapon);
-                        continue;
+                    if (const int run = NObject::OverwrittenRun(game, i, blood)) {
+                        NObject::SkipDirectedRun(common.nobjects[6], game, v.index, o.weapon, uint64_t(run), 1);
+                        i += run;
                     }
+                    uint32_t b = game.rand();
                     NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, o.Pos(),
                                             0, v.index, o.weapon);
                 }
@@ -336,22 +336,20 @@ void WObject::BlowUp(Game& game, int blowOwner)
         static_cast<size_t>(t.splinterType) < common.nobjects.size()) {
         const NObjectType& st = common.nobjects[static_cast<size_t>(t.splinterType)];
         for (int i = 0; i < t.splinterAmount; ++i) {
-            const bool overwritten = NObject::Overwritten(game, i + 1 < t.splinterAmount);
+            if (const int run = NObject::OverwrittenRun(game, i, t.splinterAmount)) {
+                if (t.splinterScatter)
+                    NObject::SkipScatteredRun(st, game, blowOwner, w, uint64_t(run), 1);
+                else
+                    NObject::SkipDirectedRun(st, game, blowOwner, w, uint64_t(run), 2);
+                i += run;
+            }
             if (t.splinterScatter) {
                 uint32_t r = game.rand();
-                if (overwritten) {
-                    NObject::SkipScattered(st, game, blowOwner, w);
-                    continue;
-                }
                 NObject::CreateScattered(st, game, vel, pos, t.splinterColour - static_cast<int>(r >> 31),
                                          blowOwner, w);
             } else {
                 uint32_t h = game.rand();
                 uint32_t r = game.rand();
-                if (overwritten) {
-                    NObject::SkipDirected(st, game, blowOwner, w);
-                    continue;
-                }
                 NObject::CreateDirected(st, game, static_cast<int>(h >> 25), IVec2{}, pos,
                                         t.splinterColour - static_cast<int>(r >> 31), blowOwner, w);
             }

@@ -674,11 +674,11 @@ void Worm::Process(Game& game)
         int n = set.blood * 120 / 100;
         if (n > 1 && common.nobjects.size() > 6) {
             for (int i = 0; i < n; ++i) {
-                int angle = static_cast<int>(game.rand.Next(128));
-                if (NObject::Overwritten(game, i + 1 < n)) {
-                    NObject::SkipDirected(common.nobjects[6], game, index, nullptr);
-                    continue;
+                if (const int run = NObject::OverwrittenRun(game, i, n)) {
+                    NObject::SkipDirectedRun(common.nobjects[6], game, index, nullptr, uint64_t(run), 1);
+                    i += run;
                 }
+                int angle = static_cast<int>(game.rand.Next(128));
                 NObject::CreateDirected(common.nobjects[6], game, angle, third, pos, 0, index, nullptr);
             }
         }

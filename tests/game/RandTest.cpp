@@ -248,3 +248,21 @@ TEST(RandTest, ReadingAheadFromALoadedStateKeepsItsLastOutput)
         EXPECT_EQ(r.last, take == 0 ? 12345u : plain.last) << take;
     }
 }
+
+TEST(RandTest, DiscardIsThatManyDraws)
+{
+    for (int before : {0, 1, 300, 623, 624}) {
+        for (uint64_t n : {0ull, 1ull, 323ull, 324ull, 625ull, 5000ull}) {
+            Rand a(8), b(8);
+            for (int i = 0; i < before; ++i) {
+                a();
+                b();
+            }
+            a.Discard(n);
+            for (uint64_t i = 0; i < n; ++i)
+                b();
+            EXPECT_TRUE(a == b) << before << " " << n;
+            EXPECT_EQ(a(), b()) << before << " " << n;
+        }
+    }
+}
