@@ -492,61 +492,71 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
 #define TOVAK_PAIR(a, b) _mm256_inserti128_si256(_mm256_castsi128_si256(TOVAK_LOAD16(a)), TOVAK_LOAD16(b), 1)
 #define TOVAK_IS(v) _mm256_cmpeq_epi8(m, _mm256_set1_epi8(char(v)))
 #define TOVAK_HAS(bits) _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(mat, _mm256_set1_epi8(char(bits))), zero), ones)
-    for (int sy = sy1; sy < sy2; sy += 2) {
-        // A lone last row is paired with itself and its copy left out.
-        const int sy2nd = sy + 1 < sy2 ? sy + 1 : sy;
-        const int ly = y + sy, ly2 = y + sy2nd;
-        uint8_t* const a = data + size_t(ly) * width + size_t(x);
-        uint8_t* const b = data + size_t(ly2) * width + size_t(x);
-        const size_t offsetB = size_t(b - a);
-        const __m256i m = TOVAK_PAIR(shape + sy * 16, shape + sy2nd * 16);
-        const __m256i mat = TOVAK_PAIR(materials + (a - data), materials + (b - data));
-        // Picture rows turned by x % 16: lane j takes byte (x + j) % 16.
-        const __m256i tex = picture ? _mm256_shuffle_epi8(TOVAK_PAIR(picture + (ly % 16) * 16, picture + (ly2 % 16) * 16), turn)
-                                    : zero;
-        __m256i painted, colour;
-        if (drawBack) {
+    // Rows sy and sy + 1 (or sy alone, paired with itself and its copy left out): which pixels
+    // are painted and with what, by the kind of effect, then the writes.
+#define TOVAK_ROWS(PAINT)                                                                                         \
+    for (int sy = sy1; sy < sy2; sy += 2) {                                                                       \
+        const bool pair = sy + 1 < sy2;                                                                           \
+        const int ly = y + sy, ly2 = pair ? ly + 1 : ly;                                                          \
+        const size_t ia = size_t(ly) * width + size_t(x), ib = pair ? ia + width : ia;                            \
+        const __m256i m = TOVAK_PAIR(shape + sy * 16, shape + (pair ? sy + 1 : sy) * 16);                         \
+        const __m256i mat = TOVAK_PAIR(materials + ia, materials + ib);                                           \
+        /* Picture rows turned by x % 16: lane j takes byte (x + j) % 16. */                                      \
+        const __m256i tex =                                                                                       \
+            picture ? _mm256_shuffle_epi8(TOVAK_PAIR(picture + (ly % 16) * 16, picture + (ly2 % 16) * 16), turn) \
+                    : zero;                                                                                       \
+        __m256i painted, colour;                                                                                  \
+        PAINT;                                                                                                    \
+        uint32_t bits = uint32_t(_mm256_movemask_epi8(painted));                                                  \
+        if (!pair)                                                                                                \
+            bits &= 0xffffu;                                                                                      \
+        if (!bits)                                                                                                \
+            continue;                                                                                             \
+        const __m256i after =                                                                                     \
+            _mm256_or_si256(_mm256_and_si256(painted, colour), _mm256_andnot_si256(painted, TOVAK_PAIR(data + ia, data + ib))); \
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(data + ia), _mm256_castsi256_si128(after));                   \
+        if (pair)                                                                                                 \
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(data + ib), _mm256_extracti128_si256(after, 1));          \
+        if (shown) {                                                                                              \
+            const __m256i kept = _mm256_andnot_si256(painted, TOVAK_PAIR(shown + ia, shown + ib));                \
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + ia), _mm256_castsi256_si128(kept));               \
+            if (pair)                                                                                             \
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + ib), _mm256_extracti128_si256(kept, 1));      \
+        }                                                                                                         \
+        /* Bits 0..15 are the first row, 16..31 the second. */                                                    \
+        for (uint32_t k = bits & 0xffffu; k; k &= k - 1) {                                                        \
+            const size_t index = ia + size_t(std::countr_zero(k));                                                \
+            materials[index] = materialOf[data[index]];                                                           \
+        }                                                                                                         \
+        for (uint32_t k = bits >> 16; k; k &= k - 1) {                                                            \
+            const size_t index = ib + size_t(std::countr_zero(k));                                                \
+            materials[index] = materialOf[data[index]];                                                           \
+        }                                                                                                         \
+        if (noting) {                                                                                             \
+            for (uint32_t k = bits & 0xffffu; k; k &= k - 1)                                                      \
+                level.NoteWritten(int32_t(ia + size_t(std::countr_zero(k))));                                     \
+            for (uint32_t k = bits >> 16; k; k &= k - 1)                                                          \
+                level.NoteWritten(int32_t(ib + size_t(std::countr_zero(k))));                                     \
+        }                                                                                                         \
+    }
+    if (drawBack) {
+        // 2 on second dirt, else 1, where the shape is 1; the texture where it is 6.
+        TOVAK_ROWS({
             const __m256i one = TOVAK_IS(1);
             painted = _mm256_and_si256(_mm256_or_si256(one, TOVAK_IS(6)), TOVAK_HAS(MaterialDirtMask));
             const __m256i plain = _mm256_sub_epi8(_mm256_set1_epi8(1), TOVAK_HAS(MaterialDirt2));
             colour = _mm256_or_si256(_mm256_and_si256(one, plain), _mm256_andnot_si256(one, tex));
-        } else {
+        })
+    } else {
+        // On background: the shape's 1 and 2 as they are, the texture where it is 6 or 10.
+        TOVAK_ROWS({
             const __m256i low = _mm256_or_si256(TOVAK_IS(1), TOVAK_IS(2));
             painted = _mm256_and_si256(_mm256_or_si256(low, _mm256_or_si256(TOVAK_IS(6), TOVAK_IS(10))),
                                        TOVAK_HAS(MaterialBackground));
             colour = _mm256_or_si256(_mm256_and_si256(low, m), _mm256_andnot_si256(low, tex));
-        }
-        uint32_t bits = uint32_t(_mm256_movemask_epi8(painted));
-        if (sy2nd == sy)
-            bits &= 0xffffu;
-        if (!bits)
-            continue;
-        const __m256i after =
-            _mm256_or_si256(_mm256_and_si256(painted, colour), _mm256_andnot_si256(painted, TOVAK_PAIR(a, b)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(after));
-        if (sy2nd != sy)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(after, 1));
-        if (shown) {
-            uint8_t* const sa = shown + (a - data);
-            uint8_t* const sb = shown + (b - data);
-            const __m256i kept = _mm256_andnot_si256(painted, TOVAK_PAIR(sa, sb));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sa), _mm256_castsi256_si128(kept));
-            if (sy2nd != sy)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sb), _mm256_extracti128_si256(kept, 1));
-        }
-        // Bits 0..15 are the first row, 16..31 the second.
-        const size_t first = size_t(a - data);
-        for (uint32_t k = bits; k; k &= k - 1) {
-            const unsigned lane = unsigned(std::countr_zero(k));
-            const size_t index = first + (lane < 16 ? lane : offsetB + lane - 16);
-            materials[index] = materialOf[data[index]];
-        }
-        if (noting)
-            for (uint32_t k = bits; k; k &= k - 1) {
-                const unsigned lane = unsigned(std::countr_zero(k));
-                level.NoteWritten(int32_t(first + (lane < 16 ? lane : offsetB + lane - 16)));
-            }
+        })
     }
+#undef TOVAK_ROWS
 #undef TOVAK_HAS
 #undef TOVAK_IS
 #undef TOVAK_PAIR
@@ -742,53 +752,71 @@ TOVAK_TARGET_WIDE bool CorrectShadowsWide(const uint8_t* materialOf, Level& leve
     }
     // Wider rects (not made by the game's own callers) go on with the narrow paths.
     const int rowEnd = blocks < kMaxBlocks ? x2 : ats[kMaxBlocks - 1] + 32;
-    for (int y = y1; y < y2; ++y) {
-        const size_t row = size_t(y) * size_t(width);
-        uint8_t* const colours = data + row;
-        uint8_t* const own = materials + row;
-        const uint8_t* const upper = materials + row - 3 * size_t(width) + 3;
-        for (int k = 0; k < blocks; ++k) {
-            const int at = ats[k];
+    // One block: C, O, U and S point at its first pixel's colour, material, material three rows
+    // up and shown flag (S null without them); INDEX is that pixel's index.
 #define TOVAK_LOAD32(p) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))
-            const __m256i m = TOVAK_LOAD32(own + at), c = TOVAK_LOAD32(colours + at);
-            const __m256i open = _mm256_cmpeq_epi8(_mm256_and_si256(TOVAK_LOAD32(upper + at), solidMask), zero);
-            const __m256i noSee = _mm256_cmpeq_epi8(_mm256_and_si256(m, seeMask), zero);
-            const __m256i t = _mm256_sub_epi8(c, first);
-            const __m256i darken =
-                _mm256_and_si256(insides[k], _mm256_andnot_si256(open, _mm256_xor_si256(noSee, ones)));
-            const __m256i lighten =
-                _mm256_and_si256(insides[k], _mm256_and_si256(open, _mm256_cmpeq_epi8(_mm256_min_epu8(t, span), t)));
-            const __m256i changed = _mm256_or_si256(darken, lighten);
-            const uint32_t bits = uint32_t(_mm256_movemask_epi8(changed));
-            if (!bits)
-                continue;
-            const __m256i delta = _mm256_or_si256(_mm256_and_si256(darken, four), _mm256_and_si256(lighten, minusFour));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + at), _mm256_add_epi8(c, delta));
-            if (shown) {
-                uint8_t* const sh = shown + row + size_t(at);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(sh), _mm256_andnot_si256(changed, TOVAK_LOAD32(sh)));
-            }
-#undef TOVAK_LOAD32
-            for (uint32_t b = bits; b; b &= b - 1) {
-                const int i = at + std::countr_zero(b);
-                own[i] = materialOf[colours[i]];
-            }
-            if (noting)
-                for (uint32_t b = bits; b; b &= b - 1)
-                    level.NoteWritten(int32_t(row + size_t(at + std::countr_zero(b))));
+#define TOVAK_SHADOW_BLOCK(C, O, U, S, INSIDE, INDEX)                                                              \
+    do {                                                                                                           \
+        const __m256i m = TOVAK_LOAD32(O), c = TOVAK_LOAD32(C);                                                    \
+        const __m256i open = _mm256_cmpeq_epi8(_mm256_and_si256(TOVAK_LOAD32(U), solidMask), zero);               \
+        const __m256i noSee = _mm256_cmpeq_epi8(_mm256_and_si256(m, seeMask), zero);                               \
+        const __m256i t = _mm256_sub_epi8(c, first);                                                               \
+        const __m256i darken = _mm256_and_si256(INSIDE, _mm256_andnot_si256(open, _mm256_xor_si256(noSee, ones))); \
+        const __m256i lighten =                                                                                    \
+            _mm256_and_si256(INSIDE, _mm256_and_si256(open, _mm256_cmpeq_epi8(_mm256_min_epu8(t, span), t)));     \
+        const __m256i changed = _mm256_or_si256(darken, lighten);                                                  \
+        const uint32_t bits = uint32_t(_mm256_movemask_epi8(changed));                                             \
+        if (bits) {                                                                                                \
+            const __m256i delta =                                                                                  \
+                _mm256_or_si256(_mm256_and_si256(darken, four), _mm256_and_si256(lighten, minusFour));             \
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(C), _mm256_add_epi8(c, delta));                         \
+            if (S)                                                                                                 \
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(S), _mm256_andnot_si256(changed, TOVAK_LOAD32(S))); \
+            for (uint32_t b = bits; b; b &= b - 1) {                                                               \
+                const int i = std::countr_zero(b);                                                                 \
+                (O)[i] = materialOf[(C)[i]];                                                                       \
+            }                                                                                                      \
+            if (noting)                                                                                            \
+                for (uint32_t b = bits; b; b &= b - 1)                                                             \
+                    level.NoteWritten(int32_t((INDEX) + size_t(std::countr_zero(b))));                             \
+        }                                                                                                          \
+    } while (0)
+    if (blocks == 1 && rowEnd == x2) {
+        // The usual rect, at most 32 wide: one block a row.
+        const int at = ats[0];
+        const __m256i inside = insides[0];
+        size_t index = size_t(y1) * size_t(width) + size_t(at);
+        for (int y = y1; y < y2; ++y, index += size_t(width)) {
+            uint8_t* const sh = shown ? shown + index : nullptr;
+            TOVAK_SHADOW_BLOCK(data + index, materials + index, materials + index - 3 * size_t(width) + 3, sh,
+                               inside, index);
         }
-        for (int x = rowEnd; x < x2; ++x) {
-            const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
-            if (underSolid ? (own[x] & MaterialSeeShadow) != 0 : uint8_t(colours[x] - 164) < 4) {
-                const uint8_t c = uint8_t(underSolid ? colours[x] + 4 : colours[x] - 4);
-                colours[x] = c;
-                own[x] = materialOf[c];
-                if (shown)
-                    shown[row + size_t(x)] = 0;
-                level.NoteWritten(int32_t(row + size_t(x)));
+    } else {
+        for (int y = y1; y < y2; ++y) {
+            const size_t row = size_t(y) * size_t(width);
+            uint8_t* const colours = data + row;
+            uint8_t* const own = materials + row;
+            const uint8_t* const upper = materials + row - 3 * size_t(width) + 3;
+            for (int k = 0; k < blocks; ++k) {
+                const size_t index = row + size_t(ats[k]);
+                uint8_t* const sh = shown ? shown + index : nullptr;
+                TOVAK_SHADOW_BLOCK(colours + ats[k], own + ats[k], upper + ats[k], sh, insides[k], index);
+            }
+            for (int x = rowEnd; x < x2; ++x) {
+                const bool underSolid = (upper[x] & MaterialSolidMask) != 0;
+                if (underSolid ? (own[x] & MaterialSeeShadow) != 0 : uint8_t(colours[x] - 164) < 4) {
+                    const uint8_t c = uint8_t(underSolid ? colours[x] + 4 : colours[x] - 4);
+                    colours[x] = c;
+                    own[x] = materialOf[c];
+                    if (shown)
+                        shown[row + size_t(x)] = 0;
+                    level.NoteWritten(int32_t(row + size_t(x)));
+                }
             }
         }
     }
+#undef TOVAK_SHADOW_BLOCK
+#undef TOVAK_LOAD32
     return true;
 }
 
