@@ -86,35 +86,62 @@ uint64_t DirtBits(const uint8_t* materials, int n, const uint8_t* end)
 #if defined(TOVAK_WIDE_SIMD)
 // DirtBits for every chunk of 64 of the rows y1..y2-1 between x1 and x2, 32 pixels at a time;
 // returns how many dirt pixels there are.
-TOVAK_TARGET_WIDE uint64_t DirtMasksWide(const Level& level, int x1, int x2, int y1, int y2, uint64_t* masks)
+TOVAK_TARGET_WIDE uint64_t DirtMasksWide(const Level& level, int x1, int x2, int y1, int y2, uint64_t* masks,
+                                        uint8_t* counts)
 {
     const __m256i mask = _mm256_set1_epi8(char(MaterialDirtMask)), zero = _mm256_setzero_si256();
     const uint8_t* const end = level.materials.data() + level.materials.size();
+    const size_t width = size_t(level.width);
     uint64_t left = 0;
     size_t i = 0;
 #define TOVAK_DIRT32(p)                                                                                          \
     uint64_t(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(                                                   \
         _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask), zero))))
+    const int n = x2 - x1;
+    const uint8_t* const first = level.materials.data() + size_t(y1) * width + size_t(x1);
+    const uint8_t* const lastRow = first + size_t(y2 - 1 - y1) * width;
+    if (n >= 32 && n <= 64) {
+        // One chunk a row, from a block of 32 at each end.
+        for (const uint8_t* p = first; p <= lastRow; p += width, ++i) {
+            const uint64_t dirt = TOVAK_DIRT32(p) | TOVAK_DIRT32(p + n - 32) << (n - 32);
+            masks[i] = dirt;
+            counts[i] = uint8_t(__builtin_popcountll(dirt));
+            left += counts[i];
+        }
+        return left;
+    }
+    if (n < 32 && end - lastRow >= 32) {
+        // One chunk a row, from one block reaching past the row's end.
+        const uint64_t keep = (uint64_t(1) << n) - 1;
+        for (const uint8_t* p = first; p <= lastRow; p += width, ++i) {
+            const uint64_t dirt = TOVAK_DIRT32(p) & keep;
+            masks[i] = dirt;
+            counts[i] = uint8_t(__builtin_popcountll(dirt));
+            left += counts[i];
+        }
+        return left;
+    }
     for (int y = y1; y < y2; ++y) {
-        const uint8_t* const row = level.materials.data() + size_t(y) * size_t(level.width);
+        const uint8_t* const row = level.materials.data() + size_t(y) * width;
         for (int cx = x1; cx < x2; cx += 64, ++i) {
             const uint8_t* const p = row + cx;
-            const int n = std::min(64, x2 - cx);
+            const int c = std::min(64, x2 - cx);
             uint64_t dirt = 0;
             int k = 0;
-            for (; k + 32 <= n; k += 32)
+            for (; k + 32 <= c; k += 32)
                 dirt |= TOVAK_DIRT32(p + k) << k;
-            if (k < n) {
-                if (n >= 32)  // the last 32, overlapping the block before
-                    dirt |= TOVAK_DIRT32(p + n - 32) << (n - 32);
+            if (k < c) {
+                if (c >= 32)  // the last 32, overlapping the block before
+                    dirt |= TOVAK_DIRT32(p + c - 32) << (c - 32);
                 else if (end - p >= 32)
-                    dirt = TOVAK_DIRT32(p) & ((uint64_t(1) << n) - 1);
+                    dirt = TOVAK_DIRT32(p) & ((uint64_t(1) << c) - 1);
                 else
-                    for (; k < n; ++k)
+                    for (; k < c; ++k)
                         dirt |= uint64_t((p[k] & MaterialDirtMask) != 0) << k;
             }
             masks[i] = dirt;
-            left += uint64_t(__builtin_popcountll(dirt));
+            counts[i] = uint8_t(__builtin_popcountll(dirt));
+            left += counts[i];
         }
     }
 #undef TOVAK_DIRT32
@@ -135,17 +162,23 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     if (x1 >= x2 || y1 >= y2)
         return;
     const size_t chunks = size_t(x2 - x1 + 63) / 64, count = chunks * size_t(y2 - y1);
+    // Each chunk's dirt pixels and how many.
     uint64_t local[2 * (kTcMaxDetectRange + 1)];
+    uint8_t localCounts[std::size(local)];
     std::vector<uint64_t> large;
+    std::vector<uint8_t> largeCounts;
     uint64_t* masks = local;
+    uint8_t* counts = localCounts;
     if (count > std::size(local)) {
         large.resize(count);
+        largeCounts.resize(count);
         masks = large.data();
+        counts = largeCounts.data();
     }
     uint64_t left = 0;
 #if defined(TOVAK_WIDE_SIMD)
     if (simd::Wide()) {
-        left = DirtMasksWide(level, x1, x2, y1, y2, masks);
+        left = DirtMasksWide(level, x1, x2, y1, y2, masks, counts);
     } else
 #endif
     {
@@ -154,7 +187,8 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
             const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
             const uint8_t* row = level.materials.data() + size_t(py) * size_t(level.width);
             masks[i] = DirtBits(row + cx, std::min(64, x2 - cx), materialsEnd);
-            left += BitCount(masks[i]);
+            counts[i] = uint8_t(BitCount(masks[i]));
+            left += counts[i];
         }
     }
     auto pixelOf = [&](size_t i, uint64_t bits) {
@@ -162,18 +196,25 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     };
     constexpr uint32_t kNoClod = ~((1u << 29) - 1);  // a draw with any of these bits sends none
 
-    // Clod by clod while the pool has room.
+    // Clod by clod while the pool has room; what is left of the chunk it fills up in stays.
     size_t i = 0;
-    for (; left > 0 && !game.nobjects.IsFull(); --left) {
-        while (!masks[i])
-            ++i;
-        const IVec2 p = pixelOf(i, masks[i]);
-        masks[i] &= masks[i] - 1;
-        if (game.rand() & kNoClod)
-            continue;
-        const uint32_t u = game.rand();
-        NObject::CreateDirected(type, game, static_cast<int>(u >> 25), IVec2{}, IVec2{p.x << 16, p.y << 16},
-                                level.Pixel(p.x, p.y), owner, weapon);
+    if (!game.nobjects.IsFull()) {
+        for (bool room = true; room && i < count; ++i) {
+            uint64_t& bits = masks[i];
+            for (; bits && room; bits &= bits - 1) {
+                --left;
+                --counts[i];
+                if (game.rand() & kNoClod)
+                    continue;
+                const uint32_t u = game.rand();
+                const IVec2 p = pixelOf(i, bits);
+                NObject::CreateDirected(type, game, static_cast<int>(u >> 25), IVec2{},
+                                        IVec2{p.x << 16, p.y << 16}, level.Pixel(p.x, p.y), owner, weapon);
+                room = !game.nobjects.IsFull();
+            }
+            if (!room && bits)
+                break;  // the rest of this chunk goes into the full pool
+        }
     }
     if (left == 0)
         return;
@@ -189,8 +230,8 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     uint64_t lastPixel = clods.lastTest;
     game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, clods.count);
     // Where the last clod starts: the lastPixel-th dirt pixel still left.
-    for (uint64_t n; (n = BitCount(masks[i])) <= lastPixel; ++i)
-        lastPixel -= n;
+    for (; counts[i] <= lastPixel; ++i)
+        lastPixel -= counts[i];
     uint64_t bits = masks[i];
     for (; lastPixel > 0; --lastPixel)
         bits &= bits - 1;
