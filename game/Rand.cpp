@@ -26,6 +26,8 @@ void Rand::Seed(uint32_t seed)
         v = 0;
     for (uint32_t& v : out_)
         v = 0;
+    for (uint64_t& v : small_)
+        v = 0;
     index_ = kStateSize;
     last = 0;
 }
@@ -70,9 +72,10 @@ TOVAK_TARGET_WIDE uint32_t TwistWide(const uint32_t* old, uint32_t* w, uint32_t 
     return k;
 }
 
-TOVAK_TARGET_WIDE uint32_t TemperWide(const uint32_t* w, uint32_t* out, uint32_t n)
+TOVAK_TARGET_WIDE uint32_t TemperWide(const uint32_t* w, uint32_t* out, uint64_t* small, uint32_t n)
 {
     const __m256i b = _mm256_set1_epi32(int(0x9d2c5680u)), c = _mm256_set1_epi32(int(0xefc60000u));
+    const __m256i top = _mm256_set1_epi32(int(Rand::kSmallMask)), zero = _mm256_setzero_si256();
     uint32_t k = 0;
     for (; k + 8 <= n; k += 8) {
         __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k));
@@ -81,6 +84,9 @@ TOVAK_TARGET_WIDE uint32_t TemperWide(const uint32_t* w, uint32_t* out, uint32_t
         x = _mm256_xor_si256(x, _mm256_and_si256(_mm256_slli_epi32(x, 15), c));
         x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 18));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), x);
+        const unsigned low = unsigned(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(x, top), zero))));
+        small[k / 64] |= uint64_t(low) << (k % 64);
     }
     return k;
 }
@@ -105,8 +111,12 @@ void Rand::Regenerate()
         for (k = TwistWide(old, w, n, m); k < n - 1; ++k)
             w[k] = twist(old[k], old[k + 1], w[k + m - n]);
         w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
-        for (k = TemperWide(w, out_, n); k < n; ++k)
+        for (uint64_t& v : small_)
+            v = 0;
+        for (k = TemperWide(w, out_, small_, n); k < n; ++k) {
             out_[k] = Temper(w[k]);
+            small_[k / 64] |= uint64_t((out_[k] & kSmallMask) == 0) << (k % 64);
+        }
         gen_ ^= 1;
         index_ = 0;
         return;
@@ -134,8 +144,11 @@ void Rand::Regenerate()
         w[k] = twist(old[k], old[k + 1], w[k + m - n]);
     w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
     k = 0;
+    for (uint64_t& v : small_)
+        v = 0;
 #if defined(__SSE2__)
     const __m128i b = _mm_set1_epi32(int(0x9d2c5680u)), c = _mm_set1_epi32(int(0xefc60000u));
+    const __m128i top = _mm_set1_epi32(int(kSmallMask)), zero = _mm_setzero_si128();
     for (; k + 4 <= n; k += 4) {
         __m128i x = load(w + k);
         x = _mm_xor_si128(x, _mm_srli_epi32(x, 11));
@@ -143,10 +156,14 @@ void Rand::Regenerate()
         x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 15), c));
         x = _mm_xor_si128(x, _mm_srli_epi32(x, 18));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + k), x);
+        const unsigned low = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(x, top), zero))));
+        small_[k / 64] |= uint64_t(low) << (k % 64);
     }
 #endif
-    for (; k < n; ++k)
+    for (; k < n; ++k) {
         out_[k] = Temper(w[k]);
+        small_[k / 64] |= uint64_t((out_[k] & kSmallMask) == 0) << (k % 64);
+    }
     gen_ ^= 1;
     index_ = 0;
 }
@@ -249,18 +266,21 @@ TOVAK_TARGET_WIDE uint64_t ClearBitsWide(const uint32_t* out, uint32_t n, uint32
 }  // namespace
 #endif
 
-void RandAhead::FindClearBits(uint32_t chunk)
+namespace {
+
+// Bit k for out[k] & mask == 0, k < n <= 64.
+uint64_t ClearBits(const uint32_t* out, uint32_t n, uint32_t mask, bool wide)
 {
-    const uint32_t first = chunk * 64, n = std::min<uint32_t>(64, Rand::kStateSize - first);
-    const uint32_t* const out = rand_.out_ + first;
     uint64_t clear = 0;
     uint32_t k = 0;
 #if defined(TOVAK_WIDE_SIMD)
-    if (simd::Wide())
-        clear = ClearBitsWide(out, n, mask_, k);
+    if (wide)
+        clear = ClearBitsWide(out, n, mask, k);
+#else
+    (void)wide;
 #endif
 #if defined(__SSE2__)
-    const __m128i bits = _mm_set1_epi32(int(mask_)), zero = _mm_setzero_si128();
+    const __m128i bits = _mm_set1_epi32(int(mask)), zero = _mm_setzero_si128();
     for (; k + 4 <= n; k += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
         clear |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, bits), zero)))))
@@ -268,8 +288,16 @@ void RandAhead::FindClearBits(uint32_t chunk)
     }
 #endif
     for (; k < n; ++k)
-        clear |= uint64_t((out[k] & mask_) == 0) << k;
-    clear_[chunk] = clear;
+        clear |= uint64_t((out[k] & mask) == 0) << k;
+    return clear;
+}
+
+}  // namespace
+
+void RandAhead::FindClearBits(uint32_t chunk)
+{
+    const uint32_t first = chunk * 64, n = std::min<uint32_t>(64, Rand::kStateSize - first);
+    clear_[chunk] = ClearBits(rand_.out_ + first, n, mask_, simd::Wide());
     known_ |= 1u << chunk;
 }
 

@@ -45,6 +45,9 @@ struct Rand {
 
     bool operator==(const Rand& o) const;
 
+    // Draws below this (their top three bits clear) are marked as each generation is made.
+    static constexpr uint32_t kSmallMask = 0xe0000000u;
+
     static uint32_t Temper(uint32_t x)
     {
         x ^= x >> 11;
@@ -62,8 +65,11 @@ private:
     // The k-th of the 624 most recent words, oldest first.
     uint32_t Recent(uint32_t k) const;
 
+    static constexpr uint32_t kChunks = (kStateSize + 63) / 64;
+
     uint32_t words_[2][kStateSize];  // words_[gen_] this generation, the other the one before
     uint32_t out_[kStateSize];       // this generation's outputs
+    uint64_t small_[kChunks];        // bit b of small_[c]: out_[64c + b] & kSmallMask is 0
     uint32_t gen_;
     uint32_t index_;  // the next draw is out_[index_]; kStateSize: none left
 };
@@ -76,7 +82,10 @@ private:
 class RandAhead {
 public:
     // FindClear and Walk look for draws with every bit of `mask` clear.
-    RandAhead(Rand& rand, uint32_t mask) : rand_(rand), offset_(rand.index_), mask_(mask) {}
+    RandAhead(Rand& rand, uint32_t mask)
+        : rand_(rand), offset_(rand.index_), mask_(mask), small_(mask == Rand::kSmallMask)
+    {
+    }
 
     uint32_t At(uint64_t k)
     {
@@ -116,12 +125,14 @@ public:
     Hits Walk(uint64_t tests, uint32_t extra, uint32_t* lastExtra);
 
 private:
-    static constexpr uint32_t kChunks = (Rand::kStateSize + 63) / 64;
+    static constexpr uint32_t kChunks = Rand::kChunks;
 
     void NextGeneration();
     // Bit b: output 64 * chunk + b of the generation in hand has the mask clear.
     uint64_t Clear(uint32_t chunk)
     {
+        if (small_)
+            return rand_.small_[chunk];
         if (!(known_ >> chunk & 1))
             FindClearBits(chunk);
         return clear_[chunk];
@@ -131,6 +142,7 @@ private:
     Rand& rand_;
     uint64_t offset_;  // draw k is out_[k + offset_] of the generation in hand
     uint32_t mask_;
+    bool small_;          // the generator's own marks serve
     uint32_t known_ = 0;  // chunks of clear_ worked out
     uint64_t clear_[kChunks];
 };

@@ -194,7 +194,7 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     auto pixelOf = [&](size_t i, uint64_t bits) {
         return IVec2{x1 + int(i % chunks) * 64 + std::countr_zero(bits), y1 + int(i / chunks)};
     };
-    constexpr uint32_t kNoClod = ~((1u << 29) - 1);  // a draw with any of these bits sends none
+    constexpr uint32_t kNoClod = Rand::kSmallMask;  // a draw with any of these bits sends none
 
     // Clod by clod while the pool has room; what is left of the chunk it fills up in stays.
     size_t i = 0;
