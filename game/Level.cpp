@@ -472,10 +472,12 @@ bool Level::FindFreeArea(Rand& rand, int32_t w, int32_t h, int32_t& outX, int32_
 #if defined(TOVAK_WIDE_SIMD)
 namespace {
 
-// ApplyDirtEffect's rows sy1..sy2-1 when all sixteen pixels of each are in the level, two rows
-// at a time; `picture` may be null.
+// ApplyDirtEffect's rows sy1..sy2-1, columns sx1..sx2-1, two rows at a time, reading all
+// sixteen bytes of each row at x (the caller checks that they are inside the level's arrays);
+// `picture` may be null.
 TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, const uint8_t* shape,
-                                      const uint8_t* picture, bool drawBack, int x, int y, int sy1, int sy2)
+                                      const uint8_t* picture, bool drawBack, int x, int y, int sx1, int sx2,
+                                      int sy1, int sy2)
 {
     const size_t width = size_t(level.width);
     const bool noting = level.dirtyTracking || !level.changeRing.empty();
@@ -488,6 +490,10 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
                                          10, 11, 12, 13, 14, 15),
                         _mm256_set1_epi8(char(x % 16))),
         _mm256_set1_epi8(15));
+    const __m256i column = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6,
+                                            7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi8(column, _mm256_set1_epi8(char(sx1 - 1))),
+                                            _mm256_cmpgt_epi8(_mm256_set1_epi8(char(sx2)), column));
 #define TOVAK_LOAD16(p) _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
 #define TOVAK_PAIR(a, b) _mm256_inserti128_si256(_mm256_castsi128_si256(TOVAK_LOAD16(a)), TOVAK_LOAD16(b), 1)
 #define TOVAK_IS(v) _mm256_cmpeq_epi8(m, _mm256_set1_epi8(char(v)))
@@ -498,7 +504,7 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
     for (int sy = sy1; sy < sy2; sy += 2) {                                                                       \
         const bool pair = sy + 1 < sy2;                                                                           \
         const int ly = y + sy, ly2 = pair ? ly + 1 : ly;                                                          \
-        const size_t ia = size_t(ly) * width + size_t(x), ib = pair ? ia + width : ia;                            \
+        const size_t ia = size_t(ly) * width + size_t(ptrdiff_t(x)), ib = pair ? ia + width : ia;                 \
         const __m256i m = TOVAK_PAIR(shape + sy * 16, shape + (pair ? sy + 1 : sy) * 16);                         \
         const __m256i mat = TOVAK_PAIR(materials + ia, materials + ib);                                           \
         /* Picture rows turned by x % 16: lane j takes byte (x + j) % 16. */                                      \
@@ -507,6 +513,7 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
                     : zero;                                                                                       \
         __m256i painted, colour;                                                                                  \
         PAINT;                                                                                                    \
+        painted = _mm256_and_si256(painted, inside);                                                              \
         uint32_t bits = uint32_t(_mm256_movemask_epi8(painted));                                                  \
         if (!pair)                                                                                                \
             bits &= 0xffffu;                                                                                      \
@@ -568,6 +575,7 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
 
 void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture, int x, int y)
 {
+    constexpr int kNoOverlap = 16;  // narrowest level whose rows' sixteen bytes never overlap
     if (texture < 0 || texture >= 9)
         return;
     const Texture& t = common.textures[texture];
@@ -592,8 +600,12 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     const bool drawBack = t.nDrawBack;
     const bool noting = level.dirtyTracking || !level.changeRing.empty();
 #if defined(TOVAK_WIDE_SIMD)
-    if (sx1 == 0 && sx2 == 16 && simd::Wide()) {
-        DirtEffectWide(materialOf, level, shape, picture, drawBack, x, y, sy1, sy2);
+    // Whole rows of sixteen bytes at x, the columns outside the level left out, where those
+    // bytes are inside the arrays and the bytes of two rows do not overlap.
+    if (sy1 < sy2 && sx1 < sx2 && level.width >= kNoOverlap && simd::Wide() &&
+        int64_t(y + sy1) * int64_t(width) + x >= 0 &&
+        int64_t(y + sy2 - 1) * int64_t(width) + x + 16 <= int64_t(level.data.size())) {
+        DirtEffectWide(materialOf, level, shape, picture, drawBack, x, y, sx1, sx2, sy1, sy2);
         return;
     }
 #endif

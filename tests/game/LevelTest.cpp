@@ -4,12 +4,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <utility>
+#include <string>
 #include <fstream>
 #include <unistd.h>
 
 #include "GameTestCommon.h"
 #include "game/Level.h"
 #include "game/Rand.h"
+#include "game/Simd.h"
 #include "io/Stream.h"
 
 using namespace gametest;
@@ -580,5 +584,62 @@ TEST_F(LevelTest, EveryPaintedPixelReachesTheDirtyListAndTheChangeRing)
         EXPECT_GT(changed, 0) << c.what;
         EXPECT_EQ(unlisted, 0) << c.what;
         EXPECT_EQ(unlogged, 0) << c.what;
+    }
+}
+
+// The wide vector paths of the dirt effect and the shadow correction leave exactly what the
+// narrow ones do, at every edge of levels narrower and wider than their blocks, with the
+// bookkeeping (shown flags, dirty list, change ring) in the same order.
+TEST_F(LevelTest, WideAndNarrowPaintingAgree)
+{
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{12, 10}, {16, 16}, {19, 17}, {33, 20}, {40, 30}, {70, 24}};
+    for (const Size& size : sizes) {
+        std::mt19937 gen(uint32_t(size.w * 100 + size.h));
+        Level start(*common);
+        start.Resize(size.w, size.h);
+        const uint8_t palette[] = {kDirtLow, kDirtLow + 3, kDirt2, kRock, kBack, 165, 166, 160};
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x)
+                start.SetPixel(x, y, palette[gen() % std::size(palette)], *common);
+        start.displayValid.assign(start.data.size(), 1);
+        Level wide = start, narrow = start;
+        for (Level* l : {&wide, &narrow}) {
+            l->StartDirtyTracking();
+            l->StartChangeLog();
+        }
+        Rand wideRand(11), narrowRand(11);
+        // Every edge and corner first (the effect's square at x - 7, y - 7), then anywhere.
+        std::vector<std::pair<int, int>> spots;
+        for (int x : {-8, -3, 2, size.w - 9, size.w - 2, size.w + 4})
+            for (int y : {-8, 3, 8, size.h - 9, size.h - 2, size.h + 4})
+                spots.push_back({x, y});
+        for (int step = 0; step < 60; ++step)
+            spots.push_back({int(gen() % uint32_t(size.w + 24)) - 12, int(gen() % uint32_t(size.h + 24)) - 12});
+        for (size_t step = 0; step < spots.size(); ++step) {
+            const int texture = int(step % 9);
+            const int x = spots[step].first, y = spots[step].second;
+            const int rw = int(gen() % 40), rh = int(gen() % 30);
+            for (bool w : {true, false}) {
+                simd::AllowWide(w);
+                Level& l = w ? wide : narrow;
+                Rand& r = w ? wideRand : narrowRand;
+                ApplyDirtEffect(*common, r, l, texture, x - 7, y - 7);
+                LevelRect rect{x - rw / 2, y - rh / 2, x + rw / 2 + 1, y + rh / 2 + 1};
+                CorrectShadows(*common, l, rect);
+            }
+            simd::AllowWide(true);
+            const std::string at = std::to_string(size.w) + "x" + std::to_string(size.h) + " step " +
+                                   std::to_string(step);
+            ASSERT_EQ(wide.data, narrow.data) << at;
+            ASSERT_EQ(wide.materials, narrow.materials) << at;
+            ASSERT_EQ(wide.displayValid, narrow.displayValid) << at;
+            ASSERT_EQ(wide.dirtyList, narrow.dirtyList) << at;
+            ASSERT_EQ(wide.changeCount, narrow.changeCount) << at;
+            ASSERT_EQ(wide.changeRing, narrow.changeRing) << at;
+        }
+        EXPECT_NE(wide.data, start.data) << size.w << "x" << size.h;
     }
 }
