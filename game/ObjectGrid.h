@@ -30,10 +30,13 @@ struct IndexedPool : ObjectPool<T, N> {
     static constexpr uint16_t kNone = 0xffff;
     static_assert(N < kNone, "slot numbers are 16-bit");
 
-    // Slots as a bitmask, word w bit b for slot 32w + b; the words before `first` are empty.
+    // Slots as a bitmask, word w bit b for slot 32w + b; bit w of `words` is set where word w
+    // may be non-zero.
+    static constexpr size_t kSetWords = Base::maskWords == 0 ? 1 : Base::maskWords;
+    static_assert(kSetWords <= 64, "a set's words are summed up in 64 bits");
     struct SlotSet {
-        uint32_t bits[Base::maskWords == 0 ? 1 : Base::maskWords];
-        size_t first = 0;
+        uint32_t bits[kSetWords];
+        uint64_t words = 0;
     };
 
     uint16_t head[kBuckets];
@@ -119,7 +122,6 @@ struct IndexedPool : ObjectPool<T, N> {
     // or more cells covers every bucket of that axis once).
     void Collect(int64_t cx1, int64_t cx2, int64_t cy1, int64_t cy2, SlotSet& set) const
     {
-        set.first = 0;
         if (cx2 < cx1 || cy2 < cy1)
             return;
         if (cx2 - cx1 >= kSide - 1) {
@@ -133,8 +135,10 @@ struct IndexedPool : ObjectPool<T, N> {
         for (int64_t cy = cy1; cy <= cy2; ++cy) {
             const size_t row = size_t(cy & (kSide - 1)) * size_t(kSide);
             for (int64_t cx = cx1; cx <= cx2; ++cx)
-                for (uint16_t i = head[row + size_t(cx & (kSide - 1))]; i != kNone; i = next[i])
+                for (uint16_t i = head[row + size_t(cx & (kSide - 1))]; i != kNone; i = next[i]) {
                     set.bits[i >> 5] |= 1u << (i & 31);
+                    set.words |= uint64_t(1) << (i >> 5);
+                }
         }
     }
 
@@ -167,16 +171,16 @@ struct IndexedPool : ObjectPool<T, N> {
     // Takes the lowest slot out of `set`; false when it is empty.
     static bool PopLowest(SlotSet& set, size_t& slot)
     {
-        for (size_t w = set.first; w < std::size(set.bits); ++w) {
+        while (set.words) {
+            const size_t w = size_t(std::countr_zero(set.words));
             if (set.bits[w]) {
                 const unsigned b = unsigned(std::countr_zero(set.bits[w]));
                 set.bits[w] &= set.bits[w] - 1;
                 slot = w * 32 + b;
-                set.first = w;
                 return true;
             }
+            set.words &= set.words - 1;
         }
-        set.first = std::size(set.bits);
         return false;
     }
 
@@ -186,7 +190,7 @@ struct IndexedPool : ObjectPool<T, N> {
         const size_t word = slot >> 5;
         for (size_t w = 0; w < word && w < std::size(set.bits); ++w)
             set.bits[w] = 0;
-        set.first = std::max(set.first, std::min(word, std::size(set.bits)));
+        set.words &= word >= 64 ? 0 : ~uint64_t(0) << word;
         if (word < std::size(set.bits))
             set.bits[word] &= (slot & 31) == 31 ? 0u : ~0u << ((slot & 31) + 1);
     }
