@@ -490,6 +490,8 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
                                          10, 11, 12, 13, 14, 15),
                         _mm256_set1_epi8(char(x % 16))),
         _mm256_set1_epi8(15));
+    // The materials of colours 1 and 2, which the shape paints as they are.
+    const __m256i mat1 = _mm256_set1_epi8(char(materialOf[1])), mat2 = _mm256_set1_epi8(char(materialOf[2]));
     const __m256i column = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6,
                                             7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi8(column, _mm256_set1_epi8(char(sx1 - 1))),
@@ -500,7 +502,7 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
 #define TOVAK_HAS(bits) _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(mat, _mm256_set1_epi8(char(bits))), zero), ones)
     // Rows sy and sy + 1 (or sy alone, paired with itself and its copy left out): which pixels
     // are painted and with what, by the kind of effect, then the writes.
-#define TOVAK_ROWS(PAINT)                                                                                         \
+#define TOVAK_ROWS(...)                                                                                         \
     for (int sy = sy1; sy < sy2; sy += 2) {                                                                       \
         const bool pair = sy + 1 < sy2;                                                                           \
         const int ly = y + sy, ly2 = pair ? ly + 1 : ly;                                                          \
@@ -511,8 +513,8 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
         const __m256i tex =                                                                                       \
             picture ? _mm256_shuffle_epi8(TOVAK_PAIR(picture + (ly % 16) * 16, picture + (ly2 % 16) * 16), turn) \
                     : zero;                                                                                       \
-        __m256i painted, colour;                                                                                  \
-        PAINT;                                                                                                    \
+        __m256i painted, colour, known, knownMat; /* known: lanes whose new material is knownMat's */            \
+        __VA_ARGS__;                                                                                              \
         painted = _mm256_and_si256(painted, inside);                                                              \
         uint32_t bits = uint32_t(_mm256_movemask_epi8(painted));                                                  \
         if (!pair)                                                                                                \
@@ -530,12 +532,18 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
             if (pair)                                                                                             \
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(shown + ib), _mm256_extracti128_si256(kept, 1));      \
         }                                                                                                         \
-        /* Bits 0..15 are the first row, 16..31 the second. */                                                    \
-        for (uint32_t k = bits & 0xffffu; k; k &= k - 1) {                                                        \
+        const __m256i setMat = _mm256_and_si256(painted, known);                                                  \
+        const __m256i mats = _mm256_or_si256(_mm256_and_si256(setMat, knownMat), _mm256_andnot_si256(setMat, mat)); \
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(materials + ia), _mm256_castsi256_si128(mats));               \
+        if (pair)                                                                                                 \
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(materials + ib), _mm256_extracti128_si256(mats, 1));      \
+        /* The rest are looked up. Bits 0..15 are the first row, 16..31 the second. */                            \
+        const uint32_t look = bits & ~uint32_t(_mm256_movemask_epi8(setMat));                                     \
+        for (uint32_t k = look & 0xffffu; k; k &= k - 1) {                                                        \
             const size_t index = ia + size_t(std::countr_zero(k));                                                \
             materials[index] = materialOf[data[index]];                                                           \
         }                                                                                                         \
-        for (uint32_t k = bits >> 16; k; k &= k - 1) {                                                            \
+        for (uint32_t k = look >> 16; k; k &= k - 1) {                                                            \
             const size_t index = ib + size_t(std::countr_zero(k));                                                \
             materials[index] = materialOf[data[index]];                                                           \
         }                                                                                                         \
@@ -549,18 +557,22 @@ TOVAK_TARGET_WIDE void DirtEffectWide(const uint8_t* materialOf, Level& level, c
     if (drawBack) {
         // 2 on second dirt, else 1, where the shape is 1; the texture where it is 6.
         TOVAK_ROWS({
-            const __m256i one = TOVAK_IS(1);
+            const __m256i one = TOVAK_IS(1), second = TOVAK_HAS(MaterialDirt2);
             painted = _mm256_and_si256(_mm256_or_si256(one, TOVAK_IS(6)), TOVAK_HAS(MaterialDirtMask));
-            const __m256i plain = _mm256_sub_epi8(_mm256_set1_epi8(1), TOVAK_HAS(MaterialDirt2));
+            const __m256i plain = _mm256_sub_epi8(_mm256_set1_epi8(1), second);
             colour = _mm256_or_si256(_mm256_and_si256(one, plain), _mm256_andnot_si256(one, tex));
+            known = one;
+            knownMat = _mm256_or_si256(_mm256_and_si256(second, mat2), _mm256_andnot_si256(second, mat1));
         })
     } else {
         // On background: the shape's 1 and 2 as they are, the texture where it is 6 or 10.
         TOVAK_ROWS({
-            const __m256i low = _mm256_or_si256(TOVAK_IS(1), TOVAK_IS(2));
+            const __m256i two = TOVAK_IS(2), low = _mm256_or_si256(TOVAK_IS(1), two);
             painted = _mm256_and_si256(_mm256_or_si256(low, _mm256_or_si256(TOVAK_IS(6), TOVAK_IS(10))),
                                        TOVAK_HAS(MaterialBackground));
             colour = _mm256_or_si256(_mm256_and_si256(low, m), _mm256_andnot_si256(low, tex));
+            known = low;
+            knownMat = _mm256_or_si256(_mm256_and_si256(two, mat2), _mm256_andnot_si256(two, mat1));
         })
     }
 #undef TOVAK_ROWS
