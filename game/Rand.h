@@ -2,7 +2,6 @@
 // The match's random generator: a 32-bit Mersenne twister (mt19937), together with its most
 // recent raw output. The 624 state words and their outputs are made a generation at a time;
 // the generation before is kept, so the state can still be told as the 624 most recent words.
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -81,7 +80,7 @@ private:
 // generation of the last index read. No other draw of `rand` may happen until Finish.
 class RandAhead {
 public:
-    // FindClear and Walk look for draws with every bit of `mask` clear.
+    // Walk looks for draws with every bit of `mask` clear.
     RandAhead(Rand& rand, uint32_t mask)
         : rand_(rand), offset_(rand.index_), mask_(mask), small_(mask == Rand::kSmallMask)
     {
@@ -92,24 +91,6 @@ public:
         while (k + offset_ >= Rand::kStateSize)
             NextGeneration();
         return rand_.out_[k + offset_];
-    }
-
-    // The first index in from..limit-1 whose draw has every bit of the mask clear, or limit.
-    uint64_t FindClear(uint64_t from, uint64_t limit)
-    {
-        for (uint64_t k = from; k < limit;) {
-            if (k + offset_ >= Rand::kStateSize)
-                NextGeneration();
-            const uint64_t pos = k + offset_, chunk = pos / 64;
-            const uint64_t stop = std::min<uint64_t>({limit + offset_, Rand::kStateSize, chunk * 64 + 64});
-            uint64_t bits = Clear(uint32_t(chunk)) >> (pos % 64);
-            if (stop - pos < 64)
-                bits &= (uint64_t(1) << (stop - pos)) - 1;
-            if (bits)
-                return k + uint64_t(std::countr_zero(bits));
-            k = stop - offset_;
-        }
-        return limit;
     }
 
     void Finish(uint64_t k);

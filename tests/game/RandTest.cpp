@@ -150,32 +150,6 @@ TEST(RandTest, ReadAheadDrawsAreTheSequenceAndFinishWhereAsked)
     }
 }
 
-TEST(RandTest, FindClearFindsTheFirstDrawWithTheMaskClearOrTheLimit)
-{
-    constexpr uint32_t mask = 0xe0000000u;
-    Rand plain(77);
-    std::vector<uint32_t> draws(3000);
-    for (uint32_t& d : draws)
-        d = plain();
-    Rand r(77);
-    RandAhead ahead(r, mask);
-    uint64_t from = 0;
-    int found = 0;
-    while (from < 2900) {
-        const uint64_t limit = std::min<uint64_t>(from + 1 + from % 37, 2900);
-        uint64_t expected = from;
-        while (expected < limit && (draws[expected] & mask) != 0)
-            ++expected;
-        const uint64_t k = ahead.FindClear(from, limit);
-        ASSERT_EQ(k, expected) << "from " << from << " limit " << limit;
-        found += k < limit;
-        from = k < limit ? k + 1 : limit;
-    }
-    EXPECT_GT(found, 200);
-    ahead.Finish(2900);
-    EXPECT_EQ(r(), draws[2900]);
-}
-
 TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
 {
     struct Case {
