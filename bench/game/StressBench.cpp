@@ -66,15 +66,10 @@ std::unique_ptr<TestMatch> StressedMatch(std::shared_ptr<Common> common, bool ch
     return m;
 }
 
-void FrameWithFullPools(benchmark::State& state, std::shared_ptr<Common> common)
+// One frame from a fresh copy of `base` each iteration, the copy made outside the timing; the
+// bonuses left after the frames, summed.
+uint64_t TimeFrameFromCopies(benchmark::State& state, const Game& base)
 {
-    if (!common) {
-        state.SkipWithError("no bundled TC");
-        return;
-    }
-    const bool chain = state.range(0) != 0;
-    auto m = StressedMatch(std::move(common), chain);
-    const Game& base = *m->game;
     Game work(base);
     uint64_t bonusesLeft = 0;
     for (auto _ : state) {
@@ -86,6 +81,18 @@ void FrameWithFullPools(benchmark::State& state, std::shared_ptr<Common> common)
         bonusesLeft += work.bonuses.count;
         benchmark::DoNotOptimize(work.level.data.data());
     }
+    return bonusesLeft;
+}
+
+void FrameWithFullPools(benchmark::State& state, std::shared_ptr<Common> common)
+{
+    if (!common) {
+        state.SkipWithError("no bundled TC");
+        return;
+    }
+    const bool chain = state.range(0) != 0;
+    auto m = StressedMatch(std::move(common), chain);
+    const uint64_t bonusesLeft = TimeFrameFromCopies(state, *m->game);
     state.SetItemsProcessed(state.iterations());
     state.counters["bonusesLeft"] = benchmark::Counter(double(bonusesLeft), benchmark::Counter::kAvgIterations);
 }
@@ -112,15 +119,7 @@ void BM_FrameCostPerObject(benchmark::State& state)
     TopUpPools(*m->game, place, PoolLoad::Percent(*m->game, int(state.range(0))));
     const Game& base = *m->game;
     const double live = double(base.wobjects.count + base.sobjects.count + base.nobjects.count + base.particleCount);
-    Game work(base);
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = base;
-        work.DetachCopy(true);
-        state.ResumeTiming();
-        work.ProcessFrame();
-        benchmark::DoNotOptimize(work.level.data.data());
-    }
+    TimeFrameFromCopies(state, base);
     state.counters["liveObjects"] = live;
     state.counters["perObject"] =
         benchmark::Counter(live * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -216,16 +215,7 @@ void BM_LargestAcceptedValuesFrame(benchmark::State& state)
     }
     g.wobjects.Reindex();  // positions were written directly
     g.nobjects.Reindex();
-    const Game& base = g;
-    Game work(base);
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = base;
-        work.DetachCopy(true);
-        state.ResumeTiming();
-        work.ProcessFrame();
-        benchmark::DoNotOptimize(work.level.data.data());
-    }
+    TimeFrameFromCopies(state, g);
     state.SetItemsProcessed(state.iterations());
 }
 
