@@ -169,6 +169,10 @@ bool AppFrontEnd::RunFrame() {
     platform::Event event;
     while (platform::PollEvent(event)) {
         if (event.type == platform::EventType::Quit) return false;
+        if (event.type == platform::EventType::WindowClose) {
+            if (!CloseWindowOf(event.windowId)) return false;
+            continue;
+        }
         if (event.type == platform::EventType::KeyDown && event.scancode == platform::ScancodeF4 &&
             (event.mod & platform::KeyModAlt) != 0)
             return false;

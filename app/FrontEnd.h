@@ -160,6 +160,7 @@ public:
     void SetDoubleSize(bool on) override;
     void Flip() override;
     bool IsSpectatorActive() const override;
+    bool SpectatorScreenShown() const override;
     void UpdateSpectatorScreenSize(bool full) override;
     void ResetFrameClock() override;
 
@@ -220,6 +221,9 @@ private:
     void PresentWindows();
     void DispatchGamepadControl(int slot, std::uint32_t code, bool down, Controller* controller);
     void ToggleFullscreenOf(std::uint32_t windowId);
+    // A close request for one window: the spectator window closes, as its menu switch turned
+    // off does; the main window's ends the program (false). Other windows are ignored.
+    bool CloseWindowOf(std::uint32_t windowId);
     void DestroyWindows();
 
     void DrawControllerScreens();

@@ -36,6 +36,9 @@ void AppFrontEnd::ProcessEvent(const platform::Event& event, Controller* control
         case EventType::Quit:
             running = false;
             break;
+        case EventType::WindowClose:
+            if (!CloseWindowOf(event.windowId)) running = false;
+            break;
         case EventType::KeyUp: {
             int code = ScancodeToKey(event.scancode);
             if (code != 0) {

@@ -227,9 +227,24 @@ void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId) {
     if (!spectator) RefreshHiddenMenu();
 }
 
+bool AppFrontEnd::CloseWindowOf(std::uint32_t windowId) {
+    if (windowId == 0) return true;
+    if (spectatorWindowHandle && windowId == platform::GetWindowId(spectatorWindowHandle)) {
+        if (settings) settings->spectatorWindow = false;
+        CreateWindows();
+        RefreshHiddenMenu();
+        return true;
+    }
+    return !mainWindow || windowId != platform::GetWindowId(mainWindow);
+}
+
 bool AppFrontEnd::IsSpectatorActive() const {
     return settings && settings->spectatorWindow && spectatorRenderer && spectatorTexture &&
            currentScreen != screen640;
+}
+
+bool AppFrontEnd::SpectatorScreenShown() const {
+    return currentScreen == screen640 || (spectatorWindowHandle && settings && settings->spectatorWindow);
 }
 
 void AppFrontEnd::UpdateSpectatorScreenSize(bool full) {

@@ -189,10 +189,14 @@ bool ReplayController::Process()
             // A finished fade ends the batch before its next frame, as the next tick would.
             if (ending && fade < 1)
                 break;
+            // The frame that meets the end of the file is the last one simulated, at every speed.
+            bool lastFrame = false;
             if (reader) {
                 try {
-                    if (!reader->ReadFrame(prepare))
+                    if (!reader->ReadFrame(prepare)) {
                         reader.reset();
+                        lastFrame = true;
+                    }
                 } catch (const io::StreamError& e) {
                     EndWithError(std::string("Stream error in replay: ") + e.what());
                 } catch (const io::EndOfStream& e) {
@@ -212,6 +216,8 @@ bool ReplayController::Process()
             // Seen after every frame, so the match ends on the same frame at every speed.
             if (game->IsGameOver() && state != ControllerStateGameOver)
                 ChangeState(ControllerStateGameOver);
+            if (lastFrame && state == ControllerStatePlaying)
+                break;
         }
     }
     CommonController::Process();

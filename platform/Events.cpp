@@ -44,6 +44,8 @@ bool Translate(const SDL_Event& e, Event& out) {
                 out.type = EventType::WindowResized;
                 out.width = e.window.data1;
                 out.height = e.window.data2;
+            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                out.type = EventType::WindowClose;
             } else {
                 out.type = EventType::WindowOther;
             }

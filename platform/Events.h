@@ -13,7 +13,8 @@ enum class EventType : std::uint8_t {
     KeyUp,
     TextInput,
     WindowResized,   // window size changed (by the user or the platform)
-    WindowOther,     // any other window event (shown, focus, close request, ...)
+    WindowClose,     // a request to close one window (its close button, the window manager's key)
+    WindowOther,     // any other window event (shown, focus, ...)
     GamepadAdded,    // `which` is the joystick instance id of the newly available device
     GamepadRemoved,  // `which` is the joystick instance id
     GamepadButtonDown,

@@ -125,6 +125,9 @@ public:
     virtual void SetDoubleSize(bool on) { (void)on; }
     virtual void Flip() {}
     virtual bool IsSpectatorActive() const { return false; }
+    // The 640x400 screen is seen this frame: the main window shows it (the single view) or the
+    // spectator window is open.
+    virtual bool SpectatorScreenShown() const { return currentScreen && currentScreen == screen640; }
     virtual void UpdateSpectatorScreenSize(bool full) { (void)full; }
     // Restarts frame pacing from now (a screen that worked outside the loop).
     virtual void ResetFrameClock() {}

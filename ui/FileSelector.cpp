@@ -64,7 +64,51 @@ void CopyBackground(FrontEnd& fe)
 	screen.ResetClip();
 }
 
+bool IsSeparator(char c)
+{
+	return c == '/' || c == '\\';
+}
+
+// The path of `folderPath` below `rootPath`; the whole path when it is not below it.
+std::string PathBelowRoot(const std::string& folderPath, const std::string& rootPath)
+{
+	if (!StartsWithIgnoreCase(folderPath, rootPath))
+		return folderPath;
+	size_t start = rootPath.size();
+	if (start > 0 && start < folderPath.size() && !IsSeparator(rootPath.back()) && !IsSeparator(folderPath[start]))
+		return folderPath;   // a sibling whose name begins like the root's
+	while (start < folderPath.size() && IsSeparator(folderPath[start]))
+		++start;
+	return folderPath.substr(start);
+}
+
+// The heading of the current folder, sized for the screen right of the menu's column.
+std::string CurrentHeading(FrontEnd& fe, const Font& font, const std::string& title, const FileNode& current)
+{
+	int maxWidth = fe.screen320->bitmap.width - kMenuX - 4;
+	return SelectorHeading(font, title, current.fullPath, fe.readRoot.GetPath(), maxWidth);
+}
+
 } // namespace
+
+std::string SelectorHeading(const Font& font, const std::string& title, const std::string& folderPath,
+	const std::string& rootPath, int maxWidth)
+{
+	std::string path = PathBelowRoot(folderPath, rootPath);
+	if (path.empty())
+		return title;
+	std::string lead = title.empty() ? std::string() : title + " ";
+	std::string text = lead + path;
+	for (size_t cut = 0; font.MeasureText(text) > maxWidth && cut < path.size();)
+	{
+		// One whole character at a time: UTF-8 continuation bytes go with their lead byte.
+		do
+			++cut;
+		while (cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80);
+		text = lead + "..." + path.substr(cut);
+	}
+	return text;
+}
 
 bool LevelFileFilter(const DirEntry&, const std::string& extension)
 {
@@ -294,12 +338,7 @@ void FileSelectorState::Draw()
 	Bitmap& screen = fe.screen320->bitmap;
 	FileNode& current = *selector->current;
 	if (!title.empty())
-	{
-		std::string text = title;
-		if (!current.fullPath.empty())
-			text += " " + current.fullPath;
-		font.DrawLabel(screen, text, kMenuX, kHeadingY, kHeadingColour);
-	}
+		font.DrawLabel(screen, CurrentHeading(fe, font, title, current), kMenuX, kHeadingY, kHeadingColour);
 	DrawPreview();
 	if (current.parent)
 	{
@@ -333,9 +372,7 @@ void LevelSelectorState::DrawPreview()
 	UpdatePreview();
 	Font font(*fe.common);
 	Bitmap& screen = fe.screen320->bitmap;
-	std::string text = fe.common->T(TextKey::SelLevel);
-	if (!selector->current->fullPath.empty())
-		text += " " + selector->current->fullPath;
+	std::string text = CurrentHeading(fe, font, fe.common->T(TextKey::SelLevel), *selector->current);
 	screen.DrawBox(kMenuX, kHeadingY, 0, 7, font.MeasureText(text));
 	font.DrawText(screen, text, kMenuX + 2, kHeadingY + 1, kHeadingColour);
 }

@@ -11,6 +11,7 @@
 #include "ui/Menu.h"
 
 class Controller;
+class Font;
 struct Common;
 struct WormSettings;
 struct MainMenuScreens;
@@ -163,6 +164,13 @@ public:
 	// A TC that fails to load is reported as a warning and the screen stays.
 	bool OnSelect(FileNode& node) override;
 };
+
+// A selector's heading: `title`, then the shown folder's path below the read root at
+// `rootPath` (nothing for the read root itself), or its whole path when it lies elsewhere. The
+// path is cut from the left, behind "...", so that the text fits `maxWidth` pixels and the
+// folder's own name stays in sight.
+std::string SelectorHeading(const Font& font, const std::string& title, const std::string& folderPath,
+	const std::string& rootPath, int maxWidth);
 
 // Filters of the selectors: the extension is "LEV", "CFG", "TOML" or "TRP", in any case.
 bool LevelFileFilter(const DirEntry& entry, const std::string& extension);

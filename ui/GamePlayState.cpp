@@ -121,9 +121,15 @@ void GamePlayState::Draw() {
         int w = font.TextWidth(frontEnd->matchNotice);
         font.DrawLabel(main.bitmap, frontEnd->matchNotice, main.bitmap.width / 2 - w / 2 - 2, 2, kNoticeColour);
     }
+    DrawSpectatorScreen(*frontEnd);
+}
+
+void DrawSpectatorScreen(FrontEnd& fe) {
+    if (!fe.SpectatorScreenShown()) return;
+    Controller* controller = fe.controller.get();
     // The weapon selection lays the spectator screen out at full size.
-    frontEnd->UpdateSpectatorScreenSize(controller && controller->InWeaponSelection());
-    ScreenSurface& spectator = *frontEnd->screen640;
+    fe.UpdateSpectatorScreenSize(controller && controller->InWeaponSelection());
+    ScreenSurface& spectator = *fe.screen640;
     // Shown over its own level picture, the spectator screen is a transparent HUD layer.
     if (spectator.spectatorActive) spectator.bitmap.ClearToZero();
     else spectator.Clear();

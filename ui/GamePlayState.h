@@ -27,6 +27,10 @@ struct GamePlayNetwork {
 
 GamePlayNetwork DefaultGamePlayNetwork();
 
+// The active controller's spectator view, drawn into the 640x400 screen only while a window
+// shows that screen.
+void DrawSpectatorScreen(FrontEnd& fe);
+
 class GamePlayState : public AppState {
 public:
     GamePlayState() : network(DefaultGamePlayNetwork()) {}

@@ -12,6 +12,7 @@
 #include "render/ScreenSurface.h"
 #include "render/Sprites.h"
 #include "tc/Common.h"
+#include "ui/GamePlayState.h"
 
 namespace {
 
@@ -358,6 +359,9 @@ void StatsState::Enter()
 {
 	FrontEnd& fe = *frontEnd;
 	fe.ClearInput();
+	// The pages are drawn on the 320x200 screen: the main window shows it, also after a replay
+	// in the single whole-level view.
+	fe.currentScreen = fe.screen320;
 	background.CopyFrom(fe.screen320->bitmap);
 	if (!recorder)
 		return;
@@ -450,6 +454,8 @@ void StatsState::Draw()
 	const Common& common = game->common ? *game->common : *fe.common;
 	surface.palette = common.classicPalette;
 	surface.UpdatePalette();
+	// A spectator window goes on showing the last picture of the match.
+	DrawSpectatorScreen(fe);
 	// The match fades out before this screen; the figures are shown at full brightness.
 	surface.fade = 32;
 	if (fe.screen640)

@@ -12,9 +12,11 @@
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
+#include "control/Controller.h"
 #include "fs/FileSystem.h"
 #include "platform/Events.h"
 #include "platform/Video.h"
+#include "ui/GamePlayState.h"
 
 namespace {
 
@@ -395,6 +397,75 @@ TEST_F(WindowFixture, FullScreenDoubleSizeAndSpectatorToggles) {
     EXPECT_EQ(fe->spectatorTexture, nullptr);
     EXPECT_FALSE(fe->IsSpectatorActive());
     fe->Flip();
+}
+
+// A match that never ends; counts what it is asked to draw.
+class DrawCountingController : public Controller {
+public:
+    bool IsReplay() override { return false; }
+    void OnKey(int, bool) override {}
+    void Unfocus() override {}
+    void Focus() override {}
+    bool Process() override { return true; }
+    void Draw(ScreenSurface&, bool spectator) override { ++(spectator ? spectatorDraws : mainDraws); }
+    bool IsRunning() override { return true; }
+    void Deactivate() override {}
+    bool InWeaponSelection() override { return false; }
+    Level* CurrentLevel() override { return nullptr; }
+    Game* CurrentGame() override { return nullptr; }
+    Game* StatsGame() override { return nullptr; }
+    void SwapLevel(Level&) override {}
+
+    int mainDraws = 0;
+    int spectatorDraws = 0;
+};
+
+// A match frame draws the spectator screen only for a window that shows it. A close request
+// of the spectator window (as SDL sends it with two windows open) closes that window as its
+// menu switch does; the main window's ends the program.
+TEST_F(WindowFixture, SpectatorScreenIsDrawnOnlyForAWindowAndEachWindowCloses) {
+    auto ctl = std::make_shared<DrawCountingController>();
+    fe->controller = ctl;
+    fe->PushState(std::make_unique<GamePlayState>(GamePlayNetwork{}));
+    std::uint64_t now = fe->lastFrameTicks;
+    fe->clock.ticks = [&now] { return now; };
+    fe->clock.delay = [&now](std::uint32_t ms) { now += ms; };
+    auto frame = [&](int mainDraws, int spectatorDraws) {
+        ASSERT_TRUE(fe->RunFrame());
+        EXPECT_EQ(ctl->mainDraws, mainDraws);
+        EXPECT_EQ(ctl->spectatorDraws, spectatorDraws);
+    };
+    frame(1, 0);  // no spectator window: the default
+    fe->currentScreen = fe->screen640;  // the single view of a replay shows it in the main window
+    frame(2, 1);
+    fe->currentScreen = fe->screen320;
+    fe->settings->spectatorWindow = true;
+    fe->CreateWindows();
+    frame(3, 2);
+
+    auto closeRequest = [](platform::Window* window) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = platform::GetWindowId(window);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    closeRequest(fe->spectatorWindowHandle);
+    frame(4, 2);
+    EXPECT_EQ(fe->spectatorWindowHandle, nullptr);
+    EXPECT_EQ(fe->spectatorRenderer, nullptr);
+    EXPECT_FALSE(fe->settings->spectatorWindow);
+    ASSERT_NE(fe->mainWindow, nullptr);
+    frame(5, 2);
+
+    closeRequest(fe->mainWindow);
+    EXPECT_FALSE(fe->RunFrame());
+    // A request pumped outside the loop marks the program as ending, as a quit event does.
+    platform::Event close;
+    close.type = platform::EventType::WindowClose;
+    close.windowId = platform::GetWindowId(fe->mainWindow);
+    fe->ProcessEvent(close, nullptr);
+    EXPECT_FALSE(fe->running);
 }
 
 TEST_F(WindowFixture, SpectatorLevelLayerUnderTheOverlay) {

@@ -146,6 +146,24 @@ const RecordedMatch& MatchWithPause()
     return m;
 }
 
+// How a playback ended: its state, frame and checksum, and the statistics.
+struct PlaybackEnd {
+    int state;
+    int32_t frame;
+    uint32_t checksum;
+    uint32_t finalFrame;
+    int lives[2];
+    int damage[2];
+    bool operator==(const PlaybackEnd&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PlaybackEnd& e)
+{
+    return os << "state " << e.state << " frame " << e.frame << " checksum " << e.checksum << " final frame "
+              << e.finalFrame << " lives " << e.lives[0] << "/" << e.lives[1] << " damage " << e.damage[0] << "/"
+              << e.damage[1];
+}
+
 struct ReplayControllerTest : testing::Test {
     ReplayHost host;
     ReplayControllerTest() { SetControllerHost(&host); }
@@ -156,6 +174,30 @@ struct ReplayControllerTest : testing::Test {
     {
         return std::make_unique<ReplayController>(common, std::make_unique<OwnedMemReader>(file),
                                                   std::move(program));
+    }
+
+    // Plays the file to its end at `speed` frames per tick.
+    PlaybackEnd PlayAtSpeed(const Bytes& file, const std::shared_ptr<Common>& common, uint16_t speed)
+    {
+        auto rc = Open(file, common);
+        rc->Focus();
+        EXPECT_EQ(rc->state, ControllerStatePlaying) << host.message;
+        if (!rc->game)
+            return {};
+        rc->speed = speed;
+        PlayOut(*rc);
+        EXPECT_EQ(host.message, "");
+        PlaybackEnd end{rc->state, rc->game->frameCount, rc->game->ComputeChecksum(), 0, {}, {}};
+        if (auto* stats = dynamic_cast<NormalStatsRecorder*>(rc->game->statsRecorder.get())) {
+            end.finalFrame = stats->finalFrame;
+            for (int k = 0; k < 2; ++k) {
+                end.lives[k] = stats->worms[size_t(k)].finalLives;
+                end.damage[k] = stats->worms[size_t(k)].damageReceived;
+            }
+        } else {
+            ADD_FAILURE() << "no statistics";
+        }
+        return end;
     }
 
     // Ticks until Process returns false (at most `limit`).
@@ -311,39 +353,30 @@ TEST_F(ReplayControllerTest, GameOverEndsOnTheSameFrameAtEverySpeed)
     }
     ASSERT_GT(gameOverFrame, 0) << "nobody died";
 
-    struct End {
-        int32_t frame;
-        uint32_t checksum;
-        uint32_t finalFrame;
-        int lives[2];
-        int damage[2];
-    };
-    std::vector<End> ends;
     for (uint16_t speed : {uint16_t(1), uint16_t(8), uint16_t(512)}) {
         SCOPED_TRACE(speed);
-        auto rc = Open(file, common);
-        rc->Focus();
-        ASSERT_EQ(rc->state, ControllerStatePlaying) << host.message;
-        rc->speed = speed;
-        PlayOut(*rc);
-        EXPECT_EQ(rc->state, ControllerStateGameOver);
-        auto* stats = dynamic_cast<NormalStatsRecorder*>(rc->game->statsRecorder.get());
-        ASSERT_NE(stats, nullptr);
-        ends.push_back({rc->game->frameCount, rc->game->ComputeChecksum(), stats->finalFrame,
-                        {stats->worms[0].finalLives, stats->worms[1].finalLives},
-                        {stats->worms[0].damageReceived, stats->worms[1].damageReceived}});
+        PlaybackEnd end = PlayAtSpeed(file, common, speed);
+        EXPECT_EQ(end.state, ControllerStateGameOver);
+        // The game-over fade plays 180 more frames, as the live match did.
+        EXPECT_EQ(end.frame, gameOverFrame + 180);
+        EXPECT_EQ(end, PlayAtSpeed(file, common, 1));
     }
-    for (const End& e : ends) {
-        EXPECT_EQ(e.frame, ends[0].frame);
-        EXPECT_EQ(e.checksum, ends[0].checksum);
-        EXPECT_EQ(e.finalFrame, ends[0].finalFrame);
-        for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(e.lives[k], ends[0].lives[k]);
-            EXPECT_EQ(e.damage[k], ends[0].damage[k]);
-        }
+}
+
+// A match left with Escape, before any game over: at every speed the playback stops at the
+// last recorded frame, with the statistics of the playback at 1x.
+TEST_F(ReplayControllerTest, ReplayWithoutGameOverEndsOnTheSameFrameAtEverySpeed)
+{
+    const RecordedMatch& m = PlainMatch();
+    const PlaybackEnd normal = PlayAtSpeed(m.file, m.common, 1);
+    EXPECT_EQ(normal.state, ControllerStatePlaying);
+    EXPECT_GT(normal.damage[0] + normal.damage[1], 0) << "statistics worth comparing";
+    // The tick that meets the end byte simulates one frame past the last record.
+    EXPECT_EQ(normal.frame, m.ticks.back().frame + 1);
+    for (uint16_t speed : {uint16_t(8), uint16_t(64), uint16_t(512)}) {
+        SCOPED_TRACE(speed);
+        EXPECT_EQ(PlayAtSpeed(m.file, m.common, speed), normal);
     }
-    // The game-over fade plays 180 more frames, as the live match did.
-    EXPECT_EQ(ends[0].frame, gameOverFrame + 180);
 }
 
 TEST_F(ReplayControllerTest, RestartReturnsToTheFirstFrameWithItsSettings)

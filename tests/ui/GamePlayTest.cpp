@@ -61,6 +61,8 @@ public:
         controllers.push_back(c);
     }
     void UpdateSpectatorScreenSize(bool full) override { fullSizes.push_back(full); }
+    bool SpectatorScreenShown() const override { return spectatorShown; }
+    bool spectatorShown = true;
     std::vector<int> events;
     std::vector<Controller*> controllers;
     std::vector<bool> fullSizes;
@@ -129,6 +131,18 @@ TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne) {
     EXPECT_EQ(ctl->drawn, (std::vector<int>{320, 640, 320, 640}));
     EXPECT_EQ(ctl->sawCleared, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(fe.fullSizes, (std::vector<bool>{false, true}));
+}
+
+TEST_F(GamePlayFixture, SpectatorScreenIsNotDrawnWhileNoWindowShowsIt) {
+    fe.spectatorShown = false;
+    s640.bitmap.pixels[0] = 0x12345678u;
+    for (bool selection : {false, true}) {
+        ctl->weaponSelection = selection;
+        play->Draw();
+    }
+    EXPECT_EQ(ctl->drawn, (std::vector<int>{320, 320}));
+    EXPECT_TRUE(fe.fullSizes.empty());
+    EXPECT_EQ(s640.bitmap.pixels[0], 0x12345678u) << "left as it was";
 }
 
 TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent) {
