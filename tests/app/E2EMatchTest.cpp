@@ -1,7 +1,8 @@
 // The whole program in-process and headless: start-up with a temporary config root holding the
 // bundled TC, the main menu, the weapon selection, a two-player match with one life each driven
 // by scripted key events until game over, the statistics screen, back to the main menu, the
-// recorded replay played from the replay selector, quit, and the settings file written at exit.
+// recorded replay played from the replay selector (in two views or the single whole-level
+// view) and its statistics, quit, and the settings file written at exit.
 // The loop's clock is replaced by one that never waits.
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ struct Script {
     // main window shows is checked once it is up, then Return leaves it.
     int statsFrames = 0;
     std::vector<bool> statsShownBright;  // one per statistics screen seen
+    std::vector<bool> statsSpectatorShown;  // the same, for the spectator window when open
     void LeaveStats(AppFrontEnd& fe, AppState* top) {
         if (!top || dynamic_cast<GamePlayState*>(top) || dynamic_cast<MainMenuState*>(top)) {
             statsFrames = 0;
@@ -69,8 +71,22 @@ struct Script {
         }
         sawStats = true;
         ++statsFrames;
-        if (statsFrames == 3) statsShownBright.push_back(PresentedAtFullBrightness(fe));
+        if (statsFrames == 3) {
+            statsShownBright.push_back(PresentedAtFullBrightness(fe));
+            if (fe.spectatorRenderer) statsSpectatorShown.push_back(SpectatorShowsTheLevel(fe));
+        }
         if (statsFrames >= 5 && statsFrames % 30 == 5) Tap(40);
+    }
+
+    // The spectator window as presented shows the match's level, not a black screen with
+    // pieces of the HUD: most of its pixels are lit.
+    static bool SpectatorShowsTheLevel(AppFrontEnd& fe) {
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        if (!platform::ReadPixels(fe.spectatorRenderer, px, w, h) || px.empty()) return false;
+        std::size_t lit = 0;
+        for (std::uint32_t p : px) lit += (p & 0xFFFFFFu) != 0;
+        return lit * 2 > px.size();
     }
 
     // The main window's pixels as presented are the 320x200 screen at scale 2, unfaded, and the
@@ -207,6 +223,7 @@ struct Variant {
     const char* name;
     bool spectatorWindow;
     bool botOpponent;  // player 2 is the simple bot, with its weapons drawn at random
+    bool singleScreenReplay;  // the replay is shown in the single whole-level view
 };
 
 struct E2EFixture : ::testing::TestWithParam<Variant> {
@@ -221,6 +238,7 @@ struct E2EFixture : ::testing::TestWithParam<Variant> {
         s.lives = 1;
         s.recordReplays = true;
         s.spectatorWindow = GetParam().spectatorWindow;
+        s.singleScreenReplay = GetParam().singleScreenReplay;
         if (GetParam().botOpponent) {
             s.worms[1]->controller = 1;
             s.worms[1]->health = 100;
@@ -261,8 +279,11 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_TRUE(script.sawReplay) << "frames " << script.frame;
     EXPECT_TRUE(script.sawReplayEnd) << "frames " << script.frame;
     EXPECT_EQ(script.phase, Phase::Done);
-    // After the match and after its replay, the statistics are shown at full brightness.
+    // After the match and after its replay, in any view, the statistics are shown at full
+    // brightness, and a spectator window shows the level of the match under its HUD.
     EXPECT_EQ(script.statsShownBright, (std::vector<bool>{true, true}));
+    const std::vector<bool> spectatorShown(GetParam().spectatorWindow ? 2 : 0, true);
+    EXPECT_EQ(script.statsSpectatorShown, spectatorShown);
     if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
     Settings saved;
@@ -283,8 +304,10 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, E2EFixture,
-                         ::testing::Values(Variant{"TwoPlayers", false, false},
-                                           Variant{"BotWithSpectatorWindow", true, true}),
+                         ::testing::Values(Variant{"TwoPlayers", false, false, false},
+                                           Variant{"BotWithSpectatorWindow", true, true, false},
+                                           Variant{"SingleScreenReplay", false, false, true},
+                                           Variant{"SingleScreenReplayWithSpectatorWindow", true, false, true}),
                          [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace

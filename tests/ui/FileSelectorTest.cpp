@@ -15,6 +15,7 @@
 #include "io/Stream.h"
 #include "platform/InputKeys.h"
 #include "render/Bitmap.h"
+#include "render/Font.h"
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
 #include "ui/MainMenu.h"
@@ -393,6 +394,75 @@ TEST_F(SelectorFixture, ParentColumnIsDrawnOnlyBelowTheRoot)
 	state.Draw();
 	EXPECT_EQ(Index(screen.bitmap, 29, 21), 99);
 	EXPECT_EQ(Index(screen.bitmap, 179, 21), 0);
+}
+
+TEST_F(SelectorFixture, HeadingShowsTheFolderBelowTheReadRootWithItsNameInSight)
+{
+	const Font font(*fe.common);   // every character 4 pixels wide
+	const std::string root = "/home/player/.local/share/Tovak";
+	struct Case
+	{
+		const char* title;
+		std::string folder;
+		int maxWidth;
+		const char* heading;
+	};
+	const Case cases[] = {
+		{"Select replay:", root + "/Replays", 138, "Select replay: Replays"},
+		{"Select replay:", root, 138, "Select replay:"},   // the read root itself
+		{"Select TC:", root + "/TC", 138, "Select TC: TC"},
+		{"Select level:", root + "/Levels/Caves/Deep", 138, "Select level: Levels/Caves/Deep"},
+		// Cut from the left, whole characters at a time, to fit.
+		{"Select level:", root + "/Levels/Caves/Deep", 120, "Select level: ...ls/Caves/Deep"},
+		{"Select level:", root + "/Levels/Grotte \xc3\xa9t\xc3\xa9", 76, "Select level: ...t\xc3\xa9"},
+		{"Select setup:", "/opt/tovak/data/Setups", 96, "Select setup: .../Setups"},   // elsewhere
+		{"Select setup:", root + "2/Setups", 300, "Select setup: /home/player/.local/share/Tovak2/Setups"},
+		{"Select replay:", root + "/Replays", 40, "Select replay: ..."},   // no room at all
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.folder);
+		std::string heading = SelectorHeading(font, c.title, c.folder, root, c.maxWidth);
+		EXPECT_EQ(heading, c.heading);
+		if (heading.size() > std::string(c.title).size() + 4)
+		{
+			EXPECT_LE(font.MeasureText(heading), c.maxWidth);
+		}
+	}
+}
+
+// What the screen shows, over the program's read root (a user folder over a data folder): the
+// label names the listed folder, on the replay and the TC selectors.
+TEST_F(SelectorFixture, SelectorTitlesNameTheListedFolder)
+{
+	TempDir dir;
+	std::filesystem::create_directories(dir / "user/Replays");
+	std::filesystem::create_directories(dir / "data/TC/mine");
+	std::ofstream(dir / "data/TC/mine/tc.cfg") << "";
+	fe.readRoot = FsNode(JoinNodes(NodeFromNativePath(dir / "user").GetImp(),
+		NodeFromNativePath(dir / "data").GetImp()));
+	auto drawnHeading = [&](FileSelectorState& state) {
+		state.Draw();
+		std::vector<uint32_t> rows;
+		for (int y = 20; y < 28; ++y)
+			for (int x = 178; x < 320; ++x)
+				rows.push_back(screen.bitmap.At(x, y));
+		return rows;
+	};
+	auto label = [&](const std::string& text) {
+		Bitmap expected;
+		expected.CopyFrom(background);
+		Font(*fe.common).DrawLabel(expected, text, 178, 20, 50);
+		std::vector<uint32_t> rows;
+		for (int y = 20; y < 28; ++y)
+			for (int x = 178; x < 320; ++x)
+				rows.push_back(expected.At(x, y));
+		return rows;
+	};
+	auto& replays = Push(std::make_unique<ReplaySelectorState>());
+	EXPECT_EQ(drawnHeading(replays), label("Select replay: Replays"));
+	auto& tcs = Push(std::make_unique<TcSelectorState>());
+	EXPECT_EQ(drawnHeading(tcs), label("Select TC: TC"));
 }
 
 TEST_F(SelectorFixture, ReplaySelectorHandsTheOpenedFileToTheControllerFactory)
