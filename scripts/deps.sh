@@ -8,7 +8,7 @@ PKGS=(
   libtomlplusplus-dev libcereal-dev libxxhash-dev
   libenet-dev libnice-dev libglib2.0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb x11-apps imagemagick xdotool openbox wmctrl
+  xvfb x11-apps imagemagick xdotool openbox
   clang libclang-rt-14-dev
 )
 missing=()

@@ -76,7 +76,9 @@ bool GamePlayState::Update() {
     if (controller && controller->Process()) return true;
     frontEnd->matchNoticeFrames = 0;
 
-    // The match is over.
+    // The match is over. The screens that follow draw on the 320x200 screen: the main window
+    // shows it again, also after a replay in the single whole-level view.
+    frontEnd->currentScreen = frontEnd->screen320;
     if (!frontEnd->pendingNotice.empty()) {
         std::string notice = std::move(frontEnd->pendingNotice);
         frontEnd->pendingNotice.clear();

@@ -359,9 +359,6 @@ void StatsState::Enter()
 {
 	FrontEnd& fe = *frontEnd;
 	fe.ClearInput();
-	// The pages are drawn on the 320x200 screen: the main window shows it, also after a replay
-	// in the single whole-level view.
-	fe.currentScreen = fe.screen320;
 	background.CopyFrom(fe.screen320->bitmap);
 	if (!recorder)
 		return;

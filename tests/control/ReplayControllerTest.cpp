@@ -353,13 +353,13 @@ TEST_F(ReplayControllerTest, GameOverEndsOnTheSameFrameAtEverySpeed)
     }
     ASSERT_GT(gameOverFrame, 0) << "nobody died";
 
-    for (uint16_t speed : {uint16_t(1), uint16_t(8), uint16_t(512)}) {
+    const PlaybackEnd normal = PlayAtSpeed(file, common, 1);
+    EXPECT_EQ(normal.state, ControllerStateGameOver);
+    // The game-over fade plays 180 more frames, as the live match did.
+    EXPECT_EQ(normal.frame, gameOverFrame + 180);
+    for (uint16_t speed : {uint16_t(8), uint16_t(512)}) {
         SCOPED_TRACE(speed);
-        PlaybackEnd end = PlayAtSpeed(file, common, speed);
-        EXPECT_EQ(end.state, ControllerStateGameOver);
-        // The game-over fade plays 180 more frames, as the live match did.
-        EXPECT_EQ(end.frame, gameOverFrame + 180);
-        EXPECT_EQ(end, PlayAtSpeed(file, common, 1));
+        EXPECT_EQ(PlayAtSpeed(file, common, speed), normal);
     }
 }
 

@@ -110,6 +110,7 @@ TEST_F(GamePlayFixture, RunsOneTickPerUpdateUntilTheControllerIsDone) {
 
 TEST_F(GamePlayFixture, PendingNoticeIsShownInABoxAtTheEnd) {
     ctl->endAfter = 1;
+    fe.currentScreen = &s640;  // a replay in the single whole-level view
     fe.pendingNotice = "Error starting replay recording: disk full";
     EXPECT_FALSE(play->Update());
     EXPECT_TRUE(fe.pendingNotice.empty());
@@ -119,6 +120,7 @@ TEST_F(GamePlayFixture, PendingNoticeIsShownInABoxAtTheEnd) {
     EXPECT_EQ(box->x, 160);
     EXPECT_EQ(box->y, 100);
     EXPECT_TRUE(box->resetPalette);
+    EXPECT_EQ(fe.currentScreen, &s320) << "the box is drawn on the screen the main window shows";
 }
 
 TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne) {
