@@ -1,55 +1,14 @@
 #!/bin/bash
 # Starts the real program under Xvfb, takes screenshots of the screen until the window shows
-# something other than black. Skips (exit 0) when Xvfb or the tools are missing.
+# something other than black. A missing tool skips the test, or fails it under CI (CI=true).
 # Usage: FrontEndSmokeTest.sh <path to tovak> [data directory]
 set -u
 exe=${1:?path to tovak}
 data=${2:-$(cd "$(dirname "$0")/../../data" && pwd)}
-for tool in Xvfb import convert; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool not installed"
-    exit 0
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-tovak_pid=
-# Ends a process: politely first, by force when it does not go within `tries` tenths of a second.
-stop() {
-  local pid=$1 tries=$2
-  kill "$pid" 2> /dev/null || return 0
-  for _ in $(seq "$tries"); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$pid" 2> /dev/null
-  wait "$pid" 2> /dev/null
-}
-cleanup() {
-  [ -n "$tovak_pid" ] && stop "$tovak_pid" 50
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid" 20
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+. "$(dirname "$0")/XvfbSupport.sh"
+need_tools Xvfb import convert
 mkdir -p "$work/user"
-
-# Xvfb picks a free display number itself and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2> /dev/null || break
-  sleep 0.1
-done
-display=$(head -n 1 "$work/display" 2> /dev/null)
-if [ -z "$display" ]; then
-  echo "FAIL: Xvfb did not start"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$display"
+start_xvfb 800x600
 
 QUARNDELL_DATADIR="$data" QUARNDELL_TEST_USER_DIR="$work/user/" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   "$exe" > "$work/tovak.log" 2>&1 &

@@ -12,10 +12,10 @@
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
-#include "control/Controller.h"
 #include "fs/FileSystem.h"
 #include "platform/Events.h"
 #include "platform/Video.h"
+#include "tests/app/NullController.h"
 #include "ui/GamePlayState.h"
 
 namespace {
@@ -400,21 +400,10 @@ TEST_F(WindowFixture, FullScreenDoubleSizeAndSpectatorToggles) {
 }
 
 // A match that never ends; counts what it is asked to draw.
-class DrawCountingController : public Controller {
+class DrawCountingController : public NullController {
 public:
-    bool IsReplay() override { return false; }
-    void OnKey(int, bool) override {}
-    void Unfocus() override {}
-    void Focus() override {}
-    bool Process() override { return true; }
     void Draw(ScreenSurface&, bool spectator) override { ++(spectator ? spectatorDraws : mainDraws); }
     bool IsRunning() override { return true; }
-    void Deactivate() override {}
-    bool InWeaponSelection() override { return false; }
-    Level* CurrentLevel() override { return nullptr; }
-    Game* CurrentGame() override { return nullptr; }
-    Game* StatsGame() override { return nullptr; }
-    void SwapLevel(Level&) override {}
 
     int mainDraws = 0;
     int spectatorDraws = 0;

@@ -9,9 +9,9 @@
 
 #include "app/FrontEnd.h"
 #include "config/Settings.h"
-#include "control/Controller.h"
 #include "platform/Events.h"
 #include "platform/InputKeys.h"
+#include "tests/app/NullController.h"
 
 namespace {
 
@@ -47,21 +47,9 @@ TEST(KeyMap, Names) {
     }
 }
 
-class KeyLog : public Controller {
+class KeyLog : public NullController {
 public:
-    bool IsReplay() override { return false; }
     void OnKey(int key, bool pressed) override { keys.emplace_back(key, pressed); }
-    void Unfocus() override {}
-    void Focus() override {}
-    bool Process() override { return true; }
-    void Draw(ScreenSurface&, bool) override {}
-    bool IsRunning() override { return false; }
-    void Deactivate() override {}
-    bool InWeaponSelection() override { return false; }
-    Level* CurrentLevel() override { return nullptr; }
-    Game* CurrentGame() override { return nullptr; }
-    Game* StatsGame() override { return nullptr; }
-    void SwapLevel(Level&) override {}
     std::vector<std::pair<int, bool>> keys;
 };
 

@@ -10,56 +10,16 @@
 set -u
 exe=${1:?path to tovak}
 data=${2:-$(cd "$(dirname "$0")/../../data" && pwd)}
-for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
-  if ! command -v "$tool" > /dev/null; then
-    if [ "${CI:-}" = "true" ]; then
-      echo "FAIL: $tool not installed (scripts/deps.sh installs it)"
-      exit 1
-    fi
-    echo "SKIP: $tool not installed"
-    exit 0
-  fi
-done
-
-work=$(mktemp -d)
+. "$(dirname "$0")/XvfbSupport.sh"
+need_tools Xvfb openbox xdotool xwininfo xprop import convert
 shots=${TOVAK_SCREENSHOT_DIR:-$work}
-xvfb_pid=
-wm_pid=
-tovak_pid=
-stop() {
-  local pid=$1 tries=$2
-  kill "$pid" 2> /dev/null || return 0
-  for _ in $(seq "$tries"); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$pid" 2> /dev/null
-  wait "$pid" 2> /dev/null
-}
-cleanup() {
-  [ -n "$tovak_pid" ] && stop "$tovak_pid" 50
-  [ -n "$wm_pid" ] && stop "$wm_pid" 20
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid" 20
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
 fail() {
   echo "FAIL: $*"
   cat "$work/tovak.log" 2> /dev/null
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1400x700x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2> /dev/null || break
-  sleep 0.1
-done
-display=$(head -n 1 "$work/display" 2> /dev/null)
-[ -n "$display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$display"
+start_xvfb 1400x700
 
 openbox > "$work/openbox.log" 2>&1 &
 wm_pid=$!
