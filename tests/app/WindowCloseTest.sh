@@ -70,7 +70,9 @@ brightness() {
   convert "$1" -crop "$4x$5+$2+$3" -colorspace Gray -format "%[fx:mean]" info:
 }
 start() {
-  QUARNDELL_DATADIR="$data" QUARNDELL_TEST_USER_DIR="$work/user/" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+  # The exit code is checked: in a sanitizer build the X11 and D-Bus libraries' own leaks at exit
+  # would make it 1 (the in-process tests check the program's own memory).
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QUARNDELL_DATADIR="$data" QUARNDELL_TEST_USER_DIR="$work/user/" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
     "$exe" > "$work/tovak.log" 2>&1 &
   tovak_pid=$!
   read -r spectator main < <(wait_windows) || fail "the two windows did not appear"
