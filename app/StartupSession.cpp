@@ -72,10 +72,8 @@ void RunFrontEnd(int argc, char** argv)
 	if (!cmd.positional.empty())
 		fe->settings->tc = cmd.positional.front();
 
-	auto common = std::make_shared<Common>();
-	LoadTc(*common, FindTc(fe->readRoot, fe->settings->tc));
-	ClampBlood(*fe->settings, common->C(Constant::BloodLimit));
-	fe->common = common;
+	std::string missingTc = LoadSessionTc(*fe, cmd.positional.empty());
+	std::shared_ptr<Common> common = fe->common;
 
 	fe->screen320->LoadPalettes(*common);
 	fe->SetModernColors(fe->settings->modernColors);
@@ -88,6 +86,9 @@ void RunFrontEnd(int argc, char** argv)
 
 	fe->Run();
 
+	// A TC that was missing at start-up stays the settings' choice until another is picked.
+	if (!missingTc.empty() && !fe->tcChosen && fe->settings->tc == Settings().tc)
+		fe->settings->tc = missingTc;
 	// Nothing is lost but the changed settings: the program still ends normally.
 	try
 	{
@@ -119,12 +120,68 @@ FsNode FindTc(const FsNode& readRoot, const std::string& name)
 	                         (known.empty() ? std::string("; there is no TC") : "; the TCs there are: " + known));
 }
 
+std::string StartupSettingsNotice(const StartupSettingsReport& report)
+{
+	std::string text;
+	if (!report.error.empty())
+		text = "The settings file " + report.path + " did not load: " + report.error + ". The settings are the defaults.";
+	else if (!report.wrongValues.empty())
+	{
+		text = "The settings file " + report.path + " has values of a wrong type, left out:";
+		for (const std::string& value : report.wrongValues)
+			text += "\n" + value;
+		text += "\n";
+	}
+	else
+		return text;
+	std::string kept;
+	if (!report.keptAs.empty())
+		kept = "The original is kept as " + report.keptAs + ".";
+	else if (!report.keepError.empty())
+		kept = "The original could not be kept: " + report.keepError + ".";
+	return text + (text.back() == '\n' || kept.empty() ? "" : " ") + kept;
+}
+
 void LoadSessionSettings(AppFrontEnd& fe)
 {
 	auto settings = std::make_shared<Settings>();
-	bool loaded = LoadStartupSettings(*settings, fe.readRoot, fe.writeRoot);
+	StartupSettingsReport report;
+	bool loaded = LoadStartupSettings(*settings, fe.readRoot, fe.writeRoot, &report);
 	fe.settings = std::move(settings);
 	fe.settingsNode = SettingsFileUnder(loaded ? fe.readRoot : fe.writeRoot);
+	std::string notice = StartupSettingsNotice(report);
+	if (!notice.empty())
+		fe.menuNotices.push_back(notice);
+}
+
+std::string LoadSessionTc(AppFrontEnd& fe, bool fromSettings)
+{
+	const std::string wanted = fe.settings->tc;
+	const std::string fallback = Settings().tc;
+	auto common = std::make_shared<Common>();
+	std::string missing;
+	try
+	{
+		LoadTc(*common, FindTc(fe.readRoot, wanted));
+	}
+	catch (const std::runtime_error& e)
+	{
+		// A TC the player named on the command line, or the default one itself, is an error.
+		if (!fromSettings || wanted == fallback)
+			throw;
+		std::string text = "The TC \"" + wanted + "\" named in the settings file " +
+		                   SettingsFileUnder(fe.readRoot).FoundPath() + " could not be loaded: " + e.what() +
+		                   ". Started on the default TC \"" + fallback + "\"; pick another under TC in the main menu.";
+		LogWarning(text);
+		fe.menuNotices.push_back(text);
+		common = std::make_shared<Common>();
+		LoadTc(*common, FindTc(fe.readRoot, fallback));
+		fe.settings->tc = fallback;
+		missing = wanted;
+	}
+	ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
+	fe.common = common;
+	return missing;
 }
 
 void InstallMainMenu(AppFrontEnd& fe)

@@ -19,6 +19,16 @@ FsNode FindTc(const FsNode& readRoot, const std::string& name);
 // under the write root.
 void LoadSessionSettings(AppFrontEnd& fe);
 
+struct StartupSettingsReport;
+
+// The window's text for what start-up found in the settings file; empty when all is well.
+std::string StartupSettingsNotice(const StartupSettingsReport& report);
+
+// Loads the TC the settings name into a new current Common. When it came from the settings
+// file (`fromSettings`) and does not load, the default TC is loaded instead with a notice for
+// the main menu, and the missing name is returned (else empty). Other failures throw.
+std::string LoadSessionTc(AppFrontEnd& fe, bool fromSettings);
+
 // Parses the command line, starts SDL, builds the application object, loads settings and the
 // TC, runs the loop and saves the settings; returns the exit code. Exceptions pass on.
 int RunSession(int argc, char** argv);

@@ -18,6 +18,7 @@
 #include "tc/Common.h"
 #include "ui/ItemBehavior.h"
 #include "ui/MainMenu.h"
+#include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
 
 namespace {
@@ -62,6 +63,13 @@ void CopyBackground(FrontEnd& fe)
 	if (fe.menuBackground && fe.menuBackground->width > 0)
 		screen.CopyFrom(*fe.menuBackground);
 	screen.ResetClip();
+}
+
+// A box over the selector: what was chosen and why it did not load; nothing else changed.
+void ShowLoadFailure(FrontEnd& fe, const char* what, FileNode& node, const std::string& error)
+{
+	std::string text = std::string("Could not load the ") + what + " " + node.GetNode().FoundPath() + ": " + error;
+	fe.PushState(std::make_unique<InfoBoxState>(text, 160, 100));
 }
 
 } // namespace
@@ -407,7 +415,9 @@ void OptionsSelectorState::Enter()
 bool OptionsSelectorState::OnSelect(FileNode& node)
 {
 	FrontEnd& fe = *frontEnd;
-	fe.LoadSettings(node.GetNode());
+	std::string error;
+	if (!fe.LoadSettings(node.GetNode(), &error))
+		ShowLoadFailure(fe, "setup", node, error);
 	if (fe.settingsMenu)
 		fe.settingsMenu->UpdateItems(*fe.common);
 	return true;
@@ -422,8 +432,9 @@ void ProfileSelectorState::Enter()
 bool ProfileSelectorState::OnSelect(FileNode& node)
 {
 	FrontEnd& fe = *frontEnd;
-	if (worm)
-		worm->LoadProfile(node.GetNode());
+	std::string error;
+	if (worm && !worm->LoadProfile(node.GetNode(), &error))
+		ShowLoadFailure(fe, "profile", node, error);
 	if (fe.playerMenu)
 		fe.playerMenu->UpdateItems(*fe.common);
 	return true;
@@ -478,9 +489,11 @@ bool TcSelectorState::OnSelect(FileNode& node)
 	catch (const std::exception& e)
 	{
 		LogWarning(std::string("Error loading TC: ") + e.what());
+		ShowLoadFailure(fe, "TC", node, e.what());
 		return false;
 	}
 	fe.settings->tc = node.name;
+	fe.tcChosen = true;
 	ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
 	fe.common = common;
 	if (auto* player = dynamic_cast<DefaultSoundPlayer*>(fe.soundPlayer.get()))

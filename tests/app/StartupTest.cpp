@@ -175,6 +175,34 @@ TEST_F(Roots, PortableMarkerBesideExecutable)
 	EXPECT_EQ(Parse({}, exe).writeRoot.GetPath(), user);
 }
 
+// A config root and a portable folder hold every file the program writes; the bundled data
+// stays readable below them, and their own files win over it.
+TEST_F(Roots, OneFolderModesStillReadTheBundledData)
+{
+	dir.Write("share/data/TC/quarndell/tc.cfg", "bundled tc");
+	dir.Write("share/data/Setups/tovak.cfg", "bundled");
+	dir.Write("bin/portable.txt", "");
+	dir.Write("bin/Setups/tovak.cfg", "portable");
+	dir.Write("cfg/Setups/tovak.cfg", "config root");
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string root, settings;
+	} const cases[] = {
+		{{"--config-root=" + (dir / "cfg")}, dir / "cfg", "config root"},
+		{{}, exe, "portable"},
+	};
+	for (const Case& c : cases)
+	{
+		CommandLine cmd = Parse(c.args, exe);
+		EXPECT_EQ(cmd.writeRoot.GetPath(), c.root);
+		EXPECT_EQ(ReadNode(cmd.readRoot.GetChild("Setups").GetChild("tovak.cfg")), c.settings) << c.root;
+		EXPECT_EQ(ReadNode(cmd.readRoot.GetChild("TC").GetChild("quarndell").GetChild("tc.cfg")), "bundled tc")
+			<< c.root;
+		EXPECT_FALSE(cmd.writeRoot.GetChild("TC").Exists()) << "nothing is written into " << c.root;
+	}
+}
+
 TEST_F(Roots, StockFiles)
 {
 	dir.Write("share/data/Setups/tournament.cfg", "");
@@ -214,13 +242,17 @@ TEST_F(Roots, FailedStartShowsTheErrorAndExitsWithOne)
 {
 	// The test harness runs SDL with the dummy video driver, so no box is shown.
 	const std::string root = dir / "cfg";
+	// The bundled data folder is read below the config root.
+	auto lookedFor = [&](const std::string& tc) {
+		return root + "/TC/" + tc + "/tc.cfg or " + data + "/TC/" + tc + "/tc.cfg";
+	};
 	struct Case
 	{
 		std::vector<std::string> extra;
 		std::string error;
 	} const cases[] = {
-		{{}, "No TC \"quarndell\": could not read " + root + "/TC/quarndell/tc.cfg; there is no TC"},
-		{{"missingtc", "second"}, "No TC \"missingtc\": could not read " + root + "/TC/missingtc/tc.cfg; there is no TC"},
+		{{}, "No TC \"quarndell\": could not read " + lookedFor("quarndell") + "; there is no TC"},
+		{{"missingtc", "second"}, "No TC \"missingtc\": could not read " + lookedFor("missingtc") + "; there is no TC"},
 		{{"../escape"}, "Invalid name: \"../escape\""},
 	};
 	for (const Case& c : cases)
