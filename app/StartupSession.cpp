@@ -19,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -158,30 +159,58 @@ std::string LoadSessionTc(AppFrontEnd& fe, bool fromSettings)
 {
 	const std::string wanted = fe.settings->tc;
 	const std::string fallback = Settings().tc;
-	auto common = std::make_shared<Common>();
-	std::string missing;
-	try
+	// The TC as the read root has it; then its bundled copy alone (a file of the user folder
+	// may break it); then, for a name from the settings file, the default TC the same ways.
+	struct Candidate
 	{
-		LoadTc(*common, FindTc(fe.readRoot, wanted));
-	}
-	catch (const std::runtime_error& e)
+		FsNode root;
+		std::string name;
+		std::string description;
+	};
+	std::vector<Candidate> candidates{{fe.readRoot, wanted, std::string()}};
+	FsNode data = FindDataDirectory();
+	bool layered = !data.IsEmpty() && data.GetPath() != fe.readRoot.GetPath();
+	auto bundled = [&](const std::string& name) {
+		return "the bundled copy of \"" + name + "\" in " + data.GetChild("TC").GetChild(name).GetPath();
+	};
+	if (layered)
+		candidates.push_back({data, wanted, bundled(wanted)});
+	if (fromSettings && wanted != fallback)
 	{
-		// A TC the player named on the command line, or the default one itself, is an error.
-		if (!fromSettings || wanted == fallback)
-			throw;
-		std::string text = "The TC \"" + wanted + "\" named in the settings file " +
-		                   SettingsFileUnder(fe.readRoot).FoundPath() + " could not be loaded: " + e.what() +
-		                   ". Started on the default TC \"" + fallback + "\"; pick another under TC in the main menu.";
-		LogWarning(text);
-		fe.menuNotices.push_back(text);
-		common = std::make_shared<Common>();
-		LoadTc(*common, FindTc(fe.readRoot, fallback));
-		fe.settings->tc = fallback;
-		missing = wanted;
+		candidates.push_back({fe.readRoot, fallback, "the default TC \"" + fallback + "\""});
+		if (layered)
+			candidates.push_back({data, fallback, bundled(fallback)});
 	}
-	ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
-	fe.common = common;
-	return missing;
+	std::string firstError;
+	for (const Candidate& c : candidates)
+	{
+		auto common = std::make_shared<Common>();
+		try
+		{
+			LoadTc(*common, FindTc(c.root, c.name));
+		}
+		catch (const std::runtime_error& e)
+		{
+			if (firstError.empty())
+				firstError = e.what();
+			continue;
+		}
+		if (!c.description.empty())
+		{
+			std::string text = "The TC \"" + wanted + "\"" +
+			                   (fromSettings ? " named in the settings file " + SettingsFileUnder(fe.readRoot).FoundPath() : "") +
+			                   " could not be loaded: " + firstError + ". Started on " + c.description + ".";
+			if (c.name != wanted)
+				text += " Pick another TC under TC in the main menu.";
+			LogWarning(text);
+			fe.menuNotices.push_back(text);
+		}
+		fe.settings->tc = c.name;
+		ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
+		fe.common = common;
+		return c.name == wanted ? std::string() : wanted;
+	}
+	throw std::runtime_error(firstError);
 }
 
 void InstallMainMenu(AppFrontEnd& fe)

@@ -24,9 +24,11 @@ struct StartupSettingsReport;
 // The window's text for what start-up found in the settings file; empty when all is well.
 std::string StartupSettingsNotice(const StartupSettingsReport& report);
 
-// Loads the TC the settings name into a new current Common. When it came from the settings
-// file (`fromSettings`) and does not load, the default TC is loaded instead with a notice for
-// the main menu, and the missing name is returned (else empty). Other failures throw.
+// Loads the TC the settings name into a new current Common. When it does not load, its
+// bundled copy alone is tried (a file of the user folder may break it), and for a name from the
+// settings file (`fromSettings`) then the default TC; the one that loads gets a notice for the
+// main menu. Returns the name given up for the default (else empty); throws the first error
+// when nothing loads.
 std::string LoadSessionTc(AppFrontEnd& fe, bool fromSettings);
 
 // Parses the command line, starts SDL, builds the application object, loads settings and the
