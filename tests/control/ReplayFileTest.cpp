@@ -472,6 +472,7 @@ TEST(ReplayFile, DecompressionStopsAtTheLimit)
     } const cases[] = {
         {"within the limit", ReplayOfZeros(100, 200000), 200009, true},
         {"past the limit", ReplayOfZeros(100, 200000), 100000, false},
+        {"large enough to be measured before it is kept", ReplayOfZeros(100, 20u << 20), kMaxReplayBytes, true},
         {"a Game blob larger than any level makes", ReplayOfZeros(uint32_t(kMaxReplayGameBytes + 1), 10),
          kMaxReplayBytes, false},
         {"more frames than any match makes", ReplayOfZeros(100, 100 + kMaxReplayFrameBytes + 1), kMaxReplayBytes,
