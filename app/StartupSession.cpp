@@ -171,7 +171,7 @@ std::string LoadSessionTc(AppFrontEnd& fe, bool fromSettings)
 	FsNode data = FindDataDirectory();
 	bool layered = !data.IsEmpty() && data.GetPath() != fe.readRoot.GetPath();
 	auto bundled = [&](const std::string& name) {
-		return "the bundled copy of \"" + name + "\" in " + data.GetChild("TC").GetChild(name).GetPath();
+		return "the bundled copy of \"" + name + "\" in " + JoinPath(JoinPath(data.GetPath(), "TC"), name);
 	};
 	if (layered)
 		candidates.push_back({data, wanted, bundled(wanted)});
