@@ -129,8 +129,12 @@ std::string StartupSettingsNotice(const StartupSettingsReport& report)
 	else if (!report.wrongValues.empty())
 	{
 		text = "The settings file " + report.path + " has values of a wrong type, left out:";
-		for (const std::string& value : report.wrongValues)
-			text += "\n" + value;
+		// As many as the box has room for; the log has them all.
+		constexpr size_t kShown = 8;
+		for (size_t i = 0; i < report.wrongValues.size() && i < kShown; ++i)
+			text += "\n" + report.wrongValues[i];
+		if (report.wrongValues.size() > kShown)
+			text += "\nand " + std::to_string(report.wrongValues.size() - kShown) + " more";
 		text += "\n";
 	}
 	else

@@ -1,4 +1,6 @@
 #include "app/Startup.h"
+#include "app/StartupSession.h"
+#include "config/Settings.h"
 #include "tests/io/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +273,18 @@ TEST_F(Roots, FailedStartShowsTheErrorAndExitsWithOne)
 	}
 	// The failed settings load wrote defaults under the config root first.
 	EXPECT_TRUE(std::filesystem::is_regular_file(root + "/Setups/tovak.cfg"));
+}
+
+// The start-up box lists the values left out, as many as it has room for.
+TEST(StartupNotice, NamesWhatWasLeftOutAndWhereTheOriginalIs)
+{
+	StartupSettingsReport report;
+	report.path = "S/tovak.cfg";
+	EXPECT_EQ(StartupSettingsNotice(report), "") << "a file that loaded as it is";
+	for (int i = 0; i < 10; ++i)
+		report.wrongValues.push_back("settings.k" + std::to_string(i) + " = 'x'");
+	report.keptAs = "S/tovak.cfg.bad";
+	std::string text = StartupSettingsNotice(report);
+	EXPECT_NE(text.find("settings.k7 = 'x'\nand 2 more\nThe original is kept as S/tovak.cfg.bad."), std::string::npos) << text;
+	EXPECT_EQ(text.find("settings.k8"), std::string::npos) << text;
 }
