@@ -139,12 +139,19 @@ void AppFrontEnd::StartSession() {
         }
     }
     DrawControllerScreens();
-    if (hooks.makeMainMenu) {
-        std::unique_ptr<AppState> menu = hooks.makeMainMenu(*this);
-        AppState* raw = menu.get();
-        PushState(std::move(menu));
-        mainMenuState = raw;
-    }
+    PushMainMenu();
+}
+
+void AppFrontEnd::PushMainMenu() {
+    if (!hooks.makeMainMenu) return;
+    std::unique_ptr<AppState> menu = hooks.makeMainMenu(*this);
+    AppState* raw = menu.get();
+    PushState(std::move(menu));
+    mainMenuState = raw;
+    std::vector<std::string> notices = std::move(menuNotices);
+    menuNotices.clear();
+    for (auto it = notices.rbegin(); it != notices.rend(); ++it)
+        PushState(std::make_unique<InfoBoxState>(*it, 160, 100, true));
 }
 
 void AppFrontEnd::Run() {
@@ -289,7 +296,7 @@ bool AppFrontEnd::DispatchMainMenu(int id) {
                     hooks.makeLocalController ? hooks.makeLocalController(*this) : nullptr;
                 if (next) {
                     Level* old = controller ? controller->CurrentLevel() : nullptr;
-                    bool keepLevel = old && settings && !settings->regenerateLevel &&
+                    bool keepLevel = old && old->width > 0 && settings && !settings->regenerateLevel &&
                                      old->randomLevel == settings->randomLevel &&
                                      old->levelFile == settings->levelFile &&
                                      old->randomMapWidth == settings->randomMapWidth &&
@@ -298,7 +305,9 @@ bool AppFrontEnd::DispatchMainMenu(int id) {
                         next->SwapLevel(*old);
                     } else if (hooks.makeLevel) {
                         std::unique_ptr<Level> level = hooks.makeLevel(*this);
-                        if (level) next->SwapLevel(*level);
+                        // No level (the chosen file did not load, see menuNotices): no match.
+                        if (!level) break;
+                        next->SwapLevel(*level);
                     }
                     controller = std::move(next);
                 }
@@ -365,19 +374,17 @@ bool AppFrontEnd::DispatchMainMenu(int id) {
         RecreateWindowTextures(platform::GetWindowId(spectatorWindowHandle));
     DrawControllerScreens();
     if (!hooks.makeMainMenu) return false;
-    std::unique_ptr<AppState> menu = hooks.makeMainMenu(*this);
-    AppState* raw = menu.get();
-    PushState(std::move(menu));
-    mainMenuState = raw;
+    PushMainMenu();
     return true;
 }
 
-bool AppFrontEnd::LoadSettings(const FsNode& node) {
+bool AppFrontEnd::LoadSettings(const FsNode& node, std::string* error) {
+    auto loaded = std::make_shared<Settings>();
+    if (!Settings::Load(*loaded, node, error)) return false;
     settingsNode = node;
-    settings = std::make_shared<Settings>();
-    bool loaded = Settings::Load(*settings, node);
+    settings = std::move(loaded);
     if (common) ClampBlood(*settings, common->C(Constant::BloodLimit));
-    return loaded;
+    return true;
 }
 
 void AppFrontEnd::SaveSettings(const FsNode& node) {

@@ -149,7 +149,7 @@ public:
     bool ControlHeld(int control) override;
     bool ControlPressed(int control) override;
     int FindPlayerGamepad(int player) const override;
-    bool LoadSettings(const FsNode& node) override;
+    bool LoadSettings(const FsNode& node, std::string* error = nullptr) override;
     void SaveSettings(const FsNode& node) override;
     void SetModernColors(bool on) override;
     void ShowHiddenMenu() override;
@@ -216,6 +216,8 @@ public:
 
 private:
     bool DispatchMainMenu(int id);
+    // The main menu screen, with the boxes of `menuNotices` over it.
+    void PushMainMenu();
     void UpdateMenuPalettes(bool leaving);
     void DrawStack();
     void PresentWindows();

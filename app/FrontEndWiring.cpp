@@ -6,6 +6,7 @@
 #include "control/LocalController.h"
 #include "control/ReplayController.h"
 #include "game/Level.h"
+#include "io/Strings.h"
 #include "net/NetSession.h"
 #include "tc/Common.h"
 #include "ui/FileSelector.h"
@@ -30,7 +31,13 @@ FrontEndHooks DefaultFrontEndHooks() {
     h.makeLevel = [](AppFrontEnd& fe) -> std::unique_ptr<Level> {
         if (!fe.common || !fe.settings) return nullptr;
         auto level = std::make_unique<Level>(*fe.common);
-        level->LoadFromSettings(*fe.common, *fe.settings, fe.rand);
+        std::string error;
+        if (!level->LoadFromSettings(*fe.common, *fe.settings, fe.rand, &error)) {
+            // Never a match on a level the player did not choose.
+            LogWarning(error);
+            fe.menuNotices.push_back(error);
+            return nullptr;
+        }
         return level;
     };
     h.makeLocalController = [](AppFrontEnd& fe) -> std::shared_ptr<Controller> {

@@ -82,23 +82,31 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const std::strin
 			cmd.port = ParsePort(value);
 	}
 
+	// One folder for every file the program writes; the bundled data stays readable under it
+	// (its files lose to the folder's own).
+	auto readOver = [](const FsNode& own) {
+		FsNode data = FindDataDirectory();
+		if (data.IsEmpty() || own.IsEmpty() || data.GetPath() == own.GetPath())
+			return own;
+		return FsNode(JoinNodes(own.GetImp(), data.GetImp()));
+	};
 	if (!configRoot.empty())
 	{
-		cmd.readRoot = cmd.writeRoot = NodeFromNativePath(configRoot);
+		cmd.writeRoot = NodeFromNativePath(configRoot);
+		cmd.readRoot = readOver(cmd.writeRoot);
 		return cmd;
 	}
 
 	std::string folder = exeFolder.empty() ? platform::GetBasePath() : exeFolder;
 	if (!folder.empty() && os::GetFileKind(JoinPath(folder, "portable.txt")) == os::FileKind::File)
 	{
-		cmd.readRoot = cmd.writeRoot = NodeFromNativePath(folder);
+		cmd.writeRoot = NodeFromNativePath(folder);
+		cmd.readRoot = readOver(cmd.writeRoot);
 		return cmd;
 	}
 
-	FsNode user = FindUserDirectory();
-	FsNode data = FindDataDirectory();
-	cmd.writeRoot = user;
-	cmd.readRoot = data.IsEmpty() ? user : FsNode(JoinNodes(user.GetImp(), data.GetImp()));
+	cmd.writeRoot = FindUserDirectory();
+	cmd.readRoot = readOver(cmd.writeRoot);
 	return cmd;
 }
 

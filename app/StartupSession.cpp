@@ -19,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -72,10 +73,8 @@ void RunFrontEnd(int argc, char** argv)
 	if (!cmd.positional.empty())
 		fe->settings->tc = cmd.positional.front();
 
-	auto common = std::make_shared<Common>();
-	LoadTc(*common, FindTc(fe->readRoot, fe->settings->tc));
-	ClampBlood(*fe->settings, common->C(Constant::BloodLimit));
-	fe->common = common;
+	std::string missingTc = LoadSessionTc(*fe, cmd.positional.empty());
+	std::shared_ptr<Common> common = fe->common;
 
 	fe->screen320->LoadPalettes(*common);
 	fe->SetModernColors(fe->settings->modernColors);
@@ -88,6 +87,9 @@ void RunFrontEnd(int argc, char** argv)
 
 	fe->Run();
 
+	// A TC that was missing at start-up stays the settings' choice until another is picked.
+	if (!missingTc.empty() && !fe->tcChosen && fe->settings->tc == Settings().tc)
+		fe->settings->tc = missingTc;
 	// Nothing is lost but the changed settings: the program still ends normally.
 	try
 	{
@@ -119,12 +121,100 @@ FsNode FindTc(const FsNode& readRoot, const std::string& name)
 	                         (known.empty() ? std::string("; there is no TC") : "; the TCs there are: " + known));
 }
 
+std::string StartupSettingsNotice(const StartupSettingsReport& report)
+{
+	std::string text;
+	if (!report.error.empty())
+		text = "The settings file " + report.path + " did not load: " + report.error + ". The settings are the defaults.";
+	else if (!report.wrongValues.empty())
+	{
+		text = "The settings file " + report.path + " has values of a wrong type, left out:";
+		// As many as the box has room for; the log has them all.
+		constexpr size_t kShown = 8;
+		for (size_t i = 0; i < report.wrongValues.size() && i < kShown; ++i)
+			text += "\n" + report.wrongValues[i];
+		if (report.wrongValues.size() > kShown)
+			text += "\nand " + std::to_string(report.wrongValues.size() - kShown) + " more";
+		text += "\n";
+	}
+	else
+		return text;
+	std::string kept;
+	if (!report.keptAs.empty())
+		kept = "The original is kept as " + report.keptAs + ".";
+	else if (!report.keepError.empty())
+		kept = "The original could not be kept: " + report.keepError + ".";
+	return text + (text.back() == '\n' || kept.empty() ? "" : " ") + kept;
+}
+
 void LoadSessionSettings(AppFrontEnd& fe)
 {
 	auto settings = std::make_shared<Settings>();
-	bool loaded = LoadStartupSettings(*settings, fe.readRoot, fe.writeRoot);
+	StartupSettingsReport report;
+	bool loaded = LoadStartupSettings(*settings, fe.readRoot, fe.writeRoot, &report);
 	fe.settings = std::move(settings);
 	fe.settingsNode = SettingsFileUnder(loaded ? fe.readRoot : fe.writeRoot);
+	std::string notice = StartupSettingsNotice(report);
+	if (!notice.empty())
+		fe.menuNotices.push_back(notice);
+}
+
+std::string LoadSessionTc(AppFrontEnd& fe, bool fromSettings)
+{
+	const std::string wanted = fe.settings->tc;
+	const std::string fallback = Settings().tc;
+	// The TC as the read root has it; then its bundled copy alone (a file of the user folder
+	// may break it); then, for a name from the settings file, the default TC the same ways.
+	struct Candidate
+	{
+		FsNode root;
+		std::string name;
+		std::string description;
+	};
+	std::vector<Candidate> candidates{{fe.readRoot, wanted, std::string()}};
+	FsNode data = FindDataDirectory();
+	bool layered = !data.IsEmpty() && data.GetPath() != fe.readRoot.GetPath();
+	auto bundled = [&](const std::string& name) {
+		return "the bundled copy of \"" + name + "\" in " + JoinPath(JoinPath(data.GetPath(), "TC"), name);
+	};
+	if (layered)
+		candidates.push_back({data, wanted, bundled(wanted)});
+	if (fromSettings && wanted != fallback)
+	{
+		candidates.push_back({fe.readRoot, fallback, "the default TC \"" + fallback + "\""});
+		if (layered)
+			candidates.push_back({data, fallback, bundled(fallback)});
+	}
+	std::string firstError;
+	for (const Candidate& c : candidates)
+	{
+		auto common = std::make_shared<Common>();
+		try
+		{
+			LoadTc(*common, FindTc(c.root, c.name));
+		}
+		catch (const std::runtime_error& e)
+		{
+			if (firstError.empty())
+				firstError = e.what();
+			continue;
+		}
+		if (!c.description.empty())
+		{
+			std::string text = "The TC \"" + wanted + "\"" +
+			                   (fromSettings ? " named in the settings file " + SettingsFileUnder(fe.readRoot).FoundPath() : "") +
+			                   " could not be loaded: " + firstError + ". Started on " + c.description + ".";
+			if (c.name != wanted)
+				text += " Pick another TC under TC in the main menu.";
+			LogWarning(text);
+			fe.menuNotices.push_back(text);
+		}
+		fe.settings->tc = c.name;
+		ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
+		fe.common = common;
+		return c.name == wanted ? std::string() : wanted;
+	}
+	throw std::runtime_error(firstError);
 }
 
 void InstallMainMenu(AppFrontEnd& fe)

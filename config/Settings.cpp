@@ -213,7 +213,7 @@ void SaveWormSettingsFields(cereal::TomlOutputArchive& ar, const WormSettings& w
 	WormControlFields(ar, worm);
 }
 
-void ReadSettingsToml(Settings& settings, const std::string& text)
+void ReadSettingsToml(Settings& settings, const std::string& text, std::vector<std::string>* wrongValues)
 {
 	cereal::TomlInputArchive ar(text);
 	ar.SetNextName("settings");
@@ -232,6 +232,8 @@ void ReadSettingsToml(Settings& settings, const std::string& text)
 		ar.FinishNode();
 	}
 	SanitizeSettings(settings);
+	if (wrongValues)
+		*wrongValues = ar.WrongValues();
 }
 
 std::string WriteSettingsToml(const Settings& settings)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fs/FileSystem.h"
 
@@ -32,8 +33,9 @@ struct WormSettings
 
 	void SetDefaultGamepadControls();
 
-	// Loads the profile's keys into this record, keeping `color`; failures are logged.
-	void LoadProfile(const FsNode& node);
+	// Loads the profile's keys into this record, keeping `color`. A profile that does not load
+	// changes nothing (nor the profile node): false, the failure logged and in `error`.
+	bool LoadProfile(const FsNode& node, std::string* error = nullptr);
 	// Saves this record as a profile; failures are logged.
 	void SaveProfile(const FsNode& node);
 };
@@ -87,23 +89,39 @@ struct Settings
 	std::array<std::shared_ptr<WormSettings>, kSettingsWormSlots> worms;
 	uint64_t hash = 0;
 
-	// Reads the node's TOML text into `target`; false on any failure (nothing is reported).
-	static bool Load(Settings& target, const FsNode& node);
+	// Reads the node's TOML text into `target`; false on any failure, with its reason in
+	// `error` when given. Values of a wrong type are left out, listed in `wrongValues`.
+	static bool Load(Settings& target, const FsNode& node, std::string* error = nullptr,
+	                 std::vector<std::string>* wrongValues = nullptr);
 	// Writes the settings to the node; throws std::runtime_error on failure.
 	static void Save(const Settings& settings, const FsNode& node);
 };
 
+// What start-up found in its settings file.
+struct StartupSettingsReport
+{
+	std::string path;                      // the file as found
+	std::string error;                     // why it did not load; empty when it loaded
+	std::vector<std::string> wrongValues;  // "key = value" of values left out for their type
+	std::string keptAs;                    // where the original was copied; empty when not
+	std::string keepError;                 // why it could not be copied
+};
+
 // Start-up: reads "Setups"/"tovak.cfg" under the read root into `target` (reset to defaults
 // first). When that fails, `target` is reset to defaults and saved at once to the same place
-// under the write root; a file that exists but does not load is first copied beside the new one
-// as "tovak.cfg.bad" and a warning names it and the error. Returns whether the file loaded.
-// Errors from saving the defaults propagate.
-bool LoadStartupSettings(Settings& target, const FsNode& readRoot, const FsNode& writeRoot);
+// under the write root. A file that exists but does not load, or holds values of a wrong type,
+// is first copied beside as "tovak.cfg.bad" (or the next free "tovak.cfg.bad.N"), and a warning
+// names it and the problem. Returns whether the file loaded. Errors from saving the defaults
+// propagate.
+bool LoadStartupSettings(Settings& target, const FsNode& readRoot, const FsNode& writeRoot,
+                         StartupSettingsReport* report = nullptr);
 // Saves to "Setups"/"tovak.cfg" under the write root.
 void SaveStartupSettings(const Settings& settings, const FsNode& writeRoot);
 
-// Text forms. ReadSettingsToml throws cereal::TomlParseError on invalid TOML.
-void ReadSettingsToml(Settings& settings, const std::string& text);
+// Text forms. ReadSettingsToml throws cereal::TomlParseError on invalid TOML; values of a wrong
+// type keep the field and are listed in `wrongValues` ("key = value").
+void ReadSettingsToml(Settings& settings, const std::string& text,
+                      std::vector<std::string>* wrongValues = nullptr);
 std::string WriteSettingsToml(const Settings& settings);
 void ReadWormSettingsToml(WormSettings& worm, const std::string& text);
 std::string WriteWormSettingsToml(const WormSettings& worm);

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <vector>
 
 #include "config/Settings.h"
 #include "config/SettingsToml.h"
@@ -12,12 +13,12 @@ const char* const kSettingsFile = "tovak.cfg";
 const char* const kBadSuffix = ".bad";
 
 // Load that reports why it failed.
-bool LoadSettings(Settings& target, const FsNode& node, std::string& error)
+bool LoadSettings(Settings& target, const FsNode& node, std::string& error, std::vector<std::string>* wrongValues)
 {
 	try
 	{
 		auto reader = node.ToReader();
-		ReadSettingsToml(target, io::ReadWholeStream(*reader));
+		ReadSettingsToml(target, io::ReadWholeStream(*reader), wrongValues);
 		return true;
 	}
 	catch (const std::runtime_error& e)
@@ -49,36 +50,42 @@ FsNode FreeBadFileName(const FsNode& writeFolder)
 	throw std::runtime_error("too many kept copies (" + base + ".*) in " + writeFolder.GetPath());
 }
 
-// Copies the unreadable settings file beside the new one, never over an older copy; a failure
-// is only reported.
-void KeepBadFile(const FsNode& bad, const FsNode& writeFolder, const std::string& error)
+// Copies the settings file beside the new one, never over an older copy; a failure is only
+// reported.
+void KeepOriginal(const FsNode& original, const FsNode& writeFolder, StartupSettingsReport& report)
 {
-	std::string keptAs;
 	try
 	{
-		auto reader = bad.ToReader();
+		auto reader = original.ToReader();
 		std::string bytes = io::ReadWholeStream(*reader);
 		FsNode target = FreeBadFileName(writeFolder);
 		WriteAll(target, bytes);
-		keptAs = target.GetPath();
+		report.keptAs = target.GetPath();
 	}
 	catch (const std::runtime_error& e)
 	{
-		LogWarning("Could not keep the settings file " + bad.GetPath() + ": " + e.what());
-		keptAs.clear();
+		report.keepError = e.what();
+		LogWarning("Could not keep the settings file " + original.FoundPath() + ": " + e.what());
 	}
-	std::string text = "Could not load the settings file " + bad.GetPath() + ": " + error;
-	if (!keptAs.empty())
-		text += " (kept as " + keptAs + ")";
-	LogWarning(text + "; using defaults");
+	std::string text = "The settings file " + report.path;
+	if (!report.error.empty())
+		text += " did not load: " + report.error;
+	for (size_t i = 0; i < report.wrongValues.size(); ++i)
+		text += (i == 0 ? " has values of a wrong type, left out: " : ", ") + report.wrongValues[i];
+	if (!report.keptAs.empty())
+		text += " (kept as " + report.keptAs + ")";
+	LogWarning(text + (report.error.empty() ? "" : "; using defaults"));
 }
 
 } // namespace
 
-bool Settings::Load(Settings& target, const FsNode& node)
+bool Settings::Load(Settings& target, const FsNode& node, std::string* error, std::vector<std::string>* wrongValues)
 {
-	std::string error;
-	return LoadSettings(target, node, error);
+	std::string why;
+	bool loaded = LoadSettings(target, node, why, wrongValues);
+	if (error)
+		*error = why;
+	return loaded;
 }
 
 void Settings::Save(const Settings& settings, const FsNode& node)
@@ -86,19 +93,34 @@ void Settings::Save(const Settings& settings, const FsNode& node)
 	WriteAll(node, WriteSettingsToml(settings));
 }
 
-bool LoadStartupSettings(Settings& target, const FsNode& readRoot, const FsNode& writeRoot)
+bool LoadStartupSettings(Settings& target, const FsNode& readRoot, const FsNode& writeRoot,
+                         StartupSettingsReport* reportOut)
 {
+	StartupSettingsReport report;
 	target = Settings();
 	FsNode file = readRoot.GetChild(kSetupsFolder).GetChild(kSettingsFile);
-	std::string error;
-	if (LoadSettings(target, file, error))
-		return true;
-	target = Settings();
 	FsNode writeFolder = writeRoot.GetChild(kSetupsFolder);
-	if (file.Exists())
-		KeepBadFile(file, writeFolder, error);
-	Settings::Save(target, writeFolder.GetChild(kSettingsFile));
-	return false;
+	report.path = file.FoundPath();
+	bool loaded = LoadSettings(target, file, report.error, &report.wrongValues);
+	if (loaded)
+	{
+		// The file is rewritten at exit without the values left out: keep it as it was.
+		if (!report.wrongValues.empty())
+			KeepOriginal(file, writeFolder, report);
+	}
+	else
+	{
+		target = Settings();
+		if (file.Exists())
+			KeepOriginal(file, writeFolder, report);
+		else
+			report.error.clear();   // a first start: nothing to report
+	}
+	if (reportOut)
+		*reportOut = report;
+	if (!loaded)
+		Settings::Save(target, writeFolder.GetChild(kSettingsFile));
+	return loaded;
 }
 
 void SaveStartupSettings(const Settings& settings, const FsNode& writeRoot)
@@ -106,20 +128,25 @@ void SaveStartupSettings(const Settings& settings, const FsNode& writeRoot)
 	Settings::Save(settings, writeRoot.GetChild(kSetupsFolder).GetChild(kSettingsFile));
 }
 
-void WormSettings::LoadProfile(const FsNode& node)
+bool WormSettings::LoadProfile(const FsNode& node, std::string* error)
 {
-	int keptColor = color;
 	try
 	{
 		auto reader = node.ToReader();
-		profileNode = node;
-		ReadWormSettingsToml(*this, io::ReadWholeStream(*reader));
+		WormSettings loaded = *this;
+		ReadWormSettingsToml(loaded, io::ReadWholeStream(*reader));
+		loaded.color = color;
+		loaded.profileNode = node;
+		*this = std::move(loaded);
+		return true;
 	}
 	catch (const std::runtime_error& e)
 	{
 		LogWarning(std::string("Error loading profile: ") + e.what());
+		if (error)
+			*error = e.what();
+		return false;
 	}
-	color = keptColor;
 }
 
 void WormSettings::SaveProfile(const FsNode& node)

@@ -3,9 +3,24 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 
 namespace cereal
 {
+
+namespace
+{
+
+// The parser's description, with the line it names.
+std::string ParseErrorText(const toml::parse_error& e)
+{
+	std::string text(e.description());
+	if (e.source().begin.line > 0)
+		text += " (line " + std::to_string(e.source().begin.line) + ")";
+	return text;
+}
+
+} // namespace
 
 TomlInputArchive::TomlInputArchive(std::string_view text)
 	: InputArchive<TomlInputArchive>(this)
@@ -29,32 +44,45 @@ void TomlInputArchive::Init(std::string_view text)
 	}
 	catch (const toml::parse_error& e)
 	{
-		throw TomlParseError(std::string(e.description()));
+		throw TomlParseError(ParseErrorText(e));
 	}
 #else
 	toml::parse_result result = toml::parse(text);
 	if (!result)
-		throw TomlParseError(std::string(result.error().description()));
+		throw TomlParseError(ParseErrorText(result.error()));
 	root = std::move(result).table();
 #endif
-	frames.push_back({&root, 0});
+	frames.push_back({&root, 0, std::string()});
 }
 
 const toml::node* TomlInputArchive::FindNode()
 {
 	const char* name = pendingName;
 	pendingName = nullptr;
-	const toml::node* top = frames.back().node;
+	const Frame& frame = frames.back();
+	const toml::node* top = frame.node;
 	if (!top)
 		return nullptr;
 	if (const toml::table* table = top->as_table())
-		return name ? table->get(name) : nullptr;
+	{
+		if (!name)
+			return nullptr;
+		foundKey = frame.key.empty() ? std::string(name) : frame.key + "." + name;
+		return table->get(name);
+	}
 	if (const toml::array* array = top->as_array())
 	{
-		uint64_t index = frames.back().index;
-		return index < array->size() ? array->get(static_cast<size_t>(index)) : nullptr;
+		foundKey = frame.key + "[" + std::to_string(frame.index) + "]";
+		return frame.index < array->size() ? array->get(static_cast<size_t>(frame.index)) : nullptr;
 	}
 	return nullptr;
+}
+
+void TomlInputArchive::NoteWrongValue(const toml::node& node)
+{
+	std::ostringstream value;
+	node.visit([&](const auto& v) { value << v; });
+	wrongValues.push_back(foundKey + " = " + value.str());
 }
 
 void TomlInputArchive::Advance()
@@ -68,8 +96,12 @@ void TomlInputArchive::LoadValue(bool& value)
 {
 	const toml::node* node = FindNode();
 	if (node)
+	{
 		if (const auto* v = node->as_boolean())
 			value = v->get();
+		else
+			NoteWrongValue(*node);
+	}
 	Advance();
 }
 
@@ -77,8 +109,12 @@ void TomlInputArchive::LoadValue(std::string& value)
 {
 	const toml::node* node = FindNode();
 	if (node)
+	{
 		if (const auto* v = node->as_string())
 			value = v->get();
+		else
+			NoteWrongValue(*node);
+	}
 	Advance();
 }
 
@@ -94,7 +130,9 @@ uint64_t TomlInputArchive::ArraySize() const
 void TomlInputArchive::StartNode()
 {
 	const toml::node* node = FindNode();
-	frames.push_back({node, 0});
+	if (node && !node->is_table() && !node->is_array())
+		NoteWrongValue(*node);
+	frames.push_back({node, 0, node ? foundKey : std::string()});
 }
 
 void TomlInputArchive::FinishNode()

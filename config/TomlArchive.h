@@ -40,8 +40,12 @@ public:
 	{
 		const toml::node* node = FindNode();
 		if (node)
+		{
 			if (const auto* v = node->as_integer())
 				value = static_cast<T>(v->get());
+			else
+				NoteWrongValue(*node);
+		}
 		Advance();
 	}
 	void LoadValue(bool& value);
@@ -51,20 +55,28 @@ public:
 
 	const toml::table& Root() const { return root; }
 
+	// Values that were there but of another type than asked for, as "key = value" (the key
+	// with its tables, "table.key" or "table.array[2]"), in reading order.
+	const std::vector<std::string>& WrongValues() const { return wrongValues; }
+
 private:
 	struct Frame
 	{
 		const toml::node* node;
 		uint64_t index;
+		std::string key;
 	};
 
 	void Init(std::string_view text);
 	const toml::node* FindNode();
 	void Advance();
+	void NoteWrongValue(const toml::node& node);
 
 	toml::table root;
 	std::vector<Frame> frames;
 	const char* pendingName = nullptr;
+	std::string foundKey;   // the key of the node FindNode looked up last
+	std::vector<std::string> wrongValues;
 };
 
 class TomlOutputArchive : public OutputArchive<TomlOutputArchive>, public traits::TextArchive

@@ -50,6 +50,15 @@ std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& set
 
 const char* const kReplayNotRecordedNotice = "Replay not recorded: cannot write Replays";
 
+std::string ReplayNotRecordedNotice(const std::string& error)
+{
+    // "Could not write PATH: REASON": the reason fits the top of the screen, the path may not.
+    std::size_t colon = error.rfind(": ");
+    if (error.rfind("Could not write ", 0) != 0 || colon == std::string::npos)
+        return kReplayNotRecordedNotice;
+    return "Replay not recorded: " + error.substr(colon + 2);
+}
+
 std::string ReplayNamesText(const std::string& first, const std::string& second)
 {
     return " " + NamePart(first) + "-" + NamePart(second);
@@ -202,7 +211,7 @@ void LocalController::StartRecording()
         LogWarning(std::string("Error starting replay recording: ") + e.what());
         LogWarning("Replay recording off for this match");
         replayWriter.reset();
-        CurrentControllerHost().ShowMatchNotice(kReplayNotRecordedNotice);
+        CurrentControllerHost().ShowMatchNotice(ReplayNotRecordedNotice(e.what()));
     }
 }
 

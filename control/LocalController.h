@@ -65,6 +65,9 @@ std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& set
 // " " + up to four letters and digits of each of the two names, joined by "-".
 // Shown over the match when its replay cannot be recorded.
 extern const char* const kReplayNotRecordedNotice;
+// The match notice for a recording that could not start: the system's reason when the error
+// gives one ("Replay not recorded: Read-only file system"), else kReplayNotRecordedNotice.
+std::string ReplayNotRecordedNotice(const std::string& error);
 
 std::string ReplayNamesText(const std::string& first, const std::string& second);
 // "<local date and time> <names>.trp" for a recording started at `when`.

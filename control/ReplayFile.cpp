@@ -296,19 +296,78 @@ void ReplayWriter::Close()
 
 namespace {
 
-std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file, uint64_t maxBytes)
+// Everything `file` holds, at most `limit` bytes (more raises "Replay is too large").
+std::vector<uint8_t> ReadPacked(io::Reader& file, uint64_t limit)
 {
-    std::vector<uint8_t> data;
-    io::InflateReader inflater(std::move(file));
-    uint8_t chunk[4096];
-    for (;;) {
-        uint64_t got = inflater.TryRead(chunk, sizeof chunk);
+    std::vector<uint8_t> packed;
+    uint8_t chunk[65536];
+    while (uint64_t got = file.TryRead(chunk, sizeof chunk)) {
+        if (packed.size() + got > limit)
+            throw io::ArchiveCheckError("Replay is too large");
+        packed.insert(packed.end(), chunk, chunk + got);
+    }
+    return packed;
+}
+
+uint64_t ReadUpTo(io::Reader& reader, uint8_t* out, uint64_t n)
+{
+    uint64_t done = 0;
+    while (done < n) {
+        uint64_t got = reader.TryRead(out + done, n - done);
         if (got == 0)
             break;
-        if (data.size() + got > maxBytes)
-            throw io::ArchiveCheckError("Replay is too large");
-        data.insert(data.end(), chunk, chunk + got);
+        done += got;
     }
+    return done;
+}
+
+// Bytes kept while the stream is measured: a file up to this size is inflated once.
+constexpr uint64_t kKeptWhileMeasuring = 16ull << 20;
+
+// How many bytes of the stream to read, and those bytes when there are at most
+// kKeptWhileMeasuring of them (else `kept` is left empty). A stream that is not a replay this
+// reader reads stops after its header (ReadHeader says why); a replay may hold its Game blob and
+// at most kMaxReplayFrameBytes of frames.
+uint64_t InflatedSize(const std::vector<uint8_t>& packed, uint64_t maxBytes, std::vector<uint8_t>& kept)
+{
+    io::InflateReader inflater(std::make_unique<io::MemReader>(packed.data(), int64_t(packed.size())));
+    uint8_t head[9];
+    uint64_t size = ReadUpTo(inflater, head, sizeof head);
+    kept.assign(head, head + size);
+    if (size < sizeof head || std::memcmp(head, kReplayMagic, 4) != 0 || head[4] > kReplayVersion)
+        return size;
+    uint64_t blob = uint64_t(head[5]) << 24 | uint64_t(head[6]) << 16 | uint64_t(head[7]) << 8 | head[8];
+    if (blob > kMaxReplayGameBytes)
+        throw io::ArchiveCheckError("Replay is too large");
+    uint64_t limit = std::min(maxBytes, sizeof head + blob + kMaxReplayFrameBytes);
+    std::vector<uint8_t> chunk(65536);
+    while (uint64_t got = inflater.TryRead(chunk.data(), chunk.size())) {
+        size += got;
+        if (size > limit)
+            throw io::ArchiveCheckError("Replay is too large");
+        if (size <= kKeptWhileMeasuring)
+            kept.insert(kept.end(), chunk.data(), chunk.data() + got);
+        else
+            std::vector<uint8_t>().swap(kept);
+    }
+    return size;
+}
+
+// The decompressed file. A large one is measured first without keeping it, so that a file past
+// the limit stops there and allocates nothing for it.
+std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file, uint64_t maxBytes)
+{
+    // Deflate output is never much larger than its input.
+    std::vector<uint8_t> packed = ReadPacked(*file, maxBytes + maxBytes / 256 + 65536);
+    file.reset();
+    std::vector<uint8_t> data;
+    uint64_t size = InflatedSize(packed, maxBytes, data);
+    if (data.size() == size)
+        return data;
+    data.resize(size);
+    io::InflateReader inflater(std::make_unique<io::MemReader>(packed.data(), int64_t(packed.size())));
+    if (ReadUpTo(inflater, data.data(), size) != size)
+        throw io::StreamError("mz_inflate failed");
     return data;
 }
 
@@ -355,7 +414,9 @@ std::unique_ptr<Game> ReplayReader::ReadHeader(std::shared_ptr<Common> common,
     auto g = std::make_unique<Game>(common, settings, std::move(soundPlayer), true, kGameSeed);
     {
         VersionScope scope(version);
-        LoadGameRecord(TakeBlob(), *g);
+        // A record written for another version reads as a different, shorter one.
+        if (LoadGameRecord(TakeBlob(), *g) != 0)
+            throw io::ArchiveCheckError("Replay version " + std::to_string(version) + " does not match its data");
     }
     ClampBlood(*g->settings, common->C(Constant::BloodLimit));
 

@@ -43,6 +43,11 @@ inline constexpr uint8_t kReplayEnd = 0x83;
 // Largest decompressed replay read: room for the Game of a 4096x4096 level with every layer
 // and hours of frames.
 inline constexpr uint64_t kMaxReplayBytes = 256ull << 20;
+// Largest Game blob: a 4096x4096 level with every layer and all ramps, and room for the rest.
+inline constexpr uint64_t kMaxReplayGameBytes =
+    4096ull * 4096ull * 7ull + kMaxRecordRamps * (kMaxRecordRampColors * 4 + 17) + (1ull << 20);
+// Most frame records read after the Game blob: some 60 hours of a two-player match.
+inline constexpr uint64_t kMaxReplayFrameBytes = 32ull << 20;
 
 // Blobs. Reading raises io::EndOfStream when the data ends inside the blob and
 // io::ArchiveCheckError for a record that fails its checks.
@@ -95,7 +100,9 @@ private:
 };
 
 // Plays a replay file. The constructor decompresses the whole file into memory and closes it;
-// more than `maxBytes` decompressed raises io::ArchiveCheckError "Replay is too large".
+// more than `maxBytes` decompressed, a Game blob over kMaxReplayGameBytes or more than
+// kMaxReplayFrameBytes after it raises io::ArchiveCheckError "Replay is too large". A stream
+// that is no replay of a version this reader reads is kept only up to its header.
 class ReplayReader {
 public:
     explicit ReplayReader(std::unique_ptr<io::Reader> file, uint64_t maxBytes = kMaxReplayBytes);

@@ -187,8 +187,9 @@ FsNode MakeMemoryFsRoot(const MemoryFs& fs);
 // enumeration fails part-way.
 std::vector<DirEntry> ListNativeDirectory(const std::string& path);
 // Creates every missing folder on the way to `path` (not `path` itself); false when something
-// on the way exists and is not a folder.
-bool CreateParentDirectories(const std::string& path);
+// on the way exists and is not a folder. The errno of the first folder that could not be
+// created goes to `firstError` (when given and still 0).
+bool CreateParentDirectories(const std::string& path, int* firstError = nullptr);
 
 // Path texts.
 std::string JoinPath(const std::string& left, const std::string& right);

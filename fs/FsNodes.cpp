@@ -3,6 +3,7 @@
 #include "platform/os/OsFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <stdexcept>
 #include <zip.h>
@@ -72,7 +73,7 @@ std::vector<DirEntry> ListNativeDirectory(const std::string& path)
 	return FinishListing(std::move(entries));
 }
 
-bool CreateParentDirectories(const std::string& path)
+bool CreateParentDirectories(const std::string& path, int* firstError)
 {
 	for (size_t i = 1; i < path.size(); ++i)
 	{
@@ -81,7 +82,11 @@ bool CreateParentDirectories(const std::string& path)
 		std::string prefix = path.substr(0, i);
 		os::FileKind kind = os::GetFileKind(prefix);
 		if (kind == os::FileKind::None)
-			os::MakeDirectory(prefix);
+		{
+			errno = 0;
+			if (!os::MakeDirectory(prefix) && firstError && *firstError == 0)
+				*firstError = errno;
+		}
 		else if (kind != os::FileKind::Directory)
 			return false;
 	}
@@ -119,8 +124,14 @@ std::unique_ptr<io::Reader> FsNodeFilesystem::TryToReader() const
 std::unique_ptr<io::Writer> FsNodeFilesystem::TryToWriter() const
 {
 	auto w = io::OpenReplacingFileWriter(path);
-	if (!w && os::GetFileKind(path) == os::FileKind::None && CreateParentDirectories(path))
+	int folderError = 0;
+	if (!w && os::GetFileKind(path) == os::FileKind::None && CreateParentDirectories(path, &folderError))
+	{
 		w = io::OpenReplacingFileWriter(path);
+		// The folder that could not be made is the reason, not the file missing in it.
+		if (!w && folderError != 0)
+			errno = folderError;
+	}
 	return w;
 }
 

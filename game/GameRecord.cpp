@@ -544,7 +544,7 @@ std::vector<uint8_t> SaveGameRecord(const Game& game)
     return out.Finish();
 }
 
-void LoadGameRecord(std::span<const uint8_t> record, Game& game)
+uint64_t LoadGameRecord(std::span<const uint8_t> record, Game& game)
 {
     In in(record);
     const Common& common = *game.common;
@@ -667,6 +667,7 @@ void LoadGameRecord(std::span<const uint8_t> record, Game& game)
     game.viewports = std::move(views);
     game.spectatorViewports.clear();
     game.level = std::move(level);
+    return in.Left();
 }
 
 std::vector<uint8_t> SaveSettingsRecord(const Settings& settings)

@@ -49,8 +49,8 @@ inline constexpr uint64_t kMaxRecordRampColors = 4096;
 std::vector<uint8_t> SaveGameRecord(const Game& game);
 // Reads a Game record into a Game made for the TC in use (its Common must be the one the record
 // was written with): settings, counters, generator, worms, player views (spectator views are
-// dropped) and level. Bytes after the record are ignored.
-void LoadGameRecord(std::span<const uint8_t> record, Game& game);
+// dropped) and level. Bytes after the record are ignored; returns their count.
+uint64_t LoadGameRecord(std::span<const uint8_t> record, Game& game);
 
 // One Settings object (with its three worm slots) / one WormSettings object.
 std::vector<uint8_t> SaveSettingsRecord(const Settings& settings);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -177,20 +178,32 @@ void Level::UpdateMaterials(const Common& common)
         materials[i] = common.materials[data[i]];
 }
 
-void Level::LoadFromSettings(const Common& common, const Settings& settings, Rand& rand)
+bool Level::LoadFromSettings(const Common& common, const Settings& settings, Rand& rand, std::string* error)
 {
     bool loaded = false;
+    std::string why;
     if (!settings.randomLevel) {
         std::string name = settings.levelFile;
         if (name.find('.') == std::string::npos)
             name += ".LEV";
+        errno = 0;
         if (FILE* file = std::fopen(name.c_str(), "rb")) {
             io::FileReader reader(file, true);
             try {
                 loaded = Load(common, settings, reader);
-            } catch (const std::runtime_error&) {
-                loaded = false;
+                if (!loaded)
+                    why = "it is not a level (bad header or size)";
+            } catch (const io::EndOfStream&) {
+                why = "the file ends early";
+            } catch (const std::runtime_error& e) {
+                why = e.what();
             }
+        } else {
+            why = std::strerror(errno);
+        }
+        if (!loaded && error) {
+            *error = "Could not load the level " + name + ": " + why;
+            return false;
         }
     }
     if (!loaded)
@@ -201,6 +214,7 @@ void Level::LoadFromSettings(const Common& common, const Settings& settings, Ran
     randomMapHeight = settings.randomMapHeight;
     if (settings.shadow)
         ApplyShadows(common);
+    return true;
 }
 
 bool Level::Load(const Common& common, const Settings& settings, io::Reader& reader)

@@ -102,7 +102,10 @@ public:
     void UpdateMaterials(const Common& common);
 
     // The level the settings ask for: a file, or a random one when that is off or fails.
-    void LoadFromSettings(const Common& common, const Settings& settings, Rand& rand);
+    // With `error`, a file that fails is not replaced: false, the level untouched and the
+    // reason (naming the file) in `error`.
+    bool LoadFromSettings(const Common& common, const Settings& settings, Rand& rand,
+                          std::string* error = nullptr);
     // Reads a ".LEV" file. False for a malformed header or size; io::EndOfStream for a
     // truncated body, palette or true-colour layer.
     bool Load(const Common& common, const Settings& settings, io::Reader& reader);

@@ -2,6 +2,7 @@
 // One loaded TC: weapon and object types, sprites, palettes, font, sounds, constants, texts
 // and rule switches. Built empty, filled once by LoadTc, then only read.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,10 @@ inline constexpr int kTcMaxBloodDrops = 600;
 inline constexpr int kTcMaxBloodLimit = kTcMaxBloodDrops * 100 / 120;  // a death makes blood * 1.2
 inline constexpr int kTcMaxDetectRange = 64;
 
+// The path a TC file (relative, "weapons/x.cfg") was read from, for messages.
+using TcFilePath = std::function<std::string(const std::string& file)>;
+
 // Checks every value the simulation and drawing use as an index, a divisor or a count. Throws
-// std::runtime_error naming the file and the key of the first value that fails.
-void ValidateTc(const Common& common);
+// std::runtime_error naming the file (through `pathOf`, when given) and the key of the first
+// value that fails.
+void ValidateTc(const Common& common, const TcFilePath& pathOf = {});

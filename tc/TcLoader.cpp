@@ -433,7 +433,14 @@ void LoadTc(Common& common, const FsNode& root) {
     LoadTypes(common, root, "nobjects", common.nobjects, LoadNObject);
     LoadTypes(common, root, "sobjects", common.sobjects, LoadSObject);
     FinishTc(common);
-    ValidateTc(common);
+    // A file of the user folder may override the bundled one: name the one that was read.
+    ValidateTc(common, [&root](const std::string& file) {
+        FsNode node = root;
+        size_t from = 0;
+        for (size_t slash; (slash = file.find('/', from)) != std::string::npos; from = slash + 1)
+            node = node.GetChild(file.substr(from, slash - from));
+        return node.GetChild(file.substr(from)).FoundPath();
+    });
 }
 
 namespace {

@@ -50,8 +50,8 @@ void CheckBloodOnHit(const Common& c, const std::string& file, int bloodOnHit) {
                  std::to_string(limit) + ")");
 }
 
-void CheckWeapon(const Common& c, const WeaponType& w) {
-    const std::string file = "weapons/" + w.id + ".cfg";
+void CheckWeapon(const Common& c, const WeaponType& w, const TcFilePath& pathOf) {
+    const std::string file = pathOf("weapons/" + w.id + ".cfg");
     CheckRange(file, "parts", w.parts, 0, kTcMaxParts);
     CheckRange(file, "splinterAmount", w.splinterAmount, 0, kTcMaxSplinters);
     CheckBloodOnHit(c, file, w.bloodOnHit);
@@ -84,8 +84,8 @@ void CheckWeapon(const Common& c, const WeaponType& w) {
         Fail(file, "partTrailDelay", std::to_string(w.partTrailDelay) + " is below 1 with a trail set");
 }
 
-void CheckNObject(const Common& c, const NObjectType& n) {
-    const std::string file = "nobjects/" + n.id + ".cfg";
+void CheckNObject(const Common& c, const NObjectType& n, const TcFilePath& pathOf) {
+    const std::string file = pathOf("nobjects/" + n.id + ".cfg");
     CheckRange(file, "splinterAmount", n.splinterAmount, 0, kTcMaxSplinters);
     CheckBloodOnHit(c, file, n.bloodOnHit);
     if (n.numFrames < 0) Fail(file, "numFrames", std::to_string(n.numFrames) + " is negative");
@@ -100,8 +100,8 @@ void CheckNObject(const Common& c, const NObjectType& n) {
     CheckDirtEffect(file, n.dirtEffect);
 }
 
-void CheckSObject(const Common& c, const SObjectType& s) {
-    const std::string file = "sobjects/" + s.id + ".cfg";
+void CheckSObject(const Common& c, const SObjectType& s, const TcFilePath& pathOf) {
+    const std::string file = pathOf("sobjects/" + s.id + ".cfg");
     // The range sets the square of flying dirt and, with the damage, the blood of a hit.
     CheckRange(file, "detectRange", s.detectRange, 0, kTcMaxDetectRange);
     if (s.numFrames < 0) Fail(file, "numFrames", std::to_string(s.numFrames) + " is negative");
@@ -120,8 +120,9 @@ void CheckSObject(const Common& c, const SObjectType& s) {
 
 }  // namespace
 
-void ValidateTc(const Common& c) {
-    const std::string cfg = "tc.cfg";
+void ValidateTc(const Common& c, const TcFilePath& pathOfFile) {
+    const TcFilePath pathOf = pathOfFile ? pathOfFile : [](const std::string& file) { return file; };
+    const std::string cfg = pathOf("tc.cfg");
     if (c.weapons.size() != kWeaponCount)
         Fail(cfg, "[types] weapons",
              "exactly " + std::to_string(kWeaponCount) + " weapons are needed, it lists " +
@@ -177,7 +178,7 @@ void ValidateTc(const Common& c) {
         CheckColour(cfg, "[constants] colorAnim to", a.to);
     }
 
-    for (const WeaponType& w : c.weapons) CheckWeapon(c, w);
-    for (const NObjectType& n : c.nobjects) CheckNObject(c, n);
-    for (const SObjectType& s : c.sobjects) CheckSObject(c, s);
+    for (const WeaponType& w : c.weapons) CheckWeapon(c, w, pathOf);
+    for (const NObjectType& n : c.nobjects) CheckNObject(c, n, pathOf);
+    for (const SObjectType& s : c.sobjects) CheckSObject(c, s, pathOf);
 }

@@ -82,6 +82,10 @@ public:
     std::string matchNotice;      // shown over the running match while matchNoticeFrames > 0
     int matchNoticeFrames = 0;
     std::string lastReplayPath;
+    // Shown one box after another over the main menu when it is next put up (start-up's
+    // findings, a match that could not start).
+    std::vector<std::string> menuNotices;
+    bool tcChosen = false;        // a TC was picked in the TC selector
 
     // Scancodes of this frame's key-down events, in order (at most 32).
     int typedScancodes[kMaxTypedScancodes] = {};
@@ -112,7 +116,12 @@ public:
     virtual int FindPlayerGamepad(int player) const { (void)player; return -1; }
 
     // Settings and menus.
-    virtual bool LoadSettings(const FsNode& node) { (void)node; return false; }
+    // A setup that does not load changes nothing: false, with the reason in `error`.
+    virtual bool LoadSettings(const FsNode& node, std::string* error = nullptr) {
+        (void)node;
+        (void)error;
+        return false;
+    }
     virtual void SaveSettings(const FsNode& node) { (void)node; }
     virtual void SetModernColors(bool on) { (void)on; }
     virtual void ShowHiddenMenu() {}

@@ -18,6 +18,7 @@
 #include "tc/Common.h"
 #include "ui/ItemBehavior.h"
 #include "ui/MainMenu.h"
+#include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
 
 namespace {
@@ -87,6 +88,13 @@ std::string CurrentHeading(FrontEnd& fe, const Font& font, const std::string& ti
 {
 	int maxWidth = fe.screen320->bitmap.width - kMenuX - 4;
 	return SelectorHeading(font, title, current.fullPath, fe.readRoot.GetPath(), maxWidth);
+}
+
+// A box over the selector: what was chosen and why it did not load; nothing else changed.
+void ShowLoadFailure(FrontEnd& fe, const char* what, FileNode& node, const std::string& error)
+{
+	std::string text = std::string("Could not load the ") + what + " " + node.GetNode().FoundPath() + ": " + error;
+	fe.PushState(std::make_unique<InfoBoxState>(text, 160, 100));
 }
 
 } // namespace
@@ -444,7 +452,9 @@ void OptionsSelectorState::Enter()
 bool OptionsSelectorState::OnSelect(FileNode& node)
 {
 	FrontEnd& fe = *frontEnd;
-	fe.LoadSettings(node.GetNode());
+	std::string error;
+	if (!fe.LoadSettings(node.GetNode(), &error))
+		ShowLoadFailure(fe, "setup", node, error);
 	if (fe.settingsMenu)
 		fe.settingsMenu->UpdateItems(*fe.common);
 	return true;
@@ -459,8 +469,9 @@ void ProfileSelectorState::Enter()
 bool ProfileSelectorState::OnSelect(FileNode& node)
 {
 	FrontEnd& fe = *frontEnd;
-	if (worm)
-		worm->LoadProfile(node.GetNode());
+	std::string error;
+	if (worm && !worm->LoadProfile(node.GetNode(), &error))
+		ShowLoadFailure(fe, "profile", node, error);
 	if (fe.playerMenu)
 		fe.playerMenu->UpdateItems(*fe.common);
 	return true;
@@ -515,9 +526,11 @@ bool TcSelectorState::OnSelect(FileNode& node)
 	catch (const std::exception& e)
 	{
 		LogWarning(std::string("Error loading TC: ") + e.what());
+		ShowLoadFailure(fe, "TC", node, e.what());
 		return false;
 	}
 	fe.settings->tc = node.name;
+	fe.tcChosen = true;
 	ClampBlood(*fe.settings, common->C(Constant::BloodLimit));
 	fe.common = common;
 	if (auto* player = dynamic_cast<DefaultSoundPlayer*>(fe.soundPlayer.get()))

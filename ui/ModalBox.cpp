@@ -77,6 +77,68 @@ std::string FontCharToUtf8(uint8_t c)
 	}
 }
 
+std::string WrapText(const Font& font, std::string_view text, int maxWidth)
+{
+	auto width = [&](std::string_view t) {
+		while (!t.empty() && t.back() == ' ')
+			t.remove_suffix(1);
+		return font.MeasureText(t);
+	};
+	std::string out;
+	std::string line;
+	auto endLine = [&] {
+		while (!line.empty() && line.back() == ' ')
+			line.pop_back();
+		if (!out.empty())
+			out += '\0';
+		out += line;
+		line.clear();
+	};
+	size_t pos = 0;
+	while (pos <= text.size())
+	{
+		if (pos == text.size() || text[pos] == '\0' || text[pos] == '\n')
+		{
+			endLine();
+			++pos;
+			continue;
+		}
+		// A piece ends after a space or a '/', or before a line break.
+		size_t end = pos;
+		while (end < text.size() && text[end] != '\0' && text[end] != '\n' && text[end] != ' ' && text[end] != '/')
+			++end;
+		if (end < text.size() && (text[end] == ' ' || text[end] == '/'))
+			++end;
+		std::string piece(text.substr(pos, end - pos));
+		pos = end;
+		if (width(line + piece) <= maxWidth)
+		{
+			line += piece;
+			continue;
+		}
+		if (!line.empty())
+			endLine();
+		// A piece wider than a line is cut at characters (never inside a UTF-8 sequence).
+		while (width(piece) > maxWidth)
+		{
+			size_t cut = 1;
+			for (size_t next = 1; next <= piece.size(); ++next)
+			{
+				if (next < piece.size() && (static_cast<unsigned char>(piece[next]) & 0xC0) == 0x80)
+					continue;
+				if (width(std::string_view(piece).substr(0, next)) > maxWidth)
+					break;
+				cut = next;
+			}
+			line = piece.substr(0, cut);
+			endLine();
+			piece.erase(0, cut);
+		}
+		line = piece;
+	}
+	return out;
+}
+
 // Information box.
 
 InfoBoxState::InfoBoxState(std::string text, int x, int y, bool resetPalette, std::function<void()> onClose)
@@ -114,11 +176,12 @@ void InfoBoxState::Draw()
 			screen.UpdatePalette();
 			screen.Clear();
 		}
+		std::string shown = WrapText(font, text, kInfoBoxTextWidth);
 		int h = 0;
-		int w = font.MeasureText(text, &h);
+		int w = font.MeasureText(shown, &h);
 		int cx = x - w / 2, cy = y - h / 2;
 		screen.bitmap.DrawBox(cx - 2, cy - 2, 0, h + 1, w + 1);
-		font.DrawText(screen.bitmap, text, cx, cy, 6);
+		font.DrawText(screen.bitmap, shown, cx, cy, 6);
 	});
 }
 

@@ -4,8 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ui/AppState.h"
+
+class Font;
+
+// The text with line breaks (NUL) where a line would be wider than `maxWidth`: after a space
+// or a '/', or inside a word that is wider on its own. Its own NUL and '\n' breaks stay.
+std::string WrapText(const Font& font, std::string_view text, int maxWidth);
+
+// The widest line of an information box: the text is wrapped to it.
+constexpr int kInfoBoxTextWidth = 300;
 
 // Shows a message until a new key or gamepad button press (held keys and auto-repeat do not
 // close it).

@@ -62,6 +62,8 @@ void NetConnectState::Enter() {
         started = session->HostLan(port);
     if (started && !bridgeMode && role == 0) {
         if (listAddresses) localAddresses = listAddresses();
+        // Network play is IPv4 only: an IPv6 address is nothing a peer can join.
+        std::erase_if(localAddresses, [](const LocalAddress& a) { return a.isIpv6; });
         stun = std::make_unique<StunClient>();
         stun->ipv4Server = stunIpv4Server;
         stun->ipv6Server = stunIpv6Server;
@@ -160,11 +162,9 @@ void NetConnectState::Draw() {
         font.DrawTextCentered(b, AddressWithPort(a.text, a.isIpv6, port), kCentreX, y, 7);
         y += 10;
     }
-    for (const auto* external : {&externalIpv4, &externalIpv6}) {
-        if (external->address.empty()) continue;
-        std::uint16_t shown = external->port != 0 ? external->port : port;
-        font.DrawTextCentered(b, AddressWithPort(external->address, external == &externalIpv6, shown) + " (EXTERNAL)",
-                              kCentreX, y, 45);
+    if (!externalIpv4.address.empty()) {
+        std::uint16_t shown = externalIpv4.port != 0 ? externalIpv4.port : port;
+        font.DrawTextCentered(b, AddressWithPort(externalIpv4.address, false, shown) + " (EXTERNAL)", kCentreX, y, 45);
         y += 10;
     }
     font.DrawTextCentered(b, "PRESS ESC TO CANCEL", kCentreX, y + 6, 6);

@@ -120,4 +120,27 @@ void BM_ReplayOpen(benchmark::State& state)
 }
 BENCHMARK(BM_ReplayOpen)->Unit(benchmark::kMillisecond);
 
+// Refusing a replay that inflates to 300 MB (a small Game blob, then zero bytes): the reader
+// stops at its cap for frame records.
+void BM_ReplayRefusedPastTheCap(benchmark::State& state)
+{
+    Bytes file;
+    {
+        io::DeflateWriter w(std::make_unique<VectorWriter>(&file));
+        const uint8_t head[] = {'T', 'R', 'P', 'F', 9, 0, 0, 0, 100};
+        w.Write(head, sizeof head);
+        const Bytes zeros(1 << 20, 0);
+        for (int mb = 0; mb < 300; ++mb)
+            w.Write(zeros.data(), zeros.size());
+    }
+    for (auto _ : state) {
+        try {
+            ReplayReader reader(std::make_unique<OwnedMemReader>(file));
+            state.SkipWithError("accepted");
+        } catch (const io::ArchiveCheckError&) {
+        }
+    }
+}
+BENCHMARK(BM_ReplayRefusedPastTheCap)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -311,7 +311,7 @@ TEST_F(RoadFixture, MatchWhoseReplayCannotBeWrittenIsPlayedWithANoticeThatFits) 
     int rc = Run([&](AppFrontEnd& fe, int) {
         if (!start(fe)) return true;
         if (++playFrames == 1) {
-            noticeShown = fe.matchNoticeFrames > 0 && fe.matchNotice == kReplayNotRecordedNotice;
+            noticeShown = fe.matchNoticeFrames > 0 && fe.matchNotice == "Replay not recorded: Not a directory";
             noticeWidth = Font(*fe.common).TextWidth(fe.matchNotice) + 4;  // with its box
         }
         return playFrames < 100;

@@ -476,7 +476,9 @@ TEST_F(MenuTour, AReplayThatDoesNotPlayShowsItsErrorAndTheMenuComesBack)
 	}
 }
 
-TEST_F(MenuTour, ABrokenLevelFromTheSelectorStillStartsAMatch)
+// A level that does not load starts no match: a box names the file and the reason, and the
+// setup keeps the choice.
+TEST_F(MenuTour, ABrokenLevelFromTheSelectorStartsNoMatch)
 {
 	Press(kF7);
 	SelectOnCurrent(SetupId::Level);
@@ -489,10 +491,18 @@ TEST_F(MenuTour, ABrokenLevelFromTheSelectorStillStartsAMatch)
 	ASSERT_NE(Menu(), nullptr);
 	EXPECT_EQ(fe->settings->levelFile, dir / "cfg/Levels/broken.lev");
 	Press(kF1);
-	for (int i = 0; i < 100 && Menu(); ++i)
+	InfoBoxState* box = nullptr;
+	for (int i = 0; i < 100 && !box; ++i)
+	{
 		ASSERT_TRUE(Frame());
-	ASSERT_TRUE(fe->controller);
-	for (int i = 0; i < 5 && !fe->controller->InWeaponSelection(); ++i)
-		ASSERT_TRUE(Frame());
-	EXPECT_TRUE(fe->controller->InWeaponSelection()) << "a random level stands in";
+		box = Top<InfoBoxState>();
+	}
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(box->text, "Could not load the level " + (dir / "cfg/Levels/broken.lev") + ": the file ends early");
+	EXPECT_FALSE(fe->controller && fe->controller->InWeaponSelection());
+	Press(kEscape);
+	Frame();
+	EXPECT_NE(Menu(), nullptr);
+	EXPECT_EQ(fe->settings->levelFile, dir / "cfg/Levels/broken.lev");
+	EXPECT_FALSE(fe->settings->randomLevel);
 }

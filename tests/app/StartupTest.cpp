@@ -1,4 +1,6 @@
 #include "app/Startup.h"
+#include "app/StartupSession.h"
+#include "config/Settings.h"
 #include "tests/io/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +177,34 @@ TEST_F(Roots, PortableMarkerBesideExecutable)
 	EXPECT_EQ(Parse({}, exe).writeRoot.GetPath(), user);
 }
 
+// A config root and a portable folder hold every file the program writes; the bundled data
+// stays readable below them, and their own files win over it.
+TEST_F(Roots, OneFolderModesStillReadTheBundledData)
+{
+	dir.Write("share/data/TC/quarndell/tc.cfg", "bundled tc");
+	dir.Write("share/data/Setups/tovak.cfg", "bundled");
+	dir.Write("bin/portable.txt", "");
+	dir.Write("bin/Setups/tovak.cfg", "portable");
+	dir.Write("cfg/Setups/tovak.cfg", "config root");
+	struct Case
+	{
+		std::vector<std::string> args;
+		std::string root, settings;
+	} const cases[] = {
+		{{"--config-root=" + (dir / "cfg")}, dir / "cfg", "config root"},
+		{{}, exe, "portable"},
+	};
+	for (const Case& c : cases)
+	{
+		CommandLine cmd = Parse(c.args, exe);
+		EXPECT_EQ(cmd.writeRoot.GetPath(), c.root);
+		EXPECT_EQ(ReadNode(cmd.readRoot.GetChild("Setups").GetChild("tovak.cfg")), c.settings) << c.root;
+		EXPECT_EQ(ReadNode(cmd.readRoot.GetChild("TC").GetChild("quarndell").GetChild("tc.cfg")), "bundled tc")
+			<< c.root;
+		EXPECT_FALSE(cmd.writeRoot.GetChild("TC").Exists()) << "nothing is written into " << c.root;
+	}
+}
+
 TEST_F(Roots, StockFiles)
 {
 	dir.Write("share/data/Setups/tournament.cfg", "");
@@ -214,13 +244,17 @@ TEST_F(Roots, FailedStartShowsTheErrorAndExitsWithOne)
 {
 	// The test harness runs SDL with the dummy video driver, so no box is shown.
 	const std::string root = dir / "cfg";
+	// The bundled data folder is read below the config root.
+	auto lookedFor = [&](const std::string& tc) {
+		return root + "/TC/" + tc + "/tc.cfg or " + data + "/TC/" + tc + "/tc.cfg";
+	};
 	struct Case
 	{
 		std::vector<std::string> extra;
 		std::string error;
 	} const cases[] = {
-		{{}, "No TC \"quarndell\": could not read " + root + "/TC/quarndell/tc.cfg; there is no TC"},
-		{{"missingtc", "second"}, "No TC \"missingtc\": could not read " + root + "/TC/missingtc/tc.cfg; there is no TC"},
+		{{}, "No TC \"quarndell\": could not read " + lookedFor("quarndell") + "; there is no TC"},
+		{{"missingtc", "second"}, "No TC \"missingtc\": could not read " + lookedFor("missingtc") + "; there is no TC"},
 		{{"../escape"}, "Invalid name: \"../escape\""},
 	};
 	for (const Case& c : cases)
@@ -239,4 +273,18 @@ TEST_F(Roots, FailedStartShowsTheErrorAndExitsWithOne)
 	}
 	// The failed settings load wrote defaults under the config root first.
 	EXPECT_TRUE(std::filesystem::is_regular_file(root + "/Setups/tovak.cfg"));
+}
+
+// The start-up box lists the values left out, as many as it has room for.
+TEST(StartupNotice, NamesWhatWasLeftOutAndWhereTheOriginalIs)
+{
+	StartupSettingsReport report;
+	report.path = "S/tovak.cfg";
+	EXPECT_EQ(StartupSettingsNotice(report), "") << "a file that loaded as it is";
+	for (int i = 0; i < 10; ++i)
+		report.wrongValues.push_back("settings.k" + std::to_string(i) + " = 'x'");
+	report.keptAs = "S/tovak.cfg.bad";
+	std::string text = StartupSettingsNotice(report);
+	EXPECT_NE(text.find("settings.k7 = 'x'\nand 2 more\nThe original is kept as S/tovak.cfg.bad."), std::string::npos) << text;
+	EXPECT_EQ(text.find("settings.k8"), std::string::npos) << text;
 }

@@ -511,9 +511,15 @@ TEST(SettingsFiles, ProfilesKeepTheSlotColourAndReportErrors)
 	EXPECT_EQ(out.rfind("WARNING: Error loading profile: Could not read ", 0), 0u) << out;
 	EXPECT_TRUE(fresh.profileNode.IsEmpty());
 
+	// A damaged profile changes nothing, not even where SAVE PROFILE writes.
 	dir.Write("Profiles/bad.toml", "name = \n");
-	out = CaptureStdout([&] { fresh.LoadProfile(profiles.GetChild("bad.toml")); });
+	p2.name = "Kept";
+	std::string error;
+	out = CaptureStdout([&] { EXPECT_FALSE(p2.LoadProfile(profiles.GetChild("bad.toml"), &error)); });
 	EXPECT_EQ(out.rfind("WARNING: Error loading profile: TOML parse error: ", 0), 0u) << out;
+	EXPECT_EQ(error.rfind("TOML parse error: ", 0), 0u) << error;
+	EXPECT_EQ(p2.name, "Kept");
+	EXPECT_EQ(p2.profileNode.GetPath(), profiles.GetChild("digger.toml").GetPath());
 
 	dir.Write("blocker", "a file where a folder should be");
 	out = CaptureStdout([&] { fresh.SaveProfile(dir.Node().GetChild("blocker").GetChild("x.toml")); });

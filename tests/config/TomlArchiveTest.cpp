@@ -92,6 +92,30 @@ TEST(TomlArchive, LenientLoads)
 	}
 }
 
+// What a lenient load left out is listed with its key and value, so it can be reported.
+TEST(TomlArchive, WrongValuesAreListedWithTheirKeys)
+{
+	struct Case
+	{
+		const char* text;
+		std::vector<std::string> wrong;
+	};
+	const Case cases[] = {
+		{"u = 5\nflag = true\narr = [1, 2]", {}},
+		{"u = 'five'\nflag = 1", {"outer.flag = 1", "outer.u = 'five'"}},  // in reading order
+		{"arr = [1, 'x', 3.5]", {"outer.arr[1] = 'x'", "outer.arr[2] = 3.5"}},
+		{"arr = 3", {"outer.arr = 3"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		cereal::TomlInputArchive ar(std::string("[outer]\n") + c.text);
+		Outer o;
+		ar(make_nvp("outer", o));
+		EXPECT_EQ(ar.WrongValues(), c.wrong);
+	}
+}
+
 TEST(TomlArchive, MissingTableKeepsRecordAndVectorOfStringsFollowsArray)
 {
 	Outer o = LoadOuter("names = ['a', 2, 'c']\n[inner]\na = 5\n");
@@ -170,6 +194,6 @@ TEST(TomlArchive, InvalidTextRaisesParseError)
 	{
 		std::string what = e.what();
 		EXPECT_EQ(what.rfind("TOML parse error: ", 0), 0u) << what;
-		EXPECT_GT(what.size(), std::string("TOML parse error: ").size());
+		EXPECT_NE(what.find("(line 1)"), std::string::npos) << "the parser's line: " << what;
 	}
 }

@@ -437,3 +437,19 @@ TEST_F(ControllerTest, GlobalSoundOwnerIsRestored)
 }
 
 } // namespace
+
+// The notice names the system's reason (a read-only folder, say), never the long path.
+TEST(ReplayNotice, GivesTheReasonOfTheFailedWrite)
+{
+    struct Case {
+        const char* error;
+        std::string notice;
+    } const cases[] = {
+        {"Could not write /home/u/Replays/2027-01-03 10.00.00 a-b.trp: Read-only file system",
+         "Replay not recorded: Read-only file system"},
+        {"Could not write Replays/x.trp", kReplayNotRecordedNotice},
+        {"Invalid name: \"a/b\"", kReplayNotRecordedNotice},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplayNotRecordedNotice(c.error), c.notice) << c.error;
+}

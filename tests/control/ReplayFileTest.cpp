@@ -305,13 +305,20 @@ TEST(ReplayFile, DamagedFilesFailWithTheirError)
          true, "check", "Replay version is too recent"},
         {"version 255", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 255; return Compress(b); },
          true, "check", "Replay version is too recent"},
+        // A version the data was not written for: its Game record does not read whole.
+        {"version 0 on a version 9 file", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 0; return Compress(b); },
+         true, "check", "Replay version 0 does not match its data"},
+        {"version 6 on a version 9 file", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 6; return Compress(b); },
+         true, "check", "Replay version 6 does not match its data"},
+        {"version 8 on a version 9 file", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 8; return Compress(b); },
+         true, "check", "Replay version 8 does not match its data"},
         {"empty stream", [](const Recording&, const Bytes&) { return Compress({}); }, true, "eof", "end of stream"},
         {"two bytes", [](const Recording&, const Bytes&) { return Compress({'T', 'R'}); }, true, "eof",
          "end of stream"},
         {"blob length beyond the data",
          [](const Recording&, const Bytes& p) {
              Bytes b(p.begin(), p.begin() + 5);
-             PutU32(b, 0xFFFFFFF0u);
+             PutU32(b, 0x00FFFFF0u);
              b.insert(b.end(), 100, 0);
              return Compress(b);
          },
@@ -446,19 +453,45 @@ TEST(ReplayFile, MutatedFilesNeverCrash)
     EXPECT_GT(played, 0) << "changes to control bytes still play";
 }
 
+// A replay header ("TRPF", version 9, a Game blob of `blob` bytes) and `rest` zero bytes.
+Bytes ReplayOfZeros(uint32_t blob, size_t rest)
+{
+    Bytes b = {'T', 'R', 'P', 'F', 9};
+    PutU32(b, blob);
+    b.insert(b.end(), rest, 0);
+    return b;
+}
+
 TEST(ReplayFile, DecompressionStopsAtTheLimit)
 {
-    Bytes big(200000, 0);  // compresses to a few hundred bytes
-    Bytes file = Compress(big);
-    EXPECT_LT(file.size(), 2000u);
-    try {
-        ReplayReader reader(std::make_unique<OwnedMemReader>(file), 100000);
-        FAIL() << "accepted";
-    } catch (const io::ArchiveCheckError& e) {
-        EXPECT_STREQ(e.what(), "Replay is too large");
+    struct Case {
+        const char* name;
+        Bytes plain;
+        uint64_t maxBytes;
+        bool fits;
+    } const cases[] = {
+        {"within the limit", ReplayOfZeros(100, 200000), 200009, true},
+        {"past the limit", ReplayOfZeros(100, 200000), 100000, false},
+        {"large enough to be measured before it is kept", ReplayOfZeros(100, 20u << 20), kMaxReplayBytes, true},
+        {"a Game blob larger than any level makes", ReplayOfZeros(uint32_t(kMaxReplayGameBytes + 1), 10),
+         kMaxReplayBytes, false},
+        {"more frames than any match makes", ReplayOfZeros(100, 100 + kMaxReplayFrameBytes + 1), kMaxReplayBytes,
+         false},
+        // Not a replay: nothing past the header is kept, so ReadHeader says what it is.
+        {"another magic", Bytes(200000, 0), 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = Compress(c.plain);
+        try {
+            ReplayReader reader(std::make_unique<OwnedMemReader>(file), c.maxBytes);
+            EXPECT_TRUE(c.fits);
+            EXPECT_EQ(reader.Size(), c.plain[0] == 'T' ? c.plain.size() : 9u);
+        } catch (const io::ArchiveCheckError& e) {
+            EXPECT_FALSE(c.fits);
+            EXPECT_STREQ(e.what(), "Replay is too large");
+        }
     }
-    ReplayReader fits(std::make_unique<OwnedMemReader>(file), 200000);
-    EXPECT_EQ(fits.Size(), 200000u);
 }
 
 TEST(ReplayFile, EveryVersionUpToNineIsRead)

@@ -29,7 +29,7 @@ enum : int { kEnter = 40, kEscape = 41, kRight = 79, kLeft = 80, kDown = 81, kUp
 struct RecordingFrontEnd : FrontEnd
 {
 	std::vector<std::string> loadedSettings;
-	bool LoadSettings(const FsNode& node) override
+	bool LoadSettings(const FsNode& node, std::string*) override
 	{
 		loadedSettings.push_back(node.GetPath());
 		return true;

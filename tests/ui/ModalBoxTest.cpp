@@ -8,6 +8,7 @@
 
 #include "platform/Events.h"
 #include "render/Bitmap.h"
+#include "render/Font.h"
 #include "render/ScreenSurface.h"
 #include "tc/Common.h"
 
@@ -246,4 +247,33 @@ TEST_F(BoxFixture, InfoBoxDrawsCentredText)
 	EXPECT_EQ(IndexAt(157, 92), 0);  // inside the box
 	EXPECT_EQ(IndexAt(154, 91), 0);  // left edge of the box at cx - 2
 	EXPECT_FALSE(box.ShowsStateBelow());
+}
+
+// Long messages (paths, say) are broken into lines that fit; glyphs here are 4 wide.
+TEST_F(BoxFixture, LongTextsAreWrappedToTheWidth)
+{
+	Font font(*frontEnd.common);
+	struct Case
+	{
+		std::string text;
+		int width;
+		std::string wrapped;
+	} const cases[] = {
+		{"short text", 100, "short text"},
+		{"one two three", 28, std::string("one two\0three", 13)},          // at a space, dropped
+		{"/a/bb/cc/dd", 24, std::string("/a/bb/\0cc/dd", 12)},              // after a '/', kept
+		{"abcdefghij", 16, std::string("abcd\0efgh\0ij", 12)},              // a word wider than a line
+		{std::string("ab\0cd", 5), 100, std::string("ab\0cd", 5)},          // its own breaks stay
+		{"ab\ncd", 100, std::string("ab\0cd", 5)},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(WrapText(font, c.text, c.width), c.wrapped);
+	}
+	// The box draws the wrapped text: a line of 100 characters takes two lines at most 300 wide.
+	auto& box = Push(std::make_unique<InfoBoxState>(std::string(50, 'a') + " " + std::string(49, 'b'), 160, 100, true));
+	box.Draw();
+	EXPECT_EQ(IndexAt(160 - 200 / 2, 100 - 16 / 2), 6) << "first line, 50 glyphs";
+	EXPECT_EQ(IndexAt(160 - 200 / 2, 100), 6) << "second line";
 }

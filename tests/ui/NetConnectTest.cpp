@@ -213,15 +213,16 @@ TEST_F(LanConnectTest, ReceivedTcBecomesTheProgramsCommonWithItsPalettesAndSound
     EXPECT_EQ(player->GetCommon(), received.get());
 }
 
-TEST_F(LanConnectTest, HostListsItsAddressesWithThePort) {
+// Network play is IPv4 only, so an IPv6 address of the host is not offered.
+TEST_F(LanConnectTest, HostListsItsIpv4AddressesWithThePort) {
     std::uint16_t port = FreePort();
-    NetConnectState& s = Push(LanHost(port, {{"192.0.2.10", false}, {"2001:db8::5", true}}));
+    NetConnectState& s = Push(LanHost(port, {{"192.0.2.10", false}, {"2001:db8::5", true}, {"198.51.100.7", false}}));
     ASSERT_TRUE(fe.netSession);
     EXPECT_EQ(fe.netSession->state, NetSessionState::Waiting);
     EXPECT_TRUE(Step());
     s.Draw();
     std::string p = std::to_string(port);
-    ExpectScreen(HostingWithTwoAddresses(p, "192.0.2.10:" + p, "[2001:db8::5]:" + p, 7));
+    ExpectScreen(HostingWithTwoAddresses(p, "192.0.2.10:" + p, "198.51.100.7:" + p, 7));
 }
 
 TEST_F(LanConnectTest, HostWithOnlyLoopbackAndLinkLocalShowsNoList) {
