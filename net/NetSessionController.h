@@ -27,7 +27,8 @@ public:
 	std::function<void()> onEndMatch;
 	std::function<void()> onDisconnect;
 
-	int inputDelay = 3;       // frames; the session sets 0..7
+	static constexpr int kMaxInputDelay = 7;
+	int inputDelay = 3;       // frames; the session sets 0..kMaxInputDelay
 	bool levelReady = false;  // the level was set up or received; do not make another
 	bool pausedByPeer = false;
 	// The weapon selection and the match proper have their own frame numbering (epochs): a match

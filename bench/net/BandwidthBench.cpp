@@ -115,7 +115,7 @@ void BM_MatchBandwidth(benchmark::State& state)
 		state.counters["hostToClientWithUdpIpBps"] = rate(relay.fromTargetCounts, toClient, true);
 		state.counters["datagramsPerSecond"] =
 			double(relay.toTargetCounts.received - toHost.received) / seconds;
-		state.counters["confirmedFrames"] = double(peer[0].C()->lastConfirmedFrame);
+		state.counters["confirmedFrames"] = double(peer[0].C()->queue.lastConfirmedFrame);
 		for (Peer& p : peer)
 			p.controller.reset();
 		SetControllerHost(nullptr);

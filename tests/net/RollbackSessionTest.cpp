@@ -102,7 +102,7 @@ struct SessionPair : ::testing::Test {
 						bits = gametest::ScriptedControls(f, c.localIndex);
 					c.localControls = bits;
 					c.Process();
-					done = done && c.gameStarted && c.lastConfirmedFrame >= frame;
+					done = done && c.gameStarted && c.queue.lastConfirmedFrame >= frame;
 				}
 				return done;
 			},
@@ -125,12 +125,12 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 	for (Side& s : side)
 		EXPECT_FALSE(s.session->desyncDetected) << "desync at frame " << s.session->desyncFrame;
 	// Both live games agree on the last frame of the checksum cadence that both have confirmed.
-	int common = std::min(side[0].C().lastConfirmedFrame, side[1].C().lastConfirmedFrame);
+	int common = std::min(side[0].C().queue.lastConfirmedFrame, side[1].C().queue.lastConfirmedFrame);
 	RollbackSlot* a = nullptr;
 	RollbackSlot* b = nullptr;
 	for (int f = common; f >= 0 && f > common - 8 && !(a && b); --f) {
-		a = side[0].C().AvailableSlot(f);
-		b = side[1].C().AvailableSlot(f);
+		a = side[0].C().ring.Available(f);
+		b = side[1].C().ring.Available(f);
 		if (!(a && b && a->hasChecksum && b->hasChecksum))
 			a = b = nullptr;
 	}
@@ -178,14 +178,14 @@ TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
 			ms);
 	};
 	hostOnly(100);
-	const int stuckAt = host.lastConfirmedFrame;
+	const int stuckAt = host.queue.lastConfirmedFrame;
 	now += 999;
 	hostOnly(20);
 	EXPECT_FALSE(host.waitingForPeer);
 	now += 1;
 	hostOnly(20);
 	EXPECT_TRUE(host.waitingForPeer);
-	EXPECT_EQ(host.lastConfirmedFrame, stuckAt);
+	EXPECT_EQ(host.queue.lastConfirmedFrame, stuckAt);
 	EXPECT_EQ(side[0].session->state, NetSessionState::InGame);
 
 	// Paused by the peer: no waiting notice and no time-out, however long.
