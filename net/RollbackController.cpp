@@ -27,7 +27,10 @@ constexpr int kGamepadControls = 8; // per gamepad player
 constexpr int kGamepadPlayers = 4;
 constexpr int kTextColour = 50;
 constexpr int kFullBrightness = 33;
-constexpr int kGameOverFade = 180;
+constexpr int kGameOverFade = RollbackReplayShadow::kFramesAfterGameOver;
+// After the fade of a game over, the longest wait for the match's last frame to be confirmed
+// on both sides (about 5 s); a peer that has gone quiet does not hold the screen for good.
+constexpr int kMaxEndHoldTicks = 360;
 // A held control of the weapon selection repeats after kRepeatDelay ticks, every kRepeatEvery.
 constexpr int kRepeatDelay = 12;
 constexpr int kRepeatEvery = 3;
@@ -389,10 +392,23 @@ void RollbackController::CheckGameOver()
 	state = ControllerStateGameOver;
 	if (!ending) {
 		ending = true;
+		endsAtGameOver = true;
 		fade = kGameOverFade;
 		paused = false;
 		pausedByPeer = false;
 	}
+}
+
+bool RollbackController::HoldsLastFrame()
+{
+	// Both sides end the match on the same frame: until the shadow has simulated it here and the
+	// peer has every own input up to it, the fade waits (within a bound).
+	if (!endsAtGameOver || !active || !shadow.game || endHoldTicks >= kMaxEndHoldTicks)
+		return false;
+	if (shadow.ReachedEnd() && protocol.peerAck >= shadow.endFrame)
+		return false;
+	++endHoldTicks;
+	return true;
 }
 
 // Phases.
@@ -547,7 +563,8 @@ bool RollbackController::Process()
 		else if (state == ControllerStatePlaying || (state == ControllerStateGameOver && gameStarted))
 			StepGame();
 		if (ending) {
-			fade -= 1;
+			if (fade > 1 || !HoldsLastFrame())
+				fade -= 1;
 			if (fade <= 0) {
 				fade = 0;
 				if (state == ControllerStateGameOver) {

@@ -133,11 +133,15 @@ private:
 	bool CheckSelectionDone();
 	void TakeFirstSnapshot();
 	void CheckGameOver();
+	// Whether the fade after the game over must wait for the match's last frame.
+	bool HoldsLastFrame();
 	void ProcessPauseMenu();
 	void PlayMenuSound(int namedSound);
 	void EndByMenu(bool disconnect);
 
 	bool savedMuted = false;
+	bool endsAtGameOver = false;
+	int endHoldTicks = 0;
 };
 
 // The program's maker of network match controllers.

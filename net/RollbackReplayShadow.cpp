@@ -43,6 +43,7 @@ void RollbackReplayShadow::Create(Game& live, RollbackSlotRing& ring, int localI
 	frame = -1;
 	lastLocal = lastRemote = 0;
 	mismatchLogged = false;
+	endFrame = -1;
 	live.statsRecorder = std::make_shared<StatsRecorder>();
 	StartRecording(localIndex);
 }
@@ -69,7 +70,7 @@ void RollbackReplayShadow::StartRecording(int localIndex)
 
 void RollbackReplayShadow::Advance(RollbackSlotRing& ring, int lastConfirmedFrame, int localIndex)
 {
-	while (game && frame < lastConfirmedFrame) {
+	while (game && frame < lastConfirmedFrame && (endFrame < 0 || frame < endFrame)) {
 		int i = frame + 1;
 		RollbackSlot* slot = ring.Available(i);
 		if (!slot) {
@@ -93,6 +94,8 @@ void RollbackReplayShadow::Advance(RollbackSlotRing& ring, int lastConfirmedFram
 		}
 		game->ProcessFrame();
 		frame = i;
+		if (endFrame < 0 && game->IsGameOver())
+			endFrame = i + kFramesAfterGameOver;
 		if (!slot->hasChecksum)
 			continue;
 		uint32_t sum = game->ComputeChecksum();

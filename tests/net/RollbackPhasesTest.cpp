@@ -226,7 +226,7 @@ TEST(RollbackPhases, GameOverFadeKeepsSimulatingAndConfirming)
 	EXPECT_GE(ticks, 170);
 	EXPECT_GT(host.queue.lastConfirmedFrame, confirmedAtOver + 150);
 	EXPECT_EQ(host.StatsGame(), host.shadow.game.get());
-	EXPECT_EQ(host.shadow.frame, host.queue.lastConfirmedFrame);
+	EXPECT_EQ(host.shadow.frame, host.shadow.endFrame);
 	EXPECT_EQ(finished, 1);
 	EXPECT_FALSE(pair.link->desyncDetected);
 }

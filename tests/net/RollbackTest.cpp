@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "RollbackTest.h"
+#include "game/Rules.h"
+#include "game/Stats.h"
 #include "game/WeaponSelection.h"
 
 using namespace rollbacktest;
@@ -473,3 +475,68 @@ INSTANTIATE_TEST_SUITE_P(Held, RollbackSelectionRepeat,
                                            RepeatCase{19, 4}, RepeatCase{20, 4}));
 
 } // namespace
+
+// After a game over both sides end the match on the same confirmed frame, whatever each link
+// direction's delay and loss: the shadows, the statistics and the recordings agree. Each side
+// stops being ticked once its controller is done, as the game screen does.
+struct EndCase {
+	const char* name;
+	int delayAToB;
+	int delayBToA;
+	int loss;
+};
+
+class RollbackEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RollbackEnd, BothSidesEndOnTheSameConfirmedFrame)
+{
+	const EndCase& p = GetParam();
+	Pair pair(2, 0, 0, 77);
+	pair.link->aToB = {p.delayAToB, p.loss, 5};
+	pair.link->bToA = {p.delayBToA, p.loss, 9};
+	for (auto& c : pair.side) {
+		c->game.settings->gameMode = GMGameOfTag;
+		c->game.settings->timeToLose = 3;
+	}
+	bool running[2] = {true, true};
+
+	for (int t = 0; t < 20000 && (running[0] || running[1]); ++t) {
+		for (int i = 0; i < 2; ++i) {
+			RollbackController& c = *pair.side[i];
+			if (!running[i])
+				continue;
+			c.localControls = pair.script(i, c.epoch, c.currentFrame + c.inputDelay) & 0x7f;
+			running[i] = c.Process();
+		}
+		pair.link->EndTick();
+	}
+	ASSERT_FALSE(running[0] || running[1]);
+	const RollbackController& a = *pair.side[0];
+	const RollbackController& b = *pair.side[1];
+	ASSERT_NE(a.shadow.game, nullptr);
+	ASSERT_NE(b.shadow.game, nullptr);
+	EXPECT_GE(a.shadow.endFrame, 0);
+	EXPECT_EQ(a.shadow.endFrame, b.shadow.endFrame);
+	EXPECT_EQ(a.shadow.frame, a.shadow.endFrame);
+	EXPECT_EQ(b.shadow.frame, b.shadow.endFrame);
+	EXPECT_EQ(a.shadow.game->ComputeChecksum(), b.shadow.game->ComputeChecksum());
+	const auto* sa = dynamic_cast<const NormalStatsRecorder*>(a.shadow.game->statsRecorder.get());
+	const auto* sb = dynamic_cast<const NormalStatsRecorder*>(b.shadow.game->statsRecorder.get());
+	ASSERT_TRUE(sa && sb);
+	EXPECT_EQ(sa->frame, sb->frame);
+	for (int w = 0; w < NormalStatsRecorder::kWormCount; ++w) {
+		const WormStats& wa = sa->worms[size_t(w)];
+		const WormStats& wb = sb->worms[size_t(w)];
+		EXPECT_EQ(wa.healthSeries.size(), wb.healthSeries.size()) << w;
+		EXPECT_EQ(wa.lives.size(), wb.lives.size()) << w;
+		EXPECT_EQ(wa.finalTimer, wb.finalTimer) << w;
+		EXPECT_EQ(wa.damageDealt, wb.damageDealt) << w;
+		EXPECT_EQ(wa.presenceHeatmap.cells, wb.presenceHeatmap.cells) << w;
+	}
+	EXPECT_FALSE(pair.link->desyncDetected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RollbackEnd,
+                         ::testing::Values(EndCase{"Even", 3, 3, 0}, EndCase{"SlowBack", 1, 12, 0},
+                                           EndCase{"SlowThere", 12, 1, 0}, EndCase{"LossyUneven", 2, 8, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
