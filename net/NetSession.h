@@ -158,6 +158,9 @@ private:
 	void Fail(const char* text);
 	void WatchProgress();
 	void EndLostMatch();
+	static void ApplyMatchSettings(Settings& settings, const NetTransport::MatchSettingsData& data);
+	void KeepOwnSettings();
+	void RestoreOwnSettings();
 
 	std::unique_ptr<NetMatchController> ownedController;
 	std::shared_ptr<Common> common;
@@ -179,6 +182,11 @@ private:
 	std::shared_ptr<MemoryFs> receivedTc;
 	std::string homeTcName;
 	std::shared_ptr<Common> homeCommon;
+	// The program's own settings that a session changes, as they were before it.
+	NetTransport::MatchSettingsData ownMatchSettings;
+	bool ownRandomLevel = true;
+	std::string ownLevelFile;
+	int ownNetworkController = 0;
 	ChecksumEntry checksumRing[kChecksumRingSize] = {};
 	PendingChecksum pending[kMaxPendingChecksums] = {};
 	size_t pendingCount = 0;
