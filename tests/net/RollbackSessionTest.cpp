@@ -16,6 +16,7 @@
 #include "control/ControllerHost.h"
 #include "control/ReplayFile.h"
 #include "control/ReplayRecorder.h"
+#include "io/Compress.h"
 #include "game/Worm.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
@@ -246,9 +247,18 @@ TEST_F(SessionPair, ReplayOfAMatchEndedByADisconnectIsFinished)
 		std::sort(names.begin(), names.end());
 		return names;
 	};
-	ASSERT_EQ(listing().size(), 2u); // both sides record, each into a temporary file
+	// The decompressed file so far ends with the end byte once the recording is finished.
+	auto finished = [&](const std::string& name) {
+		FILE* f = std::fopen((dir + "/Replays/" + name).c_str(), "rb");
+		if (!f)
+			return false;
+		io::InflateReader inflater(std::make_unique<io::FileReader>(f, true));
+		const std::string bytes = io::ReadWholeStream(inflater);
+		return !bytes.empty() && uint8_t(bytes.back()) == kReplayEnd;
+	};
+	ASSERT_EQ(listing().size(), 2u); // both sides record, into the files themselves
 	for (const std::string& n : listing())
-		EXPECT_NE(n.find(".tmp-"), std::string::npos) << n;
+		EXPECT_EQ(n.substr(n.size() - 4), ".trp") << n;
 
 	side[1].session->Disconnect(); // the client's program goes away
 	side[1].controller.reset();
@@ -258,8 +268,8 @@ TEST_F(SessionPair, ReplayOfAMatchEndedByADisconnectIsFinished)
 	const std::vector<std::string> names = listing();
 	ASSERT_EQ(names.size(), 2u);
 	for (const std::string& n : names) {
-		EXPECT_EQ(n.find(".tmp-"), std::string::npos) << n;
 		EXPECT_EQ(n.substr(n.size() - 4), ".trp") << n;
+		EXPECT_TRUE(finished(n)) << n;
 	}
 	side[0].controller.reset();
 	SetControllerHost(&neutral);
