@@ -8,6 +8,8 @@
 #include <ctime>
 #include <exception>
 
+#include <enet/enet.h>
+
 #include "config/Settings.h"
 #include "game/Game.h"
 #include "game/Worm.h"
@@ -244,6 +246,8 @@ void NetSession::Poll()
 		EndLostMatch();
 		return;
 	}
+	if (activeController && transport.GetPeer())
+		activeController->roundTripMs = int(std::min<enet_uint32>(transport.GetPeer()->roundTripTime, 60000));
 	WatchProgress();
 }
 

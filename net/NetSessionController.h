@@ -37,6 +37,9 @@ public:
 	uint8_t epoch = 0;
 	// Set by the session while the confirmed frame has not advanced for a while; shown on screen.
 	bool waitingForPeer = false;
+	// The link's measured round trip in milliseconds (-1 not known yet), kept up to date by the
+	// session: the match proper takes its input delay from it.
+	int roundTripMs = -1;
 
 	// The peer's inputs of frames start .. start + count - 1 (count 1..64); senderFrame is the
 	// peer's current frame.

@@ -27,6 +27,7 @@ constexpr int kGamepadControls = 8; // per gamepad player
 constexpr int kGamepadPlayers = 4;
 constexpr int kTextColour = 50;
 constexpr int kFullBrightness = 33;
+constexpr int kFrameMs = 14;
 constexpr int kGameOverFade = RollbackReplayShadow::kFramesAfterGameOver;
 // After the fade of a game over, the longest wait for the match's last frame to be confirmed
 // on both sides (about 5 s); a peer that has gone quiet does not hold the screen for good.
@@ -72,6 +73,11 @@ void RollbackController::ReceiveInputBatch(uint8_t batchEpoch, int32_t start, in
 		queue.StoreRemote(start, count, inputs);
 		sync.NoteFrame(senderFrame);
 		protocol.OnCurrentEpochBatch();
+		// A batch ends at the sender's current frame plus its input delay: the larger of the two
+		// sides' delays is the one both play with.
+		if (senderFrame >= start)
+			inputDelay = std::max(inputDelay, int(std::min<int64_t>(int64_t(start) + count - 1 - senderFrame,
+			                                                       kMaxInputDelay)));
 		return;
 	}
 	if (batchEpoch == uint8_t(epoch + 1) && protocol.QueueEarly(start, count, inputs, senderFrame))
@@ -385,6 +391,20 @@ void RollbackController::StepGame()
 	shadow.Advance(ring, queue.lastConfirmedFrame, localIndex);
 }
 
+int MatchInputDelay(int delay, int roundTripMs)
+{
+	if (roundTripMs < 0)
+		return delay;
+	// The peer's input of a frame arrives about half a round trip after it was queued, later on
+	// a jittery link (an eighth of the round trip more is allowed for); a side runs at most
+	// kMaxUnconfirmed frames beyond its last confirmed one. A delay that covers the rest of the
+	// way keeps the match in real time.
+	const int lagMs = roundTripMs / 2 + roundTripMs / 8;
+	const int lagFrames = (lagMs + kFrameMs - 1) / kFrameMs;
+	return std::max(delay,
+	                std::min(lagFrames - RollbackController::kMaxUnconfirmed, NetMatchController::kMaxInputDelay));
+}
+
 void RollbackController::CheckGameOver()
 {
 	if (!game.IsGameOver())
@@ -453,6 +473,7 @@ void RollbackController::BeginGame()
 	game.ResetWorms();
 	state = ControllerStatePlaying;
 	gameStarted = true;
+	inputDelay = MatchInputDelay(inputDelay, roundTripMs);
 	ResetForNewEpoch();
 	// The particle buffer has its match size now.
 	SizeSlotBuffers();

@@ -144,6 +144,10 @@ private:
 	int endHoldTicks = 0;
 };
 
+// The input delay of the match proper: at least `delay` (the setting), more on a link whose
+// round trip (milliseconds, -1 unknown) would otherwise stall the match.
+int MatchInputDelay(int delay, int roundTripMs);
+
 // The program's maker of network match controllers.
 std::unique_ptr<NetMatchController> MakeRollbackController(std::shared_ptr<Common> common,
                                                            std::shared_ptr<Settings> settings, int localIndex);

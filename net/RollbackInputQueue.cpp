@@ -4,7 +4,9 @@ void RollbackInputQueue::QueueLocal(int target, uint32_t controls)
 {
 	if (haveQueued && lastQueuedFrame == target)
 		return;
-	localInputs[Index(target)] = uint8_t(controls & kInputMask);
+	const int from = haveQueued && target > lastQueuedFrame ? lastQueuedFrame + 1 : target;
+	for (int f = from; f <= target; ++f)
+		localInputs[Index(f)] = uint8_t(controls & kInputMask);
 	lastQueuedFrame = target;
 	haveQueued = true;
 }

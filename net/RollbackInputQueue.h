@@ -17,7 +17,8 @@ public:
 
 	static size_t Index(int64_t f) { return size_t(f) & (kRingSize - 1); }
 
-	// The own input of frame `target`, unless that frame's is queued already.
+	// The own input of frame `target`, unless that frame's is queued already; frames skipped
+	// since the last one queued (the input delay grew) get the same input.
 	void QueueLocal(int target, uint32_t controls);
 	uint8_t Local(int f) const { return localInputs[Index(f)]; }
 	// The peer's inputs of frames start .. start + count - 1; frames already confirmed or too far

@@ -540,3 +540,42 @@ INSTANTIATE_TEST_SUITE_P(Links, RollbackEnd,
                          ::testing::Values(EndCase{"Even", 3, 3, 0}, EndCase{"SlowBack", 1, 12, 0},
                                            EndCase{"SlowThere", 12, 1, 0}, EndCase{"LossyUneven", 2, 8, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The match proper takes an input delay from the measured round trip, within the setting's
+// range and never below the setting.
+TEST(RollbackInputs, MatchInputDelayFollowsTheRoundTrip)
+{
+	struct Case {
+		int setting, roundTripMs, expected;
+	} cases[] = {{1, -1, 1}, {1, 20, 1}, {1, 140, 1}, {1, 200, 2}, {0, 200, 2}, {1, 260, 5},
+	             {1, 2000, 7}, {4, 200, 4}, {7, 2000, 7}};
+	for (const Case& c : cases)
+		EXPECT_EQ(MatchInputDelay(c.setting, c.roundTripMs), c.expected) << c.setting << " " << c.roundTripMs;
+}
+
+// Sides that measured different round trips play the match proper with the larger delay: a
+// side learns the peer's from its batches and takes it over, every frame queued once.
+TEST(RollbackInputs, BothSidesPlayWithTheLargerDelay)
+{
+	Pair pair(1, 4, 10);
+	pair.side[0]->roundTripMs = 260;
+	ASSERT_TRUE(pair.RunUntilConfirmed(600));
+	EXPECT_EQ(pair.side[0]->inputDelay, 5);
+	EXPECT_EQ(pair.side[1]->inputDelay, 5);
+	EXPECT_FALSE(pair.link->desyncDetected);
+	EXPECT_EQ(MatchChecksums(pair.link->checksums[0], 600), MatchChecksums(pair.link->checksums[1], 600));
+	EXPECT_GT(pair.link->comparedChecksums, 30u);
+}
+
+// A grown delay leaves no frame unqueued: the frames skipped take the same input.
+TEST(RollbackInputs, GrownDelayQueuesTheSkippedFrames)
+{
+	RollbackInputQueue q;
+	q.QueueLocal(1, 0x01);
+	q.QueueLocal(2, 0x02);
+	q.QueueLocal(2, 0x7f); // queued already
+	q.QueueLocal(6, 0x04);
+	const uint8_t expected[] = {0, 0x01, 0x02, 0x04, 0x04, 0x04, 0x04, 0};
+	for (int f = 0; f < 8; ++f)
+		EXPECT_EQ(q.Local(f), expected[f]) << f;
+}

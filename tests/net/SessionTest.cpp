@@ -895,6 +895,7 @@ TEST(SessionTest, ClientGetsItsOwnSettingsBackAfterTheSession)
 			return host->state == NetSessionState::InGame && client->state == NetSessionState::InGame;
 		}));
 		std::unique_ptr<NetMatchController> cc = client->TakeController();
+		EXPECT_GE(cc->roundTripMs, 0) << "the session passes the link's round trip on";
 		cc->Focus(); // the match takes the AI off the network player
 		EXPECT_EQ(clientSettings->lives, 1);
 		EXPECT_EQ(clientSettings->worms[2]->controller, 0);
