@@ -171,7 +171,7 @@ void BM_MatchRealTime(benchmark::State& state)
 {
 	const int loss = int(state.range(0));
 	for (auto _ : state) {
-		const MatchRun run = RunMatch(loss, int(state.range(1)), kRealTimeMeasureMs);
+		const MatchRun run = RunMatch(loss, -1, kRealTimeMeasureMs);
 		if (!run.started) {
 			state.SkipWithError("the match did not get going");
 			return;
@@ -182,6 +182,6 @@ void BM_MatchRealTime(benchmark::State& state)
 		state.counters["inputDelay"] = double(run.inputDelay);
 	}
 }
-BENCHMARK(BM_MatchRealTime)->Args({0, -1})->Args({20, -1})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MatchRealTime)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
