@@ -72,8 +72,9 @@ public:
 	// Why the session failed, for the screen (empty when it did not, or for a transport failure).
 	std::string failureText;
 
-	// The settings are the program's own and are changed in place; tcDirectory is the local
-	// TC's folder (its tree is hashed here and sent to a client that lacks it).
+	// The settings are the program's own and are changed in place during the session; when it
+	// ends, a client gets back the match settings it had when the session was made. tcDirectory
+	// is the local TC's folder (its tree is hashed here and sent to a client that lacks it).
 	NetSession(std::shared_ptr<Common> common, std::shared_ptr<Settings> settings, FsNode tcDirectory);
 	~NetSession();
 	NetSession(const NetSession&) = delete;

@@ -10,13 +10,16 @@
 // replay shadow Game follows the confirmed frames only; it is recorded to the replay file and
 // gives the statistics.
 //
+// The controller steps the frames and runs the phases; its parts keep the rest: the input queue
+// (both sides' inputs by frame), the protocol (resends, acknowledgements, the next epoch's early
+// batches), the time sync (waiting when ahead), the snapshot ring, the replay shadow and the
+// pause menu.
+//
 // The peer's batches are outside input: frames, counts and epochs are bounded before use.
 // Everything runs on the main thread.
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "game/Game.h"
 #include "net/NetSessionController.h"
