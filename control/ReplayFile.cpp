@@ -251,6 +251,19 @@ void ReplayWriter::WriteFrame()
     if (g.frameCount % kReplayChecksumInterval == 0)
         PutU32(frame, g.ComputeChecksum());
     Send(frame);
+    if (++framesSinceFlush >= kFlushEveryFrames)
+        FlushStream();
+}
+
+void ReplayWriter::FlushStream()
+{
+    framesSinceFlush = 0;
+    try {
+        writer->SyncFlush();
+    } catch (...) {
+        failed = true;
+        throw;
+    }
 }
 
 void ReplayWriter::RememberSettings()
@@ -453,6 +466,10 @@ bool ReplayReader::ReadFrame(const SettingsChangedFn& onSettingsChanged)
     if (!game)
         throw io::ArchiveCheckError("Replay has no game");
     Game& g = *game;
+    // A recording whose writer died ends after its last flush, between two frames and without
+    // the end byte: it plays up to there.
+    if (reader.Tell() >= uint64_t(reader.Size()))
+        return false;
     bool settingsChanged = false;
     for (;;) {
         int header = reader.Get();
@@ -514,7 +531,8 @@ std::unique_ptr<ReplayRecorder> MakeReplayRecorder(const FsNode& writeRoot,
         return nullptr;  // nowhere to write: no recording
     CheckPathComponent(fileName);
     FsNode node = writeRoot.GetChild("Replays").GetChild(fileName);
-    auto writer = std::make_unique<ReplayWriter>(node.ToWriter());
+    // Into the file itself: a recording cut off by a crash keeps what was flushed.
+    auto writer = std::make_unique<ReplayWriter>(node.ToDirectWriter());
     writer->WriteHeader(game);
     return writer;
 }

@@ -76,6 +76,10 @@ public:
     // The end byte, the end of the stream and the file's close; raises on failure.
     void Close();
 
+    // Every this many frames (about 5 s of play) what is recorded goes out to the file, so a
+    // program that dies leaves a replay that plays up to there.
+    static constexpr int kFlushEveryFrames = 350;
+
     bool Failed() const { return failed; }
 
 private:
@@ -86,6 +90,7 @@ private:
     class Latch;
     void Send(const std::vector<uint8_t>& bytes);
     void CheckUsable() const;
+    void FlushStream();
 
     Game* game = nullptr;
     std::unique_ptr<io::DeflateWriter> writer;
@@ -97,6 +102,7 @@ private:
     std::vector<uint8_t> frame;  // the record being assembled
     bool failed = false;
     bool closed = false;
+    int framesSinceFlush = 0;
 };
 
 // Plays a replay file. The constructor decompresses the whole file into memory and closes it;

@@ -80,6 +80,15 @@ std::unique_ptr<io::Writer> FsNode::ToWriter() const
 	return w;
 }
 
+std::unique_ptr<io::Writer> FsNode::ToDirectWriter() const
+{
+	errno = 0;
+	auto w = imp ? imp->TryToDirectWriter() : nullptr;
+	if (!w)
+		throw std::runtime_error(FailureText("Could not write", imp.get(), errno));
+	return w;
+}
+
 bool FsNode::Exists() const
 {
 	return imp && imp->Exists();

@@ -34,6 +34,9 @@ public:
 	virtual std::shared_ptr<FsNodeImp> GetChild(const std::string& name) const = 0;
 	virtual std::unique_ptr<io::Reader> TryToReader() const = 0;
 	virtual std::unique_ptr<io::Writer> TryToWriter() const = 0;
+	// A writer into the file itself, without a temporary: what it has flushed stays there if the
+	// program dies before the end. Nodes without one write as TryToWriter does.
+	virtual std::unique_ptr<io::Writer> TryToDirectWriter() const { return TryToWriter(); }
 	virtual bool Exists() const = 0;
 };
 
@@ -63,6 +66,9 @@ public:
 	// folder) says so.
 	std::unique_ptr<io::Reader> ToReader() const;
 	std::unique_ptr<io::Writer> ToWriter() const;
+	// As ToWriter, into the file itself (see FsNodeImp::TryToDirectWriter): for recordings that
+	// a crash should leave readable up to their last flush.
+	std::unique_ptr<io::Writer> ToDirectWriter() const;
 	bool Exists() const;
 
 private:
@@ -85,6 +91,7 @@ public:
 	// Writes replace the file atomically (temporary beside it, renamed when complete); missing
 	// folders on the path are created.
 	std::unique_ptr<io::Writer> TryToWriter() const override;
+	std::unique_ptr<io::Writer> TryToDirectWriter() const override;
 	bool Exists() const override;
 
 	size_t GetRootLength() const { return rootLength; }
@@ -108,6 +115,7 @@ public:
 	std::shared_ptr<FsNodeImp> GetChild(const std::string& name) const override;
 	std::unique_ptr<io::Reader> TryToReader() const override;
 	std::unique_ptr<io::Writer> TryToWriter() const override;
+	std::unique_ptr<io::Writer> TryToDirectWriter() const override;
 	bool Exists() const override;
 
 	const std::shared_ptr<FsNodeImp>& GetFirst() const { return first; }

@@ -135,6 +135,14 @@ std::unique_ptr<io::Writer> FsNodeFilesystem::TryToWriter() const
 	return w;
 }
 
+std::unique_ptr<io::Writer> FsNodeFilesystem::TryToDirectWriter() const
+{
+	auto w = io::OpenFileWriter(path);
+	if (!w && os::GetFileKind(path) == os::FileKind::None && CreateParentDirectories(path))
+		w = io::OpenFileWriter(path);
+	return w;
+}
+
 bool FsNodeFilesystem::Exists() const
 {
 	return !io::FindFileAnyCase(path, rootLength).empty();
@@ -186,6 +194,13 @@ std::unique_ptr<io::Writer> FsNodeJoin::TryToWriter() const
 	if (auto w = first->TryToWriter())
 		return w;
 	return second->TryToWriter();
+}
+
+std::unique_ptr<io::Writer> FsNodeJoin::TryToDirectWriter() const
+{
+	if (auto w = first->TryToDirectWriter())
+		return w;
+	return second->TryToDirectWriter();
 }
 
 bool FsNodeJoin::Exists() const

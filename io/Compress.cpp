@@ -97,6 +97,24 @@ void DeflateWriter::Flush()
 	inner->Flush();
 }
 
+void DeflateWriter::SyncFlush()
+{
+	if (finished)
+		throw StreamError("write after finish");
+	if (!state)
+		return;
+	// The output is complete once deflate leaves room in the buffer.
+	do
+	{
+		if (state->z.avail_out == 0)
+			Drain();
+		if (deflate(&state->z, Z_SYNC_FLUSH) != Z_OK)
+			throw StreamError("mz_deflate failed");
+	} while (state->z.avail_out == 0);
+	Drain();
+	inner->Flush();
+}
+
 void DeflateWriter::Finish()
 {
 	finished = true;

@@ -22,6 +22,9 @@ public:
 	void Put(uint8_t byte) override;
 	// Passes the output produced so far on; does not force out input the deflater holds.
 	void Flush() override;
+	// Ends the deflate block and passes everything written so far on, flushing the inner
+	// writer: the stream read up to here decompresses to all of it (a sync flush).
+	void SyncFlush();
 	void Close() override;
 
 	static constexpr size_t kBufferSize = 65536;

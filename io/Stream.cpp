@@ -181,6 +181,17 @@ std::unique_ptr<FileWriter> OpenReplacingFileWriter(const std::string& path)
 	return std::make_unique<FileWriter>(f, temp, path);
 }
 
+std::unique_ptr<FileWriter> OpenFileWriter(const std::string& path)
+{
+	os::FileKind kind = os::GetFileKind(path);
+	if (kind != os::FileKind::None && kind != os::FileKind::File)
+		return nullptr;
+	FILE* f = std::fopen(path.c_str(), "wb");
+	if (!f)
+		return nullptr;
+	return std::make_unique<FileWriter>(f, true);
+}
+
 // ---- MemReader
 
 MemReader::MemReader(const void* data, int64_t size)

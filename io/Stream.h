@@ -101,6 +101,10 @@ private:
 // temporary cannot be created.
 std::unique_ptr<FileWriter> OpenReplacingFileWriter(const std::string& path);
 
+// Opens `path` for writing into the file itself (created or emptied). Null when it cannot be
+// opened.
+std::unique_ptr<FileWriter> OpenFileWriter(const std::string& path);
+
 // A reader over memory it does not own; the block must outlive the reader.
 class MemReader : public Reader
 {

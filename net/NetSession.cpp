@@ -8,6 +8,8 @@
 #include <ctime>
 #include <exception>
 
+#include <enet/enet.h>
+
 #include "config/Settings.h"
 #include "game/Game.h"
 #include "game/Worm.h"
@@ -61,6 +63,7 @@ NetSession::NetSession(std::shared_ptr<Common> common_, std::shared_ptr<Settings
 	tcHash = HashDirectoryTree(tcDirectory);
 	homeTcName = settings->tc;
 	homeCommon = common;
+	KeepOwnSettings();
 	WireCallbacks();
 }
 
@@ -243,6 +246,8 @@ void NetSession::Poll()
 		EndLostMatch();
 		return;
 	}
+	if (activeController && transport.GetPeer())
+		activeController->roundTripMs = int(std::min<enet_uint32>(transport.GetPeer()->roundTripTime, 60000));
 	WatchProgress();
 }
 
@@ -353,28 +358,32 @@ void NetSession::OnPlayerInfo(const NetTransport::PlayerInfo& info)
 void NetSession::OnMatchSettings(const NetTransport::MatchSettingsData& m)
 {
 	if (role == 1) {
-		Settings& s = *settings;
-		s.lives = m.lives;
-		s.loadingTime = m.loadingTime;
-		s.gameMode = m.gameMode;
-		s.blood = m.blood;
-		s.maxBonuses = m.maxBonuses;
-		s.timeToLose = m.timeToLose;
-		s.flagsToWin = m.flagsToWin;
-		s.loadChange = m.loadChange != 0;
-		for (int i = 0; i < kWeapTableSize; ++i)
-			s.weapTable[i] = m.weapTable[i];
-		s.regenerateLevel = m.regenerateLevel != 0;
-		s.shadow = m.shadow != 0;
-		s.namesOnBonuses = m.namesOnBonuses != 0;
-		s.bloodParticleMax = m.bloodParticleMax;
-		s.zoneTimeout = m.zoneTimeout;
-		s.inputDelay = m.inputDelay;
+		ApplyMatchSettings(*settings, m);
 		// The peer's values get the same ranges as a settings file's.
-		SanitizeSettings(s);
+		SanitizeSettings(*settings);
 	}
 	matchSettingsReady = true;
 	TestStartCondition(false);
+}
+
+void NetSession::ApplyMatchSettings(Settings& s, const NetTransport::MatchSettingsData& m)
+{
+	s.lives = m.lives;
+	s.loadingTime = m.loadingTime;
+	s.gameMode = m.gameMode;
+	s.blood = m.blood;
+	s.maxBonuses = m.maxBonuses;
+	s.timeToLose = m.timeToLose;
+	s.flagsToWin = m.flagsToWin;
+	s.loadChange = m.loadChange != 0;
+	for (int i = 0; i < kWeapTableSize; ++i)
+		s.weapTable[i] = m.weapTable[i];
+	s.regenerateLevel = m.regenerateLevel != 0;
+	s.shadow = m.shadow != 0;
+	s.namesOnBonuses = m.namesOnBonuses != 0;
+	s.bloodParticleMax = m.bloodParticleMax;
+	s.zoneTimeout = m.zoneTimeout;
+	s.inputDelay = m.inputDelay;
 }
 
 void NetSession::OnTcInfo(uint32_t hash, const std::string& name)
@@ -755,6 +764,28 @@ void NetSession::ResetConnection()
 		settings->tc = homeTcName;
 	}
 	tcNameChanged = false;
+	RestoreOwnSettings();
+}
+
+// A client plays with the host's match settings and both sides' network player with no AI:
+// the program's own come back when the session ends, so they are what it saves at exit.
+void NetSession::KeepOwnSettings()
+{
+	ownMatchSettings = MakeMatchSettings(*settings);
+	ownRandomLevel = settings->randomLevel;
+	ownLevelFile = settings->levelFile;
+	ownNetworkController = settings->worms[2] ? settings->worms[2]->controller : 0;
+}
+
+void NetSession::RestoreOwnSettings()
+{
+	if (role == 1) {
+		ApplyMatchSettings(*settings, ownMatchSettings);
+		settings->randomLevel = ownRandomLevel;
+		settings->levelFile = ownLevelFile;
+	}
+	if (settings->worms[2])
+		settings->worms[2]->controller = ownNetworkController;
 }
 
 void NetSession::Disconnect()

@@ -72,8 +72,9 @@ public:
 	// Why the session failed, for the screen (empty when it did not, or for a transport failure).
 	std::string failureText;
 
-	// The settings are the program's own and are changed in place; tcDirectory is the local
-	// TC's folder (its tree is hashed here and sent to a client that lacks it).
+	// The settings are the program's own and are changed in place during the session; when it
+	// ends, a client gets back the match settings it had when the session was made. tcDirectory
+	// is the local TC's folder (its tree is hashed here and sent to a client that lacks it).
 	NetSession(std::shared_ptr<Common> common, std::shared_ptr<Settings> settings, FsNode tcDirectory);
 	~NetSession();
 	NetSession(const NetSession&) = delete;
@@ -158,6 +159,9 @@ private:
 	void Fail(const char* text);
 	void WatchProgress();
 	void EndLostMatch();
+	static void ApplyMatchSettings(Settings& settings, const NetTransport::MatchSettingsData& data);
+	void KeepOwnSettings();
+	void RestoreOwnSettings();
 
 	std::unique_ptr<NetMatchController> ownedController;
 	std::shared_ptr<Common> common;
@@ -179,6 +183,11 @@ private:
 	std::shared_ptr<MemoryFs> receivedTc;
 	std::string homeTcName;
 	std::shared_ptr<Common> homeCommon;
+	// The program's own settings that a session changes, as they were before it.
+	NetTransport::MatchSettingsData ownMatchSettings;
+	bool ownRandomLevel = true;
+	std::string ownLevelFile;
+	int ownNetworkController = 0;
 	ChecksumEntry checksumRing[kChecksumRingSize] = {};
 	PendingChecksum pending[kMaxPendingChecksums] = {};
 	size_t pendingCount = 0;

@@ -27,7 +27,8 @@ public:
 	std::function<void()> onEndMatch;
 	std::function<void()> onDisconnect;
 
-	int inputDelay = 3;       // frames; the session sets 0..7
+	static constexpr int kMaxInputDelay = 7;
+	int inputDelay = 3;       // frames; the session sets 0..kMaxInputDelay
 	bool levelReady = false;  // the level was set up or received; do not make another
 	bool pausedByPeer = false;
 	// The weapon selection and the match proper have their own frame numbering (epochs): a match
@@ -36,6 +37,9 @@ public:
 	uint8_t epoch = 0;
 	// Set by the session while the confirmed frame has not advanced for a while; shown on screen.
 	bool waitingForPeer = false;
+	// The link's measured round trip in milliseconds (-1 not known yet), kept up to date by the
+	// session: the match proper takes its input delay from it.
+	int roundTripMs = -1;
 
 	// The peer's inputs of frames start .. start + count - 1 (count 1..64); senderFrame is the
 	// peer's current frame.

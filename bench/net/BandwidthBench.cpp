@@ -1,10 +1,12 @@
-// Bytes per second each way during a network match, resends and ENet's own traffic included:
-// two sessions over real ENet on 127.0.0.1 through the impairment relay, ticking at the game's
-// 14 ms, at 0 % and at 10 % loss (50-150 ms delay both times).
+// A network match between two sessions over real ENet on 127.0.0.1 through the impairment relay
+// (50-150 ms delay each way), ticking at the game's 14 ms: the bytes per second each way at 0 %
+// and 10 % loss, and the share of real time the match keeps with default settings at 0 % and
+// 20 % loss.
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kTickMs = 14;
 constexpr int kMeasureMs = 6000;
+constexpr int kRealTimeMeasureMs = 20000;
 // An IPv4 and a UDP header around every datagram.
 constexpr uint64_t kUdpIpHeaderBytes = 28;
 
@@ -36,23 +39,46 @@ struct Peer {
 	std::shared_ptr<Settings> settings = std::make_shared<Settings>();
 	std::unique_ptr<NetSession> session;
 	std::unique_ptr<NetMatchController> controller;
-	Peer()
+	// inputDelay < 0: the settings' default.
+	explicit Peer(int inputDelay)
 	{
 		settings->recordReplays = false;
 		settings->lives = 99;
-		settings->inputDelay = 3;
+		if (inputDelay >= 0)
+			settings->inputDelay = inputDelay;
 		session = std::make_unique<NetSession>(nettest::BundledCommon(), settings, NodeFromNativePath(nettest::kTcDir));
 	}
 	RollbackController* C() { return static_cast<RollbackController*>(controller.get()); }
 };
 
-void BM_MatchBandwidth(benchmark::State& state)
+// What a match over the relay did in its measured window.
+struct MatchRun {
+	bool started = false;
+	double seconds = 0;
+	LossyRelay::Counts toHost, toClient;             // during the window
+	int framesAdvanced[2] = {0, 0};                  // by each side during the window
+	int confirmedFrame = 0;                          // the host's at the end
+	int inputDelay = 0;                              // the host's at the end
+};
+
+LossyRelay::Counts Since(const LossyRelay::Counts& now, const LossyRelay::Counts& then)
 {
-	const int loss = int(state.range(0));
-	for (auto _ : state) {
-		ControllerHost neutral;
-		SetControllerHost(&neutral);
-		Peer peer[2];
+	LossyRelay::Counts d;
+	d.received = now.received - then.received;
+	d.bytes = now.bytes - then.bytes;
+	return d;
+}
+
+// Two sessions over real ENet on 127.0.0.1 through the relay (50-150 ms each way and `loss` %
+// loss), ticking at the game's 14 ms with the program's catch-up after an overrun; measures
+// `measureMs` of the match proper.
+MatchRun RunMatch(int loss, int inputDelay, int measureMs)
+{
+	MatchRun run;
+	ControllerHost neutral;
+	SetControllerHost(&neutral);
+	{
+		Peer peer[2] = {Peer(inputDelay), Peer(inputDelay)};
 		peer[0].session->HostLan(0);
 		LossyRelay::Impairment im;
 		im.minDelayMs = 50;
@@ -62,10 +88,11 @@ void BM_MatchBandwidth(benchmark::State& state)
 		relay.Open();
 		peer[1].session->JoinLan("127.0.0.1", relay.Port());
 
-		uint64_t measureFrom = 0, measureTo = 0;
+		uint64_t measureFrom = 0;
 		LossyRelay::Counts toHost{}, toClient{};
+		int framesFrom[2] = {0, 0};
 		uint64_t next = NowMs();
-		const uint64_t giveUp = next + 60000;
+		const uint64_t giveUp = next + 60000 + uint64_t(measureMs);
 		while (NowMs() < giveUp) {
 			const uint64_t now = NowMs();
 			relay.Pump(now);
@@ -91,36 +118,70 @@ void BM_MatchBandwidth(benchmark::State& state)
 					measureFrom = now;
 					toHost = relay.toTargetCounts;
 					toClient = relay.fromTargetCounts;
+					for (int i = 0; i < 2; ++i)
+						framesFrom[i] = peer[i].C()->currentFrame;
 				}
-				if (measureFrom && now >= measureFrom + kMeasureMs) {
-					measureTo = now;
+				if (measureFrom && now >= measureFrom + uint64_t(measureMs)) {
+					run.started = true;
+					run.seconds = double(now - measureFrom) / 1000.0;
+					run.toHost = Since(relay.toTargetCounts, toHost);
+					run.toClient = Since(relay.fromTargetCounts, toClient);
+					for (int i = 0; i < 2; ++i)
+						run.framesAdvanced[i] = peer[i].C()->currentFrame - framesFrom[i];
+					run.confirmedFrame = peer[0].C()->queue.lastConfirmedFrame;
+					run.inputDelay = peer[0].C()->inputDelay;
 					break;
 				}
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
-		if (!measureTo) {
-			state.SkipWithError("the match did not get going");
-			SetControllerHost(nullptr);
-			return;
-		}
-		const double seconds = double(measureTo - measureFrom) / 1000.0;
-		auto rate = [&](const LossyRelay::Counts& now, const LossyRelay::Counts& then, bool withHeaders) {
-			const uint64_t datagrams = now.received - then.received;
-			return double(now.bytes - then.bytes + (withHeaders ? datagrams * kUdpIpHeaderBytes : 0)) / seconds;
-		};
-		state.counters["clientToHostBps"] = rate(relay.toTargetCounts, toHost, false);
-		state.counters["hostToClientBps"] = rate(relay.fromTargetCounts, toClient, false);
-		state.counters["clientToHostWithUdpIpBps"] = rate(relay.toTargetCounts, toHost, true);
-		state.counters["hostToClientWithUdpIpBps"] = rate(relay.fromTargetCounts, toClient, true);
-		state.counters["datagramsPerSecond"] =
-			double(relay.toTargetCounts.received - toHost.received) / seconds;
-		state.counters["confirmedFrames"] = double(peer[0].C()->lastConfirmedFrame);
 		for (Peer& p : peer)
 			p.controller.reset();
-		SetControllerHost(nullptr);
+	}
+	SetControllerHost(nullptr);
+	return run;
+}
+
+// Bytes per second each way, resends and ENet's own traffic included, at input delay 3.
+void BM_MatchBandwidth(benchmark::State& state)
+{
+	const int loss = int(state.range(0));
+	for (auto _ : state) {
+		const MatchRun run = RunMatch(loss, 3, kMeasureMs);
+		if (!run.started) {
+			state.SkipWithError("the match did not get going");
+			return;
+		}
+		auto rate = [&](const LossyRelay::Counts& c, bool withHeaders) {
+			return double(c.bytes + (withHeaders ? c.received * kUdpIpHeaderBytes : 0)) / run.seconds;
+		};
+		state.counters["clientToHostBps"] = rate(run.toHost, false);
+		state.counters["hostToClientBps"] = rate(run.toClient, false);
+		state.counters["clientToHostWithUdpIpBps"] = rate(run.toHost, true);
+		state.counters["hostToClientWithUdpIpBps"] = rate(run.toClient, true);
+		state.counters["datagramsPerSecond"] = double(run.toHost.received) / run.seconds;
+		state.counters["confirmedFrames"] = double(run.confirmedFrame);
 	}
 }
 BENCHMARK(BM_MatchBandwidth)->Arg(0)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The share of real time a match keeps over the relay with the default settings: frames
+// simulated per frame time of the clock, the slower side's.
+void BM_MatchRealTime(benchmark::State& state)
+{
+	const int loss = int(state.range(0));
+	for (auto _ : state) {
+		const MatchRun run = RunMatch(loss, -1, kRealTimeMeasureMs);
+		if (!run.started) {
+			state.SkipWithError("the match did not get going");
+			return;
+		}
+		const double frameTimes = run.seconds * 1000.0 / kTickMs;
+		state.counters["realTimeShare"] = std::min(run.framesAdvanced[0], run.framesAdvanced[1]) / frameTimes;
+		state.counters["confirmedFrames"] = double(run.confirmedFrame);
+		state.counters["inputDelay"] = double(run.inputDelay);
+	}
+}
+BENCHMARK(BM_MatchRealTime)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -39,7 +39,7 @@ struct Match {
 		c->game.rand.Seed(4919);
 		c->inputDelay = 0;
 		// No peer reports its frame here: no run-ahead limit.
-		c->maxAdvance = 1 << 20;
+		c->sync.maxAdvance = 1 << 20;
 		c->Focus();
 		c->BeginGame();
 		// Into a lively match, every frame confirmed at once.
@@ -69,8 +69,8 @@ void Resimulate(benchmark::State& state, int n, int width, int height)
 			c.StepGame(); // predicted: no remote input yet
 		}
 		// The real inputs: as predicted up to `first`, which differs.
-		uint8_t predicted = c.lastConfirmedRemote;
-		for (int f = c.lastConfirmedFrame + 1; f < first + n; ++f)
+		uint8_t predicted = c.queue.lastConfirmedRemote;
+		for (int f = c.queue.lastConfirmedFrame + 1; f < first + n; ++f)
 			c.SetRemoteInput(f, f == first ? uint8_t(predicted ^ 0x10) : predicted);
 		state.ResumeTiming();
 		c.StepGame(); // rolls back and simulates n frames again (and one new frame)

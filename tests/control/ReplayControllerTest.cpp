@@ -514,7 +514,8 @@ TEST_F(ReplayControllerTest, DamagedFilesEndWithAMessageAndNeverCrash)
         {"too recent", Compress(newer), "Error starting replay playback: Replay version is too recent", true},
         {"not compressed", plain, "Error starting replay playback: mz_inflate failed", true},
         {"empty file", Bytes{}, "Error starting replay playback: end of stream", true},
-        {"no end byte", Compress(Bytes(plain.begin(), plain.end() - 1)), "EOF in replay: end of stream", false},
+        {"cut inside a record", Compress(Bytes(plain.begin(), plain.begin() + long(checksum1050) + 2)),
+         "EOF in replay: end of stream", false},
         {"desynced", Compress(desync), "Archive error in replay: Replay has desynced", false},
         {"bad header byte", Compress(badHeader), "Archive error in replay: Unexpected header byte", false},
     };

@@ -332,9 +332,10 @@ TEST(ReplayFile, DamagedFilesFailWithTheirError)
          },
          true, "check", nullptr},
         {"not compressed", [](const Recording&, const Bytes& p) { return p; }, true, "stream", "mz_inflate failed"},
+        // As a writer that died after its first flush leaves it: no frame, no end byte.
         {"cut after the Game blob",
          [frames](const Recording&, const Bytes& p) { return Compress(Bytes(p.begin(), p.begin() + long(frames))); },
-         false, "eof", "end of stream"},
+         false, "none", nullptr},
         {"header byte 84",
          [frames](const Recording&, const Bytes& p) {
              Bytes b(p.begin(), p.begin() + long(frames));

@@ -145,13 +145,13 @@ struct LossyLink : ::testing::Test {
 					const int before = c.currentFrame;
 					c.Process();
 					advanced = advanced || c.currentFrame != before;
-					if (c.lastConfirmedFrame != lastConfirmed[i] || c.epoch != lastEpoch[i]) {
-						lastConfirmed[i] = c.lastConfirmedFrame;
+					if (c.queue.lastConfirmedFrame != lastConfirmed[i] || c.epoch != lastEpoch[i]) {
+						lastConfirmed[i] = c.queue.lastConfirmedFrame;
 						lastEpoch[i] = c.epoch;
 						since[i] = now;
 					}
 					longestStillMs = std::max(longestStillMs, now - since[i]);
-					done = done && c.gameStarted && c.lastConfirmedFrame >= frame;
+					done = done && c.gameStarted && c.queue.lastConfirmedFrame >= frame;
 				}
 				return done;
 			},
@@ -193,7 +193,7 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 
 	ASSERT_TRUE(StartMatch());
 	ASSERT_TRUE(PlayUntilConfirmed(kFrames, left()))
-		<< side[0].C().lastConfirmedFrame << " / " << side[1].C().lastConfirmedFrame;
+		<< side[0].C().queue.lastConfirmedFrame << " / " << side[1].C().queue.lastConfirmedFrame;
 	ExpectAgreement(kFrames);
 
 	for (Side& s : side)
@@ -204,7 +204,7 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 	ASSERT_TRUE(StartMatch());
 	EXPECT_EQ(side[0].C().epoch, 2);
 	ASSERT_TRUE(PlayUntilConfirmed(kFrames, left()))
-		<< side[0].C().lastConfirmedFrame << " / " << side[1].C().lastConfirmedFrame;
+		<< side[0].C().queue.lastConfirmedFrame << " / " << side[1].C().queue.lastConfirmedFrame;
 	ExpectAgreement(kFrames);
 
 	// The link was as bad as meant, both ways.
@@ -216,7 +216,7 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 	}
 	// Never a freeze: frames kept being confirmed all along.
 	EXPECT_LT(longestStillMs, 2000u);
-	EXPECT_LE(largestBatch, RollbackController::kMaxBatchInputs);
+	EXPECT_LE(largestBatch, RollbackInputQueue::kMaxBatchInputs);
 	std::fprintf(stderr, "[lossy link] %llu ms wall, longest wait %llu ms, largest batch %d, rollbacks %llu / %llu\n",
 	             static_cast<unsigned long long>(NowMs() - started), static_cast<unsigned long long>(longestStillMs),
 	             largestBatch,

@@ -212,21 +212,21 @@ TEST(RollbackPhases, GameOverFadeKeepsSimulatingAndConfirming)
 	ASSERT_TRUE(pair.RunUntilConfirmed(0));
 	RollbackController& host = *pair.side[0];
 	int finished = 0;
-	ASSERT_NE(host.shadow, nullptr);
-	host.shadow->statsRecorder = std::make_shared<CountingStats>(&finished);
+	ASSERT_NE(host.shadow.game, nullptr);
+	host.shadow.game->statsRecorder = std::make_shared<CountingStats>(&finished);
 	pair.Tick();
 	ASSERT_EQ(host.state, ControllerStateGameOver);
 	EXPECT_GE(host.fade, 170);
-	int confirmedAtOver = host.lastConfirmedFrame;
+	int confirmedAtOver = host.queue.lastConfirmedFrame;
 	int ticks = 0;
 	while (pair.Tick() && ticks < 400) {
 		++ticks;
 		ASSERT_EQ(host.state, ControllerStateGameOver);
 	}
 	EXPECT_GE(ticks, 170);
-	EXPECT_GT(host.lastConfirmedFrame, confirmedAtOver + 150);
-	EXPECT_EQ(host.StatsGame(), host.shadow.get());
-	EXPECT_EQ(host.shadowFrame, host.lastConfirmedFrame);
+	EXPECT_GT(host.queue.lastConfirmedFrame, confirmedAtOver + 150);
+	EXPECT_EQ(host.StatsGame(), host.shadow.game.get());
+	EXPECT_EQ(host.shadow.frame, host.shadow.endFrame);
 	EXPECT_EQ(finished, 1);
 	EXPECT_FALSE(pair.link->desyncDetected);
 }
@@ -243,28 +243,28 @@ TEST(RollbackPhases, ShadowFollowsConfirmedFramesAndIsRecorded)
 	EXPECT_NE(pair.host.replayName.find(" mp1.trp"), std::string::npos) << pair.host.replayName;
 	// Both sides record through the one host; follow the client's.
 	pair.host.replayFrames = 0;
-	int startShadow = client.shadowFrame;
+	int startShadow = client.shadow.frame;
 	for (int i = 0; i < 300; ++i) {
 		pair.Tick();
-		ASSERT_LE(client.shadowFrame, client.lastConfirmedFrame);
-		ASSERT_FALSE(client.shadowMismatchLogged);
+		ASSERT_LE(client.shadow.frame, client.queue.lastConfirmedFrame);
+		ASSERT_FALSE(client.shadow.mismatchLogged);
 	}
 	EXPECT_GT(client.rollbacks, 0u);
-	EXPECT_EQ(client.shadowFrame, client.lastConfirmedFrame);
-	EXPECT_GT(client.shadowFrame, startShadow + 200);
+	EXPECT_EQ(client.shadow.frame, client.queue.lastConfirmedFrame);
+	EXPECT_GT(client.shadow.frame, startShadow + 200);
 	// On to the next frame of the checksum cadence.
 	auto checked = [&] {
-		RollbackSlot* s = client.AvailableSlot(client.shadowFrame);
-		return s && s->hasChecksum && client.shadowFrame == client.lastConfirmedFrame;
+		RollbackSlot* s = client.ring.Available(client.shadow.frame);
+		return s && s->hasChecksum && client.shadow.frame == client.queue.lastConfirmedFrame;
 	};
 	for (int i = 0; i < 100 && !checked(); ++i)
 		pair.Tick();
 	ASSERT_TRUE(checked());
-	EXPECT_FALSE(client.shadowMismatchLogged);
-	EXPECT_EQ(client.shadow->ComputeChecksum(), client.AvailableSlot(client.shadowFrame)->checksum);
+	EXPECT_FALSE(client.shadow.mismatchLogged);
+	EXPECT_EQ(client.shadow.game->ComputeChecksum(), client.ring.Available(client.shadow.frame)->checksum);
 	// The host's and the client's writers both count into the host's total.
 	EXPECT_EQ(pair.host.replayFrames,
-	          (client.shadowFrame - startShadow) + (pair.side[0]->shadowFrame - startShadow));
+	          (client.shadow.frame - startShadow) + (pair.side[0]->shadow.frame - startShadow));
 	// The live Game keeps no statistics of its own.
 	EXPECT_EQ(dynamic_cast<NormalStatsRecorder*>(client.game.statsRecorder.get()), nullptr);
 }
@@ -286,8 +286,8 @@ TEST(RollbackPhases, RecordingFailuresAreReportedAndTheMatchGoesOn)
 		else
 			EXPECT_NE(err.find("[replay] aborting recording at frame 1: disk full"), std::string::npos) << err;
 		for (auto& c : pair.side) {
-			EXPECT_EQ(c->replayWriter, nullptr);
-			EXPECT_NE(c->shadow, nullptr);
+			EXPECT_EQ(c->shadow.writer, nullptr);
+			EXPECT_NE(c->shadow.game, nullptr);
 		}
 	}
 }
@@ -384,10 +384,10 @@ TEST(RollbackPhases, ShadowBehindTheRingIsDropped)
 	HostedPair pair;
 	ASSERT_TRUE(pair.RunUntilConfirmed(30));
 	RollbackController& c = *pair.side[0];
-	ASSERT_NE(c.shadow, nullptr);
-	c.shadowFrame = c.lastConfirmedFrame - 12;
+	ASSERT_NE(c.shadow.game, nullptr);
+	c.shadow.frame = c.queue.lastConfirmedFrame - 12;
 	pair.Tick();
-	EXPECT_EQ(c.shadow, nullptr);
+	EXPECT_EQ(c.shadow.game, nullptr);
 	EXPECT_EQ(c.StatsGame(), &c.game);
 	EXPECT_TRUE(pair.RunUntilConfirmed(60)) << "the match goes on";
 }

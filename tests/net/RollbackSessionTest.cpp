@@ -16,6 +16,7 @@
 #include "control/ControllerHost.h"
 #include "control/ReplayFile.h"
 #include "control/ReplayRecorder.h"
+#include "io/Compress.h"
 #include "game/Worm.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
@@ -102,7 +103,7 @@ struct SessionPair : ::testing::Test {
 						bits = gametest::ScriptedControls(f, c.localIndex);
 					c.localControls = bits;
 					c.Process();
-					done = done && c.gameStarted && c.lastConfirmedFrame >= frame;
+					done = done && c.gameStarted && c.queue.lastConfirmedFrame >= frame;
 				}
 				return done;
 			},
@@ -125,12 +126,12 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 	for (Side& s : side)
 		EXPECT_FALSE(s.session->desyncDetected) << "desync at frame " << s.session->desyncFrame;
 	// Both live games agree on the last frame of the checksum cadence that both have confirmed.
-	int common = std::min(side[0].C().lastConfirmedFrame, side[1].C().lastConfirmedFrame);
+	int common = std::min(side[0].C().queue.lastConfirmedFrame, side[1].C().queue.lastConfirmedFrame);
 	RollbackSlot* a = nullptr;
 	RollbackSlot* b = nullptr;
 	for (int f = common; f >= 0 && f > common - 8 && !(a && b); --f) {
-		a = side[0].C().AvailableSlot(f);
-		b = side[1].C().AvailableSlot(f);
+		a = side[0].C().ring.Available(f);
+		b = side[1].C().ring.Available(f);
 		if (!(a && b && a->hasChecksum && b->hasChecksum))
 			a = b = nullptr;
 	}
@@ -178,14 +179,14 @@ TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
 			ms);
 	};
 	hostOnly(100);
-	const int stuckAt = host.lastConfirmedFrame;
+	const int stuckAt = host.queue.lastConfirmedFrame;
 	now += 999;
 	hostOnly(20);
 	EXPECT_FALSE(host.waitingForPeer);
 	now += 1;
 	hostOnly(20);
 	EXPECT_TRUE(host.waitingForPeer);
-	EXPECT_EQ(host.lastConfirmedFrame, stuckAt);
+	EXPECT_EQ(host.queue.lastConfirmedFrame, stuckAt);
 	EXPECT_EQ(side[0].session->state, NetSessionState::InGame);
 
 	// Paused by the peer: no waiting notice and no time-out, however long.
@@ -246,9 +247,18 @@ TEST_F(SessionPair, ReplayOfAMatchEndedByADisconnectIsFinished)
 		std::sort(names.begin(), names.end());
 		return names;
 	};
-	ASSERT_EQ(listing().size(), 2u); // both sides record, each into a temporary file
+	// The decompressed file so far ends with the end byte once the recording is finished.
+	auto finished = [&](const std::string& name) {
+		FILE* f = std::fopen((dir + "/Replays/" + name).c_str(), "rb");
+		if (!f)
+			return false;
+		io::InflateReader inflater(std::make_unique<io::FileReader>(f, true));
+		const std::string bytes = io::ReadWholeStream(inflater);
+		return !bytes.empty() && uint8_t(bytes.back()) == kReplayEnd;
+	};
+	ASSERT_EQ(listing().size(), 2u); // both sides record, into the files themselves
 	for (const std::string& n : listing())
-		EXPECT_NE(n.find(".tmp-"), std::string::npos) << n;
+		EXPECT_EQ(n.substr(n.size() - 4), ".trp") << n;
 
 	side[1].session->Disconnect(); // the client's program goes away
 	side[1].controller.reset();
@@ -258,8 +268,8 @@ TEST_F(SessionPair, ReplayOfAMatchEndedByADisconnectIsFinished)
 	const std::vector<std::string> names = listing();
 	ASSERT_EQ(names.size(), 2u);
 	for (const std::string& n : names) {
-		EXPECT_EQ(n.find(".tmp-"), std::string::npos) << n;
 		EXPECT_EQ(n.substr(n.size() - 4), ".trp") << n;
+		EXPECT_TRUE(finished(n)) << n;
 	}
 	side[0].controller.reset();
 	SetControllerHost(&neutral);

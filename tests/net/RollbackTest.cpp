@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "RollbackTest.h"
+#include "game/Rules.h"
+#include "game/Stats.h"
 #include "game/WeaponSelection.h"
 
 using namespace rollbacktest;
@@ -38,8 +40,8 @@ TEST_P(RollbackAgreement, BothSidesConfirmTheSameChecksums)
 	const LinkCase& c = GetParam();
 	Pair pair(c.inputDelay, c.linkDelay, c.loss);
 	constexpr int kFrames = 600;
-	ASSERT_TRUE(pair.RunUntilConfirmed(kFrames)) << "stuck at " << pair.side[0]->lastConfirmedFrame << " / "
-	                                             << pair.side[1]->lastConfirmedFrame;
+	ASSERT_TRUE(pair.RunUntilConfirmed(kFrames)) << "stuck at " << pair.side[0]->queue.lastConfirmedFrame << " / "
+	                                             << pair.side[1]->queue.lastConfirmedFrame;
 	EXPECT_FALSE(pair.link->desyncDetected) << "desync at frame " << pair.link->desyncFrame;
 	ChecksumMap a = MatchChecksums(pair.link->checksums[0], kFrames);
 	ChecksumMap b = MatchChecksums(pair.link->checksums[1], kFrames);
@@ -77,14 +79,14 @@ TEST(Rollback, LateInputsEndInTheStateOfAnUndelayedRun)
 
 	Pair late(2, 5, 0);
 	int maxResimulated = 0;
-	for (int t = 0; t < 20000 && !(late.side[0]->epoch == 1 && late.side[0]->lastConfirmedFrame >= kFrames &&
-	                                 late.side[1]->lastConfirmedFrame >= kFrames);
+	for (int t = 0; t < 20000 && !(late.side[0]->epoch == 1 && late.side[0]->queue.lastConfirmedFrame >= kFrames &&
+	                                 late.side[1]->queue.lastConfirmedFrame >= kFrames);
 	     ++t) {
 		late.Tick();
 		for (auto& s : late.side) {
 			maxResimulated = std::max(maxResimulated, s->resimulatedThisTick);
 			// Never more than the ring holds.
-			ASSERT_LE(s->currentFrame - s->lastConfirmedFrame, 8);
+			ASSERT_LE(s->currentFrame - s->queue.lastConfirmedFrame, 8);
 		}
 	}
 	EXPECT_GT(late.side[0]->rollbacks, 0u);
@@ -94,7 +96,7 @@ TEST(Rollback, LateInputsEndInTheStateOfAnUndelayedRun)
 	EXPECT_EQ(MatchChecksums(late.link->checksums[1], kFrames), MatchChecksums(prompt.link->checksums[1], kFrames));
 
 	// The live game of the confirmed frame restored from its slot equals the prompt run's.
-	RollbackSlot* slot = late.side[1]->AvailableSlot(late.side[1]->lastConfirmedFrame);
+	RollbackSlot* slot = late.side[1]->ring.Available(late.side[1]->queue.lastConfirmedFrame);
 	ASSERT_NE(slot, nullptr);
 	EXPECT_TRUE(slot->confirmed);
 }
@@ -106,10 +108,10 @@ TEST(Rollback, LatencyAloneDoesNotSlowTheMatch)
 	Pair pair(3, 8, 0);
 	ASSERT_TRUE(pair.RunUntilConfirmed(0));
 	const int start = pair.ticks;
-	const uint64_t stalls = pair.side[0]->stalls + pair.side[1]->stalls;
+	const uint64_t stalls = pair.side[0]->sync.stalls + pair.side[1]->sync.stalls;
 	ASSERT_TRUE(pair.RunUntilConfirmed(600));
 	EXPECT_LE(pair.ticks - start, 600 + 40);
-	EXPECT_LE(pair.side[0]->stalls + pair.side[1]->stalls - stalls, 20u);
+	EXPECT_LE(pair.side[0]->sync.stalls + pair.side[1]->sync.stalls - stalls, 20u);
 	EXPECT_FALSE(pair.link->desyncDetected);
 }
 
@@ -257,7 +259,7 @@ TEST_P(RollbackQueue, UnacknowledgedInputsAreSentEveryTick)
 	EXPECT_EQ(last.start, q.expectStart);
 	ASSERT_EQ(int(last.inputs.size()), q.expectCount);
 	EXPECT_EQ(last.inputs.back(), 1u << Worm::Jump);
-	EXPECT_EQ(s.c->localInputs[size_t(frameBefore + std::min(q.inputDelay, 7)) & 255], 1u << Worm::Jump);
+	EXPECT_EQ(s.c->queue.localInputs[size_t(frameBefore + std::min(q.inputDelay, 7)) & 255], 1u << Worm::Jump);
 	// Only the own bits 0..6 travel.
 	s.c->localControls = 0xffu;
 	peerAt();
@@ -284,13 +286,13 @@ TEST(RollbackInputs, RemoteInputAtOrBeforeTheLastConfirmedFrameIsIgnored)
 		s.c->Process();
 	}
 	s.c->Process(); // confirms what arrived
-	int confirmed = s.c->lastConfirmedFrame;
+	int confirmed = s.c->queue.lastConfirmedFrame;
 	ASSERT_GE(confirmed, 3);
 	uint8_t late[2] = {0x11, 0x22};
 	s.c->ReceiveInputBatch(0, confirmed - 1, 2, late, 10);
-	EXPECT_FALSE(s.c->remoteReceived[size_t(confirmed - 1)]);
-	EXPECT_FALSE(s.c->remoteReceived[size_t(confirmed)]);
-	EXPECT_EQ(s.c->peerFrame, 10);
+	EXPECT_FALSE(s.c->queue.remoteReceived[size_t(confirmed - 1)]);
+	EXPECT_FALSE(s.c->queue.remoteReceived[size_t(confirmed)]);
+	EXPECT_EQ(s.c->sync.peerFrame, 10);
 	uint64_t rollbacks = s.c->rollbacks;
 	s.c->Process();
 	EXPECT_EQ(s.c->rollbacks, rollbacks);
@@ -304,9 +306,9 @@ TEST(RollbackInputs, SilentOrSlowPeerStallsTheSimulation)
 	Single silent(1);
 	for (int t = 0; t < 60; ++t)
 		silent.c->Process();
-	EXPECT_EQ(silent.c->lastConfirmedFrame, 0);
-	EXPECT_EQ(silent.c->currentFrame, silent.c->maxAdvance);
-	EXPECT_GT(silent.c->stalls, 0u);
+	EXPECT_EQ(silent.c->queue.lastConfirmedFrame, 0);
+	EXPECT_EQ(silent.c->currentFrame, silent.c->sync.maxAdvance);
+	EXPECT_GT(silent.c->sync.stalls, 0u);
 
 	// With the peer's own view known, the lead is half the difference of the two views: here the
 	// peer is at 2 and had heard of our frame 0 (its view 2), so the own side stops at 14.
@@ -316,25 +318,25 @@ TEST(RollbackInputs, SilentOrSlowPeerStallsTheSimulation)
 	viewed.c->ReceiveInputBatch(0, 0, 8, eight, 2);
 	for (int t = 0; t < 30; ++t)
 		viewed.c->Process();
-	EXPECT_EQ(viewed.c->currentFrame, 2 + 2 + 2 * viewed.c->maxAdvance);
-	EXPECT_GT(viewed.c->stalls, 0u);
+	EXPECT_EQ(viewed.c->currentFrame, 2 + 2 + 2 * viewed.c->sync.maxAdvance);
+	EXPECT_GT(viewed.c->sync.stalls, 0u);
 
 	Single ahead(1);
 	const uint8_t zero = 0;
 	ahead.c->ReceiveInputBatch(0, 0, 1, &zero, 50);
 	for (int t = 0; t < 60; ++t)
 		ahead.c->Process();
-	EXPECT_EQ(ahead.c->lastConfirmedFrame, 0);
-	EXPECT_EQ(ahead.c->currentFrame - ahead.c->lastConfirmedFrame, 8);
-	EXPECT_EQ(ahead.c->stalls, 0u);
+	EXPECT_EQ(ahead.c->queue.lastConfirmedFrame, 0);
+	EXPECT_EQ(ahead.c->currentFrame - ahead.c->queue.lastConfirmedFrame, 8);
+	EXPECT_EQ(ahead.c->sync.stalls, 0u);
 
 	Single slow(1);
 	uint8_t zeros[8] = {};
 	slow.c->ReceiveInputBatch(0, 0, 8, zeros, 2);
 	for (int t = 0; t < 30; ++t)
 		slow.c->Process();
-	EXPECT_EQ(slow.c->currentFrame, 2 + slow.c->maxAdvance);
-	EXPECT_GT(slow.c->stalls, 0u);
+	EXPECT_EQ(slow.c->currentFrame, 2 + slow.c->sync.maxAdvance);
+	EXPECT_GT(slow.c->sync.stalls, 0u);
 }
 
 struct BatchCase {
@@ -357,10 +359,10 @@ TEST_P(RollbackBatches, PlacedQueuedOrDropped)
 	Single s(1);
 	std::vector<uint8_t> inputs(size_t(std::max(b.count, 1)), 0x05);
 	s.c->ReceiveInputBatch(uint8_t(b.epoch), b.start, b.count, inputs.data(), 3);
-	EXPECT_EQ(s.c->droppedBatches, b.dropped ? 1u : 0u);
-	EXPECT_EQ(s.c->earlyBatchCount, b.queued ? 1 : 0);
+	EXPECT_EQ(s.c->protocol.droppedBatches, b.dropped ? 1u : 0u);
+	EXPECT_EQ(s.c->protocol.earlyBatchCount, b.queued ? 1 : 0);
 	int stored = 0;
-	for (bool r : s.c->remoteReceived)
+	for (bool r : s.c->queue.remoteReceived)
 		stored += r ? 1 : 0;
 	// Frame 0 was pre-filled for the input delay.
 	EXPECT_EQ(stored - 1, b.placed);
@@ -390,7 +392,7 @@ TEST(RollbackInputs, FarFutureFrameDoesNotOverwriteANearOne)
 	uint8_t far[1] = {0x7f};
 	s.c->ReceiveInputBatch(0, 4, 1, near, 0);
 	s.c->ReceiveInputBatch(0, 4 + 256, 1, far, 0);
-	EXPECT_EQ(s.c->remoteInputs[4], 0x03);
+	EXPECT_EQ(s.c->queue.remoteInputs[4], 0x03);
 }
 
 // A full queue of next-epoch batches drops the ninth; the queued ones are stored when the
@@ -401,17 +403,17 @@ TEST(RollbackInputs, NextEpochBatchesWaitForTheSwitch)
 	uint8_t inputs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 	for (int i = 0; i < 9; ++i)
 		s.c->ReceiveInputBatch(1, i * 8, 8, inputs, 40 + i);
-	EXPECT_EQ(s.c->earlyBatchCount, 8);
-	EXPECT_EQ(s.c->droppedBatches, 1u);
+	EXPECT_EQ(s.c->protocol.earlyBatchCount, 8);
+	EXPECT_EQ(s.c->protocol.droppedBatches, 1u);
 	s.c->BeginGame();
 	EXPECT_EQ(s.c->epoch, 1);
-	EXPECT_EQ(s.c->earlyBatchCount, 0);
-	EXPECT_EQ(s.c->peerFrame, 47);
+	EXPECT_EQ(s.c->protocol.earlyBatchCount, 0);
+	EXPECT_EQ(s.c->sync.peerFrame, 47);
 	for (int f = 0; f < 64; ++f) {
-		ASSERT_TRUE(s.c->remoteReceived[size_t(f)]) << f;
-		EXPECT_EQ(s.c->remoteInputs[size_t(f)], inputs[f % 8]);
+		ASSERT_TRUE(s.c->queue.remoteReceived[size_t(f)]) << f;
+		EXPECT_EQ(s.c->queue.remoteInputs[size_t(f)], inputs[f % 8]);
 	}
-	EXPECT_FALSE(s.c->remoteReceived[64]);
+	EXPECT_FALSE(s.c->queue.remoteReceived[64]);
 }
 
 // With no input delay a key held at the very first frame mispredicts before anything is
@@ -473,3 +475,107 @@ INSTANTIATE_TEST_SUITE_P(Held, RollbackSelectionRepeat,
                                            RepeatCase{19, 4}, RepeatCase{20, 4}));
 
 } // namespace
+
+// After a game over both sides end the match on the same confirmed frame, whatever each link
+// direction's delay and loss: the shadows, the statistics and the recordings agree. Each side
+// stops being ticked once its controller is done, as the game screen does.
+struct EndCase {
+	const char* name;
+	int delayAToB;
+	int delayBToA;
+	int loss;
+};
+
+class RollbackEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RollbackEnd, BothSidesEndOnTheSameConfirmedFrame)
+{
+	const EndCase& p = GetParam();
+	Pair pair(2, 0, 0, 77);
+	pair.link->aToB = {p.delayAToB, p.loss, 5};
+	pair.link->bToA = {p.delayBToA, p.loss, 9};
+	for (auto& c : pair.side) {
+		c->game.settings->gameMode = GMGameOfTag;
+		c->game.settings->timeToLose = 3;
+	}
+	bool running[2] = {true, true};
+
+	for (int t = 0; t < 20000 && (running[0] || running[1]); ++t) {
+		for (int i = 0; i < 2; ++i) {
+			RollbackController& c = *pair.side[i];
+			if (!running[i])
+				continue;
+			c.localControls = pair.script(i, c.epoch, c.currentFrame + c.inputDelay) & 0x7f;
+			running[i] = c.Process();
+		}
+		pair.link->EndTick();
+	}
+	ASSERT_FALSE(running[0] || running[1]);
+	const RollbackController& a = *pair.side[0];
+	const RollbackController& b = *pair.side[1];
+	ASSERT_NE(a.shadow.game, nullptr);
+	ASSERT_NE(b.shadow.game, nullptr);
+	EXPECT_GE(a.shadow.endFrame, 0);
+	EXPECT_EQ(a.shadow.endFrame, b.shadow.endFrame);
+	EXPECT_EQ(a.shadow.frame, a.shadow.endFrame);
+	EXPECT_EQ(b.shadow.frame, b.shadow.endFrame);
+	EXPECT_EQ(a.shadow.game->ComputeChecksum(), b.shadow.game->ComputeChecksum());
+	const auto* sa = dynamic_cast<const NormalStatsRecorder*>(a.shadow.game->statsRecorder.get());
+	const auto* sb = dynamic_cast<const NormalStatsRecorder*>(b.shadow.game->statsRecorder.get());
+	ASSERT_TRUE(sa && sb);
+	EXPECT_EQ(sa->frame, sb->frame);
+	for (int w = 0; w < NormalStatsRecorder::kWormCount; ++w) {
+		const WormStats& wa = sa->worms[size_t(w)];
+		const WormStats& wb = sb->worms[size_t(w)];
+		EXPECT_EQ(wa.healthSeries.size(), wb.healthSeries.size()) << w;
+		EXPECT_EQ(wa.lives.size(), wb.lives.size()) << w;
+		EXPECT_EQ(wa.finalTimer, wb.finalTimer) << w;
+		EXPECT_EQ(wa.damageDealt, wb.damageDealt) << w;
+		EXPECT_EQ(wa.presenceHeatmap.cells, wb.presenceHeatmap.cells) << w;
+	}
+	EXPECT_FALSE(pair.link->desyncDetected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RollbackEnd,
+                         ::testing::Values(EndCase{"Even", 3, 3, 0}, EndCase{"SlowBack", 1, 12, 0},
+                                           EndCase{"SlowThere", 12, 1, 0}, EndCase{"LossyUneven", 2, 8, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The match proper takes an input delay from the measured round trip, within the setting's
+// range and never below the setting.
+TEST(RollbackInputs, MatchInputDelayFollowsTheRoundTrip)
+{
+	struct Case {
+		int setting, roundTripMs, expected;
+	} cases[] = {{1, -1, 1}, {1, 20, 1}, {1, 140, 1}, {1, 200, 2}, {0, 200, 2}, {1, 260, 5},
+	             {1, 2000, 7}, {4, 200, 4}, {7, 2000, 7}};
+	for (const Case& c : cases)
+		EXPECT_EQ(MatchInputDelay(c.setting, c.roundTripMs), c.expected) << c.setting << " " << c.roundTripMs;
+}
+
+// Sides that measured different round trips play the match proper with the larger delay: a
+// side learns the peer's from its batches and takes it over, every frame queued once.
+TEST(RollbackInputs, BothSidesPlayWithTheLargerDelay)
+{
+	Pair pair(1, 4, 10);
+	pair.side[0]->roundTripMs = 260;
+	ASSERT_TRUE(pair.RunUntilConfirmed(600));
+	EXPECT_EQ(pair.side[0]->inputDelay, 5);
+	EXPECT_EQ(pair.side[1]->inputDelay, 5);
+	EXPECT_FALSE(pair.link->desyncDetected);
+	EXPECT_EQ(MatchChecksums(pair.link->checksums[0], 600), MatchChecksums(pair.link->checksums[1], 600));
+	EXPECT_GT(pair.link->comparedChecksums, 30u);
+}
+
+// A grown delay leaves no frame unqueued: the frames skipped take the same input.
+TEST(RollbackInputs, GrownDelayQueuesTheSkippedFrames)
+{
+	RollbackInputQueue q;
+	q.QueueLocal(1, 0x01);
+	q.QueueLocal(2, 0x02);
+	q.QueueLocal(2, 0x7f); // queued already
+	q.QueueLocal(6, 0x04);
+	const uint8_t expected[] = {0, 0x01, 0x02, 0x04, 0x04, 0x04, 0x04, 0};
+	for (int f = 0; f < 8; ++f)
+		EXPECT_EQ(q.Local(f), expected[f]) << f;
+}

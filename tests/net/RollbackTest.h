@@ -134,8 +134,8 @@ struct Pair {
 	bool RunUntilConfirmed(int frame, int limit = 20000)
 	{
 		for (int t = 0; t < limit; ++t) {
-			if (side[0]->epoch == 1 && side[1]->epoch == 1 && side[0]->lastConfirmedFrame >= frame &&
-			    side[1]->lastConfirmedFrame >= frame)
+			if (side[0]->epoch == 1 && side[1]->epoch == 1 && side[0]->queue.lastConfirmedFrame >= frame &&
+			    side[1]->queue.lastConfirmedFrame >= frame)
 				return true;
 			Tick();
 		}

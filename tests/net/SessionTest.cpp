@@ -866,3 +866,53 @@ TEST(SessionTest, TcIsSentOncePerSession)
 	PumpUntil([&] { late.Poll(), other.S().Poll(); }, [&] { return lateTcs > 0; }, 500);
 	EXPECT_EQ(lateTcs, 0);
 }
+
+// A client plays with the host's match settings and its network player without AI, and gets
+// its own back when the session ends, however it ends: what it saves at exit is its own.
+TEST(SessionTest, ClientGetsItsOwnSettingsBackAfterTheSession)
+{
+	enum class End { ClientLeaves, HostLeaves };
+	for (End end : {End::ClientLeaves, End::HostLeaves}) {
+		SCOPED_TRACE(end == End::ClientLeaves ? "client leaves" : "host leaves");
+		auto hostSettings = std::make_shared<Settings>();
+		auto clientSettings = std::make_shared<Settings>();
+		hostSettings->lives = 1;
+		hostSettings->loadingTime = 40;
+		hostSettings->blood = 300;
+		hostSettings->weapTable[3] = 2;
+		hostSettings->inputDelay = 5;
+		hostSettings->shadow = false;
+		clientSettings->lives = 15;
+		clientSettings->worms[2]->controller = 1;
+		clientSettings->levelFile = "own.lev";
+		clientSettings->randomLevel = false;
+		const std::string ownText = WriteSettingsToml(*clientSettings);
+		auto host = std::make_unique<NetSession>(BundledCommon(), hostSettings, NodeFromNativePath(kTcDir));
+		auto client = std::make_unique<NetSession>(BundledCommon(), clientSettings, NodeFromNativePath(kTcDir));
+		ASSERT_TRUE(host->HostLan(0));
+		ASSERT_TRUE(client->JoinLan("127.0.0.1", PortOf(host->transport)));
+		ASSERT_TRUE(PumpUntil([&] { host->Poll(), client->Poll(); }, [&] {
+			return host->state == NetSessionState::InGame && client->state == NetSessionState::InGame;
+		}));
+		std::unique_ptr<NetMatchController> cc = client->TakeController();
+		EXPECT_GE(cc->roundTripMs, 0) << "the session passes the link's round trip on";
+		cc->Focus(); // the match takes the AI off the network player
+		EXPECT_EQ(clientSettings->lives, 1);
+		EXPECT_EQ(clientSettings->worms[2]->controller, 0);
+		host->FinishMatch();
+		client->FinishMatch();
+		host->SetNextLevel(true, "");
+		ASSERT_TRUE(PumpUntil([&] { host->Poll(), client->Poll(); }, [&] { return clientSettings->randomLevel; }));
+		if (end == End::ClientLeaves) {
+			client->Disconnect();
+		} else {
+			host.reset();
+			ASSERT_TRUE(PumpUntil([&] { client->Poll(); },
+			                      [&] { return client->state == NetSessionState::PeerDisconnected; }));
+			client.reset();
+		}
+		EXPECT_EQ(WriteSettingsToml(*clientSettings), ownText);
+		EXPECT_EQ(clientSettings->lives, 15);
+		EXPECT_EQ(clientSettings->worms[2]->controller, 1);
+	}
+}
