@@ -80,9 +80,10 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
 
 // A started two-worm match with room for `particles` particles, run for 200 frames so that
 // both worms are in the level.
-inline std::unique_ptr<TestMatch> StartedMatch(std::shared_ptr<Common> common, int particles = 700)
+inline std::unique_ptr<TestMatch> StartedMatch(std::shared_ptr<Common> common, int particles = 700, int width = 504,
+                                               int height = 350)
 {
-    auto m = std::make_unique<TestMatch>(4919, 504, 350, std::move(common));
+    auto m = std::make_unique<TestMatch>(4919, width, height, std::move(common));
     Game& g = *m->game;
     m->settings->bloodParticleMax = particles;
     g.particleCapacity = uint64_t(particles);
