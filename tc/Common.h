@@ -309,7 +309,7 @@ inline constexpr int kTcMaxDetectRange = 64;
 // largest level, with room for its hit and blow-up, and no more.
 inline constexpr int kTcLevelSpanWeapon = 28;  // the weapon whose type-4 shot crosses the level
 inline constexpr int kTcMaxShotSteps = 2 * 4096;
-inline constexpr int64_t kTcMaxObjectFrameCost = kTcMaxShotSteps + 1024;
+inline constexpr int64_t kTcMaxObjectFrameCost = kTcMaxShotSteps + 512;
 
 // The estimate above for weapon `index` of `common`, by part.
 struct ShotFrameCost {

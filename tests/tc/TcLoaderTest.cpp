@@ -486,7 +486,7 @@ TEST(TcValidation, AcceptsShotsWithinTheFrameCost) {
     Fixture f;
     f.Cfg("[constants] BloodLimit", "500");
     f.Append("sobjects/o3.cfg", "detectRange = 20\ndamage = 10\ndirtEffect = 0\n");
-    f.Append("weapons/w28.cfg", "shotType = 4\nwormCollide = true\nbloodOnHit = 50\nhitDamage = 5\n");
+    f.Append("weapons/w28.cfg", "shotType = 4\nwormCollide = true\nbloodOnHit = 40\nhitDamage = 5\n");
     f.Append("weapons/w3.cfg", "shotType = 4\nobjTrailType = \"o3\"\nobjTrailDelay = 1\nparts = 600\n");
     EXPECT_EQ(LoadError(f.Root()), "");
 }
