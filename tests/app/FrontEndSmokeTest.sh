@@ -1,16 +1,15 @@
 #!/bin/bash
 # Starts the real program under Xvfb, takes screenshots of the screen until the window shows
-# something other than black. Skips (exit 0) when Xvfb or the tools are missing.
+# something other than black. When Xvfb or the tools are missing it fails under CI and is
+# skipped elsewhere (exit 77, which ctest reports as skipped).
 # Usage: FrontEndSmokeTest.sh <path to tovak> [data directory]
 set -u
 exe=${1:?path to tovak}
 data=${2:-$(cd "$(dirname "$0")/../../data" && pwd)}
-for tool in Xvfb import convert; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool not installed"
-    exit 0
-  fi
-done
+source "$(dirname "$0")/../../scripts/tools.sh"
+need_tool FrontEndSmoke Xvfb xvfb 77
+need_tool FrontEndSmoke import imagemagick 77
+need_tool FrontEndSmoke convert imagemagick 77
 
 work=$(mktemp -d)
 xvfb_pid=
