@@ -127,6 +127,8 @@ constexpr int64_t kDirtEffectCost = 100;  // a texture stamped into the level, s
 constexpr int64_t kObjectCost = 3;        // one object made, or skipped with its draws
 constexpr int64_t kHitCost = 4;           // a worm hit: damage, statistics and sound
 constexpr int64_t kWorms = 2;
+// Pushes of objects within reach, four to a unit: both object pools full, all of them near.
+constexpr int64_t kNearObjectsCost = (kTcMaxParts + kTcMaxSplinters) / 4;
 
 // Blood drops of `percent` of the largest blood setting, the TC's BloodLimit (an explosion's
 // is its range in percent).
@@ -136,15 +138,15 @@ int64_t BloodDrops(const Common& c, int64_t percent) {
 
 int64_t DirtEffectCost(int dirtEffect) { return dirtEffect >= 0 ? kDirtEffectCost : 0; }
 
-// An explosion of sobject `type`: with damage, its flying dirt (a draw for each pixel of its
-// square, a clod for some) and the blood of both worms within its range.
+// An explosion of sobject `type`: with damage, the objects it pushes, its flying dirt (a draw for
+// each pixel of its square, a clod for some) and the blood of both worms within its range.
 int64_t ExplosionCost(const Common& c, int type) {
     if (type < 0 || size_t(type) >= c.sobjects.size()) return 0;
     const SObjectType& s = c.sobjects[size_t(type)];
     int64_t cost = kExplosionBase + DirtEffectCost(s.dirtEffect);
     if (s.damage > 0) {
         const int64_t side = 2 * (std::max(s.detectRange, 0) / 2) + 1;
-        cost += side * side / 4 + kWorms * (kHitCost + BloodDrops(c, s.detectRange));
+        cost += kNearObjectsCost + side * side / 4 + kWorms * (kHitCost + BloodDrops(c, s.detectRange));
     }
     return cost;
 }
@@ -156,6 +158,7 @@ const char* CostliestKey(const WeaponType& w, const ShotFrameCost& cost) {
     const std::pair<int64_t, const char*> parts[] = {
         {cost.trail, "objTrailType"},
         {cost.particles, "partTrailObj"},
+        {cost.pushes, "collideWithObjects"},
         {cost.hits, w.wormCollide || cost.steps == 1 ? "bloodOnHit" : "wormCollide"},
         {cost.explosion, "createOnExp"},
         {cost.splinters, "splinterAmount"}};
@@ -172,7 +175,8 @@ void CheckShotFrameCost(const Common& c, size_t index) {
              "a frame of one shot object would cost " + std::to_string(cost.Total()) + " step units, at most " +
                  std::to_string(kTcMaxObjectFrameCost) + " is allowed (" + std::to_string(cost.steps) +
                  " steps a frame, trail " + std::to_string(cost.trail) + ", particles " +
-                 std::to_string(cost.particles) + ", hits " + std::to_string(cost.hits) + ", blow-up " +
+                 std::to_string(cost.particles) + ", pushes " + std::to_string(cost.pushes) + ", hits " +
+                 std::to_string(cost.hits) + ", blow-up " +
                  std::to_string(cost.explosion + cost.splinters) + ")");
 }
 
@@ -186,6 +190,7 @@ ShotFrameCost EstimateShotFrameCost(const Common& c, size_t index) {
     // A trail is made on every step of the frames it falls on.
     if (w.objTrailType >= 0) cost.trail = cost.steps * ExplosionCost(c, w.objTrailType);
     if (w.partTrailObj >= 0) cost.particles = cost.steps * kObjectCost;
+    if (w.collideWithObjects) cost.pushes = cost.steps * kNearObjectsCost;
     // Each worm may be hit on every step, or once when the hit ends the shot.
     if (w.hitDamage != 0 || w.blowAway != 0 || w.bloodOnHit != 0 || w.wormCollide)
         cost.hits = (w.wormCollide ? 1 : cost.steps) * kWorms * (kHitCost + BloodDrops(c, w.bloodOnHit));

@@ -457,6 +457,8 @@ TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
          "shotType = 4\npartTrailObj = \"n1\"\npartTrailDelay = 1\n", "partTrailObj"},
         {"crossing shot that stays after hits", crossing, "shotType = 4\nhitDamage = 1\nwormCollide = false\n",
          "wormCollide"},
+        {"crossing shot that pushes objects", crossing, "shotType = 4\ncollideWithObjects = true\n",
+         "collideWithObjects"},
         {"crossing shot with a large blow-up", crossing, "shotType = 4\ncreateOnExp = \"o2\"\n", "createOnExp"},
         {"crossing shot with many splinters", crossing,
          "shotType = 4\nsplinterAmount = 400\nsplinterType = \"n1\"\n", "splinterAmount"},
@@ -480,14 +482,15 @@ TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
     }
 }
 
-// The same shots within the frame cost: the crossing shot alone, and a stepping shot with a
-// trail of a middling explosion.
+// The same shots within the frame cost: the crossing shot alone, a stepping shot with a trail of
+// a middling explosion, and one that pushes the objects it passes.
 TEST(TcValidation, AcceptsShotsWithinTheFrameCost) {
     Fixture f;
     f.Cfg("[constants] BloodLimit", "500");
     f.Append("sobjects/o3.cfg", "detectRange = 20\ndamage = 10\ndirtEffect = 0\n");
     f.Append("weapons/w28.cfg", "shotType = 4\nwormCollide = true\nbloodOnHit = 40\nhitDamage = 5\n");
     f.Append("weapons/w3.cfg", "shotType = 4\nobjTrailType = \"o3\"\nobjTrailDelay = 1\nparts = 600\n");
+    f.Append("weapons/w5.cfg", "shotType = 4\ncollideWithObjects = true\n");
     EXPECT_EQ(LoadError(f.Root()), "");
 }
 
