@@ -1,15 +1,14 @@
-# libFuzzer targets: every bench/<layer>/fuzz/<Name>Fuzz.cpp becomes fuzz_<name> (CamelCase to
+# libFuzzer targets: every fuzz/<layer>/<Name>Fuzz.cpp becomes fuzz_<name> (CamelCase to
 # snake_case) linked with its layer's library. Only in a clang tree configured with TOVAK_FUZZ=ON,
 # where every library carries the fuzzer, address and undefined-behaviour instrumentation.
 # build-fuzz/fuzz-targets.txt lists "target<TAB>corpus folder" for scripts/fuzz.
-file(GLOB _fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*/fuzz/*Fuzz.cpp)
+file(GLOB _fuzz_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*/*Fuzz.cpp)
 list(SORT _fuzz_sources)
 set(_fuzz_list "")
 set(_fuzz_targets "")
 foreach(src IN LISTS _fuzz_sources)
   get_filename_component(_dir ${src} DIRECTORY)
-  get_filename_component(_layer_dir ${_dir} DIRECTORY)
-  get_filename_component(_layer ${_layer_dir} NAME)
+  get_filename_component(_layer ${_dir} NAME)
   get_filename_component(_base ${src} NAME_WE)
   string(REGEX REPLACE "Fuzz$" "" _base ${_base})
   string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" _snake ${_base})

@@ -303,10 +303,12 @@ void WObject::Process(Game& game)
             timer = 0;
     }
 
-    // Shot type 4 takes several steps a frame; the unlimited weapon is capped by the level size.
+    // Shot type 4 takes several steps a frame; the unlimited weapon is capped by the level size,
+    // which the TC check counts on.
+    static_assert(kTcMaxShotSteps >= 2 * kMaxLevelSide);
     int maxSteps = 1;
     if (t.shotType == 4)
-        maxSteps = t.index == 28 ? std::max(1, game.level.width + game.level.height) : 8;
+        maxSteps = t.index == kTcLevelSpanWeapon ? std::max(1, game.level.width + game.level.height) : 8;
     for (int i = 0; i < maxSteps; ++i) {
         if (Step(*this, game) == StepResult::Gone)
             return;

@@ -305,6 +305,30 @@ inline constexpr int kTcMaxDetectRange = 64;
 // The path a TC file (relative, "weapons/x.cfg") was read from, for messages.
 using TcFilePath = std::function<std::string(const std::string& file)>;
 
+// What one weapon object may cost in one frame, in units of about one plain step of a shot: its
+// steps (a shot of type 4 takes up to 8; weapon 28 of that type as many as the level is wide and
+// high, up to 2 * 4096), each with its trail explosion, particle trail, pushes of nearby objects
+// and worm hits, then its blow-up with its explosion and splinters. The weapon pool may be full of objects of one type
+// that all take every step, so this bounds the frame: the plain steps of weapon 28 on the
+// largest level, with room for its hit and blow-up, and no more.
+inline constexpr int kTcLevelSpanWeapon = 28;  // the weapon whose type-4 shot crosses the level
+inline constexpr int kTcMaxShotSteps = 2 * 4096;
+inline constexpr int64_t kTcMaxObjectFrameCost = kTcMaxShotSteps + 512;
+
+// The estimate above for weapon `index` of `common`, by part.
+struct ShotFrameCost {
+    int64_t steps = 0;       // steps in a frame
+    int64_t plain = 0;       // the steps themselves
+    int64_t trail = 0;       // trail explosions of every step
+    int64_t particles = 0;   // particle trail of every step
+    int64_t pushes = 0;      // objects pushed on every step
+    int64_t hits = 0;        // worm hits and their blood
+    int64_t explosion = 0;   // the blow-up's explosion and dirt effect
+    int64_t splinters = 0;   // the blow-up's splinters
+    int64_t Total() const { return plain + trail + particles + pushes + hits + explosion + splinters; }
+};
+ShotFrameCost EstimateShotFrameCost(const Common& common, size_t index);
+
 // Checks every value the simulation and drawing use as an index, a divisor or a count. Throws
 // std::runtime_error naming the file (through `pathOf`, when given) and the key of the first
 // value that fails.

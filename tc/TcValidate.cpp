@@ -1,6 +1,9 @@
 // Checks, once after loading, every TC value that the simulation and drawing use as an index,
 // a count or a divisor, so that a TC from anywhere cannot reach outside a table.
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -118,7 +121,83 @@ void CheckSObject(const Common& c, const SObjectType& s, const TcFilePath& pathO
     }
 }
 
+// Cost units, each about one plain step of a shot.
+constexpr int64_t kExplosionBase = 10;    // an explosion made, its pushes looked up
+constexpr int64_t kDirtEffectCost = 100;  // a texture stamped into the level, shadows corrected
+constexpr int64_t kObjectCost = 3;        // one object made, or skipped with its draws
+constexpr int64_t kHitCost = 4;           // a worm hit: damage, statistics and sound
+constexpr int64_t kWorms = 2;
+// Pushes of objects within reach, four to a unit: both object pools full, all of them near.
+constexpr int64_t kNearObjectsCost = (kTcMaxParts + kTcMaxSplinters) / 4;
+
+// Blood drops of `percent` of the largest blood setting, the TC's BloodLimit (an explosion's
+// is its range in percent).
+int64_t BloodDrops(const Common& c, int64_t percent) {
+    return int64_t(std::max(c.constants[Constant::BloodLimit], 0)) * std::max<int64_t>(percent, 0) / 100;
+}
+
+int64_t DirtEffectCost(int dirtEffect) { return dirtEffect >= 0 ? kDirtEffectCost : 0; }
+
+// An explosion of sobject `type`: with damage, the objects it pushes, its flying dirt (a draw for
+// each pixel of its square, a clod for some) and the blood of both worms within its range.
+int64_t ExplosionCost(const Common& c, int type) {
+    if (type < 0 || size_t(type) >= c.sobjects.size()) return 0;
+    const SObjectType& s = c.sobjects[size_t(type)];
+    int64_t cost = kExplosionBase + DirtEffectCost(s.dirtEffect);
+    if (s.damage > 0) {
+        const int64_t side = 2 * (std::max(s.detectRange, 0) / 2) + 1;
+        cost += kNearObjectsCost + side * side / 4 + kWorms * (kHitCost + BloodDrops(c, s.detectRange));
+    }
+    return cost;
+}
+
+// Which key to name when a shot costs too much: the one behind its largest part besides the
+// steps themselves, which are the shot type's. A shot that stays after a hit is hit again on
+// every step.
+const char* CostliestKey(const WeaponType& w, const ShotFrameCost& cost) {
+    const std::pair<int64_t, const char*> parts[] = {
+        {cost.trail, "objTrailType"},
+        {cost.particles, "partTrailObj"},
+        {cost.pushes, "collideWithObjects"},
+        {cost.hits, w.wormCollide || cost.steps == 1 ? "bloodOnHit" : "wormCollide"},
+        {cost.explosion, "createOnExp"},
+        {cost.splinters, "splinterAmount"}};
+    const auto* most = std::max_element(std::begin(parts), std::end(parts),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    return most->first > 0 ? most->second : "shotType";
+}
+
+void CheckShotFrameCost(const Common& c, size_t index, const TcFilePath& pathOf) {
+    const WeaponType& w = c.weapons[index];
+    const ShotFrameCost cost = EstimateShotFrameCost(c, index);
+    if (cost.Total() > kTcMaxObjectFrameCost)
+        Fail(pathOf("weapons/" + w.id + ".cfg"), CostliestKey(w, cost),
+             "a frame of one shot object would cost " + std::to_string(cost.Total()) + " step units, at most " +
+                 std::to_string(kTcMaxObjectFrameCost) + " is allowed (" + std::to_string(cost.steps) +
+                 " steps a frame, trail " + std::to_string(cost.trail) + ", particles " +
+                 std::to_string(cost.particles) + ", pushes " + std::to_string(cost.pushes) + ", hits " +
+                 std::to_string(cost.hits) + ", blow-up " +
+                 std::to_string(cost.explosion + cost.splinters) + ")");
+}
+
 }  // namespace
+
+ShotFrameCost EstimateShotFrameCost(const Common& c, size_t index) {
+    const WeaponType& w = c.weapons[index];
+    ShotFrameCost cost;
+    cost.steps = w.shotType != 4 ? 1 : int(index) == kTcLevelSpanWeapon ? kTcMaxShotSteps : 8;
+    cost.plain = cost.steps;
+    // A trail is made on every step of the frames it falls on.
+    if (w.objTrailType >= 0) cost.trail = cost.steps * ExplosionCost(c, w.objTrailType);
+    if (w.partTrailObj >= 0) cost.particles = cost.steps * kObjectCost;
+    if (w.collideWithObjects) cost.pushes = cost.steps * kNearObjectsCost;
+    // Each worm may be hit on every step, or once when the hit ends the shot.
+    if (w.hitDamage != 0 || w.blowAway != 0 || w.bloodOnHit != 0 || w.wormCollide)
+        cost.hits = (w.wormCollide ? 1 : cost.steps) * kWorms * (kHitCost + BloodDrops(c, w.bloodOnHit));
+    cost.explosion = ExplosionCost(c, w.createOnExp) + DirtEffectCost(w.dirtEffect);
+    cost.splinters = int64_t(std::max(w.splinterAmount, 0)) * kObjectCost;
+    return cost;
+}
 
 void ValidateTc(const Common& c, const TcFilePath& pathOfFile) {
     const TcFilePath pathOf = pathOfFile ? pathOfFile : [](const std::string& file) { return file; };
@@ -181,4 +260,6 @@ void ValidateTc(const Common& c, const TcFilePath& pathOfFile) {
     for (const WeaponType& w : c.weapons) CheckWeapon(c, w, pathOf);
     for (const NObjectType& n : c.nobjects) CheckNObject(c, n, pathOf);
     for (const SObjectType& s : c.sobjects) CheckSObject(c, s, pathOf);
+    // Once every count is in its range: what a frame of shots may cost.
+    for (size_t i = 0; i < c.weapons.size(); ++i) CheckShotFrameCost(c, i, pathOf);
 }

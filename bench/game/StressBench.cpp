@@ -35,9 +35,10 @@ const WeaponType* Detonator(const Common& common)
 // A started match with every pool and the particle list full of live objects spread over the
 // level; with `chain`, the 99 bonuses stand in rows closer than the bonus explosion's range and a
 // weapon object whose fuse runs out this frame sits on the first of them.
-std::unique_ptr<TestMatch> StressedMatch(std::shared_ptr<Common> common, bool chain)
+std::unique_ptr<TestMatch> StressedMatch(std::shared_ptr<Common> common, bool chain, int width = 504,
+                                         int height = 350)
 {
-    auto m = StartedMatch(std::move(common), kParticles);
+    auto m = StartedMatch(std::move(common), kParticles, width, height);
     Game& g = *m->game;
     const Common& c = *m->common;
     std::mt19937 place(7);
@@ -153,11 +154,44 @@ void BM_FullPoolsKeptFull(benchmark::State& state)
     }
 }
 
+// The largest value of `field` in 0..most at which weapon `index` stays within the frame cost
+// the TC check allows; each count the cost is made of only adds to it.
+void LargestAccepted(const Common& c, size_t index, int& field, int most)
+{
+    int lo = 0, hi = most;
+    while (lo < hi) {
+        field = lo + (hi - lo + 1) / 2;
+        if (EstimateShotFrameCost(c, index).Total() <= kTcMaxObjectFrameCost)
+            lo = field;
+        else
+            hi = field - 1;
+    }
+    field = lo;
+}
+
+// A copy of sobject 1, with damage and a dirt effect, appended for weapon `index` alone: its
+// range the largest the weapon's frame cost allows where `use` puts it.
+int OwnExplosion(Common& c, size_t index, int WeaponType::*use)
+{
+    SObjectType s = c.sobjects[1];
+    s.id = "stress" + std::to_string(index);
+    s.index = int(c.sobjects.size());
+    s.damage = 1;
+    s.dirtEffect = 0;
+    c.sobjects.push_back(s);
+    c.weapons[index].*use = s.index;
+    LargestAccepted(c, index, c.sobjects.back().detectRange, kTcMaxDetectRange);
+    return s.index;
+}
+
 // The bundled TC with every count at the largest value the TC check accepts (weapon parts,
 // splinters of weapons and objects, blood on hits, explosion range, BloodLimit), the pools full
-// and every weapon and other object blowing up in the same frame next to both worms. The
-// argument is the `blood` setting: the TC's BloodLimit is the largest any source can set; the
-// larger values are what an unclamped settings file or replay used to bring in.
+// and every weapon and other object blowing up in the same frame next to both worms. A weapon
+// whose shot would then cost more in a frame than the check allows (several steps a frame)
+// takes the largest blood on hits, then splinters, that fit; the level-crossing weapon, whose
+// steps take nearly all of it, gets an explosion of its own with the largest range that fits.
+// The argument is the `blood` setting: the TC's BloodLimit is the largest any source can set;
+// the larger values are what an unclamped settings file or replay used to bring in.
 std::shared_ptr<Common> LargestAcceptedTc(const Common& bundled)
 {
     auto c = std::make_shared<Common>(bundled);
@@ -172,18 +206,70 @@ std::shared_ptr<Common> LargestAcceptedTc(const Common& bundled)
         if (t.createOnExp < 0)
             t.createOnExp = 1;
     };
-    for (WeaponType& w : c->weapons) {
-        w.parts = kTcMaxParts;
-        largest(w);
-    }
-    for (NObjectType& n : c->nobjects)
-        largest(n);
     for (SObjectType& o : c->sobjects) {
         o.detectRange = kTcMaxDetectRange;
         o.damage = std::max(o.damage, 1);
     }
+    for (size_t i = 0; i < c->weapons.size(); ++i) {
+        WeaponType& w = c->weapons[i];
+        w.parts = kTcMaxParts;
+        largest(w);
+        if (int(i) == kTcLevelSpanWeapon) {
+            w.splinterAmount = 0;
+            LargestAccepted(*c, i, w.bloodOnHit, bloodOnHit);
+            OwnExplosion(*c, i, &WeaponType::createOnExp);
+            LargestAccepted(*c, i, w.splinterAmount, kTcMaxSplinters);
+        } else if (EstimateShotFrameCost(*c, i).Total() > kTcMaxObjectFrameCost) {
+            LargestAccepted(*c, i, w.bloodOnHit, bloodOnHit);
+            LargestAccepted(*c, i, w.splinterAmount, kTcMaxSplinters);
+        }
+    }
+    for (NObjectType& n : c->nobjects)
+        largest(n);
     ValidateTc(*c);  // every value above is one a TC may have
     return c;
+}
+
+// Which shots the frame holds besides the other objects that all blow up.
+enum Shots { kShotsBlowUp, kShotsCrossingTheLevel, kShotsWithTrails };
+
+// Makes weapon `index` a shot that stays where it is (no speed, no gravity, no worm contact,
+// no blow-up on the ground) until its fuse runs out on the last of its `steps` steps.
+void Lingering(WeaponType& w, int steps)
+{
+    w.speed = 0;
+    w.gravity = 0;
+    w.distribution = 0;
+    w.bounce = 0;
+    w.explGround = false;
+    w.wormCollide = false;
+    w.hitDamage = 0;
+    w.blowAway = 0;
+    w.bloodOnHit = 0;
+    w.timeToExplo = steps;
+    w.timeToExploV = 0;
+}
+
+// The weapon pool refilled with shots of weapon `index`, every one at rest and blowing up on its
+// last step this frame; `onWorms` of every two sit on a worm, the others anywhere in the air
+// (with `inAir`) or anywhere at all.
+void FillWithShots(Game& g, size_t index, int steps, bool onWorms, bool inAir)
+{
+    const WeaponType& w = g.common->weapons[index];
+    std::mt19937 place(11);
+    g.wobjects.Clear();
+    for (size_t k = 0; !g.wobjects.IsFull(); ++k) {
+        IVec2 pos = g.worms[k / 2 % 2]->pos;
+        if (!onWorms || k % 2) {
+            const int x = int(place() % uint32_t(g.level.width)), y = int(place() % uint32_t(g.level.height));
+            if (inAir && (g.level.materials[size_t(x) + size_t(y) * size_t(g.level.width)] & 7))
+                continue;
+            pos = IVec2{x << 16, y << 16};
+        }
+        WObject* o = WObject::Create(w, g, 0, IVec2{}, 0, pos, int(k % 2), &w);
+        o->vx = o->vy = 0;
+        o->timer = steps - 1;
+    }
 }
 
 void BM_LargestAcceptedValuesFrame(benchmark::State& state)
@@ -193,7 +279,31 @@ void BM_LargestAcceptedValuesFrame(benchmark::State& state)
         state.SkipWithError("no bundled TC");
         return;
     }
-    auto m = StressedMatch(LargestAcceptedTc(*bundled), false);
+    const Shots shots = Shots(state.range(1));
+    auto c = LargestAcceptedTc(*bundled);
+    // The shots of the worst frames the check lets through: weapon 28 crossing the largest level
+    // in every step, all in the air; or a shot of 8 steps a frame with an explosion trail of the
+    // largest range that fits, half of them on the worms.
+    const size_t weapon = shots == kShotsCrossingTheLevel ? size_t(kTcLevelSpanWeapon) : 0;
+    const int side = shots == kShotsCrossingTheLevel ? kMaxLevelSide : 0;
+    const int steps = shots == kShotsCrossingTheLevel ? 2 * kMaxLevelSide : 8;
+    if (shots != kShotsBlowUp) {
+        WeaponType& w = c->weapons[weapon];
+        Lingering(w, steps);
+        w.shotType = 4;
+        w.splinterAmount = 0;
+        if (shots == kShotsWithTrails) {
+            w.objTrailDelay = 1;
+            w.createOnExp = -1;
+            OwnExplosion(*c, weapon, &WeaponType::objTrailType);
+        } else {
+            // No hits left: its explosion may reach further.
+            LargestAccepted(*c, weapon, c->sobjects[size_t(w.createOnExp)].detectRange, kTcMaxDetectRange);
+        }
+        LargestAccepted(*c, weapon, w.splinterAmount, kTcMaxSplinters);
+        ValidateTc(*c);
+    }
+    auto m = side ? StressedMatch(c, false, side, side) : StressedMatch(c, false);
     Game& g = *m->game;
     m->settings->blood = int(state.range(0));
     // Everything blows up this frame, half of it on the worms.
@@ -215,11 +325,28 @@ void BM_LargestAcceptedValuesFrame(benchmark::State& state)
     }
     g.wobjects.Reindex();  // positions were written directly
     g.nobjects.Reindex();
+    if (shots != kShotsBlowUp) {
+        FillWithShots(g, weapon, steps, shots == kShotsWithTrails, shots == kShotsCrossingTheLevel);
+        // Worms that outlive every explosion keep bleeding to the end of the frame.
+        for (auto& w : g.worms)
+            w->health = 1 << 30;
+    }
     TimeFrameFromCopies(state, g);
     state.SetItemsProcessed(state.iterations());
+    // The shots' largest accepted explosion range (trail or blow-up) and splinters.
+    const WeaponType& w = c->weapons[weapon];
+    const int explosion = shots == kShotsWithTrails ? w.objTrailType : w.createOnExp;
+    state.counters["range"] = explosion >= 0 ? c->sobjects[size_t(explosion)].detectRange : 0;
+    state.counters["splinters"] = w.splinterAmount;
 }
 
-BENCHMARK(BM_LargestAcceptedValuesFrame)->ArgName("blood")->Arg(100)->Arg(kTcMaxBloodLimit)->Arg(100000)
+BENCHMARK(BM_LargestAcceptedValuesFrame)
+    ->ArgNames({"blood", "shots"})
+    ->Args({100, kShotsBlowUp})
+    ->Args({kTcMaxBloodLimit, kShotsBlowUp})
+    ->Args({100000, kShotsBlowUp})
+    ->Args({kTcMaxBloodLimit, kShotsCrossingTheLevel})
+    ->Args({kTcMaxBloodLimit, kShotsWithTrails})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPoolsFrameTestTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullPoolsFrameBundledTc)->ArgName("chain")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -227,3 +354,4 @@ BENCHMARK(BM_FrameCostPerObject)->ArgName("percent")->DenseRange(10, 100, 15)->U
 BENCHMARK(BM_FullPoolsKeptFull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Starts the real program under Xvfb, takes screenshots of the screen until the window shows
-# something other than black. A missing tool skips the test, or fails it under CI (CI=true).
+# something other than black. When Xvfb or the tools are missing it fails under CI and is
+# skipped elsewhere (exit 77, which ctest reports as skipped).
 # Usage: FrontEndSmokeTest.sh <path to tovak> [data directory]
 set -u
 exe=${1:?path to tovak}

@@ -1,17 +1,20 @@
 # Sourced by the tests that run the real program under Xvfb. Gives a fresh folder `work`,
 # removed on exit together with the processes named in xvfb_pid, wm_pid and tovak_pid.
 
-# Skips the test (exit 0) when one of the tools is missing, or fails it under CI (CI=true).
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/tools.sh"
+
+# Skips the test (exit 77, which ctest reports as skipped) when one of the tools is missing, or
+# fails it under CI.
 need_tools() {
-  local tool
+  local tool package
   for tool in "$@"; do
-    command -v "$tool" > /dev/null && continue
-    if [ "${CI:-}" = "true" ]; then
-      echo "FAIL: $tool not installed (scripts/deps.sh installs it)"
-      exit 1
-    fi
-    echo "SKIP: $tool not installed"
-    exit 0
+    case $tool in
+      Xvfb) package=xvfb ;;
+      import | convert) package=imagemagick ;;
+      xwininfo | xprop) package=x11-utils ;;
+      *) package=$tool ;;
+    esac
+    need_tool "$(basename "$0" .sh)" "$tool" "$package" 77
   done
 }
 

@@ -58,9 +58,12 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
         return IVec2{int32_t(place() % uint32_t(g.level.width)) << 16,
                      int32_t(place() % uint32_t(g.level.height)) << 16};
     };
+    // The draws one after another, in the order the recorded checksums were made with: a weapon
+    // or other object's position before its angle, a particle's velocity before its position.
     for (size_t k = next; g.wobjects.count < load.wobjects && !g.wobjects.IsFull(); ++k) {
         const WeaponType& t = c.weapons[k % c.weapons.size()];
-        WObject::Create(t, g, int(place() % 128), IVec2{}, t.speed, pos(), int(k % 2), &t);
+        const IVec2 at = pos();
+        WObject::Create(t, g, int(place() % 128), IVec2{}, t.speed, at, int(k % 2), &t);
     }
     while (g.sobjects.count < load.sobjects && !g.sobjects.IsFull()) {
         SObject* s = g.sobjects.Allocate();
@@ -70,19 +73,24 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
         s->y = (p.y >> 16) - 8;
         s->timer = std::max(1, c.sobjects[size_t(s->type)].animDelay);
     }
-    for (size_t k = next; g.nobjects.count < load.nobjects && !g.nobjects.IsFull(); ++k)
-        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, int(place() % 128), IVec2{}, pos(), 0,
+    for (size_t k = next; g.nobjects.count < load.nobjects && !g.nobjects.IsFull(); ++k) {
+        const IVec2 at = pos();
+        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, int(place() % 128), IVec2{}, at, 0,
                                 int(k % 2), nullptr);
+    }
     const uint64_t particles = std::min(load.particles, g.particleCapacity);
-    while (g.particleCount < particles)
-        BObject::Create(g, pos(), IVec2{int32_t(place() % 0x20000) - 0x10000, 0});
+    while (g.particleCount < particles) {
+        const IVec2 vel{int32_t(place() % 0x20000) - 0x10000, 0};
+        BObject::Create(g, pos(), vel);
+    }
 }
 
 // A started two-worm match with room for `particles` particles, run for 200 frames so that
 // both worms are in the level.
-inline std::unique_ptr<TestMatch> StartedMatch(std::shared_ptr<Common> common, int particles = 700)
+inline std::unique_ptr<TestMatch> StartedMatch(std::shared_ptr<Common> common, int particles = 700, int width = 504,
+                                               int height = 350)
 {
-    auto m = std::make_unique<TestMatch>(4919, 504, 350, std::move(common));
+    auto m = std::make_unique<TestMatch>(4919, width, height, std::move(common));
     Game& g = *m->game;
     m->settings->bloodParticleMax = particles;
     g.particleCapacity = uint64_t(particles);

@@ -39,18 +39,26 @@ TEST(HostileTc, ClientRefusesATcWithCountsBeyondThePools)
 		const char* key;
 		const char* value;
 		bool accepted;
+		const char* key2 = nullptr;   // a second key of the same file, when given
+		const char* value2 = nullptr;
 	} cases[] = {
 		{"largest parts", "weapons/", "parts", "600", true},
 		{"parts", "weapons/", "parts", "50000000", false},
 		{"weapon splinters", "weapons/", "splinterAmount", "50000000", false},
 		{"object splinters", "nobjects/", "splinterAmount", "50000000", false},
 		{"blood on hits", "weapons/", "bloodOnHit", "5000", false},
+		// A trail at every step of the shot that crosses the level: thousands of explosions a frame.
+		{"trail on the level-crossing shot", "weapons/photonlance", "objTrailType", "\"blasthuge\"", false,
+		 "objTrailDelay", "1"},
+		{"trail on a stepping shot", "weapons/peashooter", "objTrailType", "\"smoke\"", true, "objTrailDelay", "1"},
 	};
 	for (const Case& c : cases) {
 		std::vector<TreeEntry> tree = entries;
 		for (TreeEntry& e : tree)
 			if (e.path.rfind(c.prefix, 0) == 0) {
 				SetKey(e.contents, c.key, c.value);
+				if (c.key2)
+					SetKey(e.contents, c.key2, c.value2);
 				SetKey(e.contents, "splinterType", "\"blood\"");   // splinters need a type
 				break;
 			}

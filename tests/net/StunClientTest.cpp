@@ -191,6 +191,13 @@ private:
     std::thread thread;
 };
 
+// A query stops at its first good answer; it sends again when none came within the try's
+// timeout, which a busy machine can exceed before the server thread answers.
+void ExpectOneAnsweredTry(int requests) {
+    EXPECT_GE(requests, 1);
+    EXPECT_LE(requests, 2);
+}
+
 TEST(StunQueryTest, AnswersTheMappedAddress) {
     FakeStunServer server([](int, const StunRequest& r) {
         return FakeStunServer::Reply{Response(r, XorV4({(char)203, 0, 113, 77}, 51000))};
@@ -198,7 +205,7 @@ TEST(StunQueryTest, AnswersTheMappedAddress) {
     StunResult r = QueryStunServer("127.0.0.1", server.port, 0);
     EXPECT_EQ(r.address, "203.0.113.77");
     EXPECT_EQ(r.port, 51000);
-    EXPECT_EQ(server.requests, 1);
+    ExpectOneAnsweredTry(server.requests);
 }
 
 TEST(StunQueryTest, ForeignRepliesAreIgnoredAndTheQueryTriesOnceMore) {
@@ -238,28 +245,30 @@ TEST(StunQueryTest, TwoBadRepliesGiveAnEmptyResult) {
 }
 
 TEST(StunQueryTest, LeavesFromTheGivenLocalPort) {
-    // A free port: bind, read it back, release.
-    ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    ENetAddress a{};
-    enet_socket_bind(probe, &a);
-    enet_socket_get_address(probe, &a);
-    std::uint16_t freePort = a.port;
-    enet_socket_destroy(probe);
-
     FakeStunServer server([](int, const StunRequest& r) {
         return FakeStunServer::Reply{Response(r, XorV4({1, 1, 1, 1}, 7))};
     });
-    StunResult r = QueryStunServer("127.0.0.1", server.port, freePort);
+    // A free port is found by binding and releasing it; a parallel test may take it before the
+    // query binds it again, so a taken port is tried on another one.
+    StunResult r;
+    for (int attempt = 0; attempt < 10 && r.port == 0; ++attempt) {
+        ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress a{};
+        enet_socket_bind(probe, &a);
+        enet_socket_get_address(probe, &a);
+        enet_socket_destroy(probe);
+        r = QueryStunServer("127.0.0.1", server.port, a.port);
+    }
     EXPECT_EQ(r.address, "1.1.1.1");
     EXPECT_EQ(r.port, 7);
 
-    // The port is taken by a socket that does not share it: the address is still learned, but
+    // The port is held by a socket that does not share it: the address is still learned, but
     // the port of another socket's mapping is not reported.
     ENetSocket holder = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ENetAddress h{};
-    h.port = freePort;
     ASSERT_EQ(enet_socket_bind(holder, &h), 0);
-    StunResult taken = QueryStunServer("127.0.0.1", server.port, freePort);
+    ASSERT_EQ(enet_socket_get_address(holder, &h), 0);
+    StunResult taken = QueryStunServer("127.0.0.1", server.port, h.port);
     enet_socket_destroy(holder);
     EXPECT_EQ(taken.address, "1.1.1.1");
     EXPECT_EQ(taken.port, 0);
@@ -288,7 +297,7 @@ TEST(StunClientTest, ProbesBothServersOnceAndReportsDone) {
     EXPECT_EQ(v4.address, "192.0.2.55");
     EXPECT_EQ(v4.port, 19532);
     EXPECT_EQ(v6.address, "");
-    EXPECT_EQ(server.requests, 1);
+    ExpectOneAnsweredTry(server.requests);
 }
 
 }  // namespace

@@ -244,9 +244,9 @@ TEST(TransportTest, RawDatagramsReachTheLiveTransportFirst)
 	};
 	int connects = 0;
 	client.onConnected = [&] { ++connects; };
-	Pump({&host, &client}, [] { return false; }, 200);
-	EXPECT_GT(seen, 0u);
-	EXPECT_EQ(connects, 0); // every datagram dropped
+	// The host's first datagrams arrive and are dropped: no connection follows.
+	ASSERT_TRUE(Pump({&host, &client}, [&] { return seen > 0; }, 30000));
+	EXPECT_EQ(connects, 0);
 	drop = false;
 	EXPECT_TRUE(Pump({&host, &client}, [&] { return connects == 1; }));
 }

@@ -437,6 +437,83 @@ TEST(TcValidation, RefusesCountsBeyondThePools) {
     }
 }
 
+// Counts that multiply within one frame: the steps of a shot, each with its trail and its hits,
+// then its blow-up. A full pool of the costliest shot must not stall a frame.
+TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
+    const char* crossing = "weapons/w28.cfg";  // the type-4 shot that crosses the level each frame
+    const char* stepping = "weapons/w3.cfg";   // a type-4 shot of 8 steps a frame
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"crossing shot with an explosion trail", crossing,
+         "shotType = 4\nobjTrailType = \"o1\"\nobjTrailDelay = 1\n", "objTrailType"},
+        {"crossing shot with a trail every 70 frames", crossing,
+         "shotType = 4\nobjTrailType = \"o1\"\nobjTrailDelay = 70\n", "objTrailType"},
+        {"crossing shot with a particle trail", crossing,
+         "shotType = 4\npartTrailObj = \"n1\"\npartTrailDelay = 1\n", "partTrailObj"},
+        {"crossing shot that stays after hits", crossing, "shotType = 4\nhitDamage = 1\nwormCollide = false\n",
+         "wormCollide"},
+        {"crossing shot that pushes objects", crossing, "shotType = 4\ncollideWithObjects = true\n",
+         "collideWithObjects"},
+        {"crossing shot with a large blow-up", crossing, "shotType = 4\ncreateOnExp = \"o2\"\n", "createOnExp"},
+        {"crossing shot with many splinters", crossing,
+         "shotType = 4\nsplinterAmount = 400\nsplinterType = \"n1\"\n", "splinterAmount"},
+        {"stepping shot with a large explosion trail", stepping,
+         "shotType = 4\nobjTrailType = \"o2\"\nobjTrailDelay = 1\n", "objTrailType"},
+        {"stepping shot that bleeds worms on every step", stepping,
+         "shotType = 4\nbloodOnHit = 120\nwormCollide = false\n", "wormCollide"},
+        {"stepping shot at the largest counts", stepping,
+         "shotType = 4\nparts = 600\nsplinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\nwormCollide = true\n"
+         "createOnExp = \"o2\"\nobjTrailType = \"o3\"\nobjTrailDelay = 1\n", "objTrailType"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.Cfg("[constants] BloodLimit", "500");
+        f.Append("sobjects/o2.cfg", "detectRange = 64\ndamage = 10\ndirtEffect = 0\n");
+        f.Append("sobjects/o3.cfg", "detectRange = 40\ndamage = 10\ndirtEffect = 0\n");
+        f.Append(c.file, c.text);
+        const std::string err = LoadError(f.Root());
+        EXPECT_NE(err.find(std::string("Invalid TC file ") + c.file + ", key " + c.key + ":"), std::string::npos)
+            << c.what << ": " << err;
+    }
+}
+
+// The same shots within the frame cost: the crossing shot alone, a stepping shot with a trail of
+// a middling explosion, and one that pushes the objects it passes.
+TEST(TcValidation, AcceptsShotsWithinTheFrameCost) {
+    Fixture f;
+    f.Cfg("[constants] BloodLimit", "500");
+    f.Append("sobjects/o3.cfg", "detectRange = 20\ndamage = 10\ndirtEffect = 0\n");
+    f.Append("weapons/w28.cfg", "shotType = 4\nwormCollide = true\nbloodOnHit = 40\nhitDamage = 5\n");
+    f.Append("weapons/w3.cfg", "shotType = 4\nobjTrailType = \"o3\"\nobjTrailDelay = 1\nparts = 600\n");
+    f.Append("weapons/w5.cfg", "shotType = 4\ncollideWithObjects = true\n");
+    EXPECT_EQ(LoadError(f.Root()), "");
+}
+
+// The bundled TC's level-crossing weapon made to linger and leave a large explosion at every
+// step stalled matches for seconds a frame: it is refused by name.
+TEST(TcValidation, RefusesTheBundledTcWithATrailOnItsLevelCrossingShot) {
+    MemoryFs fs = ReadFolder(kBundled);
+    auto& lance = fs.files["weapons/photonlance.cfg"];
+    ASSERT_FALSE(lance.empty());
+    const std::string changes = "parts = 600\nbounce = 100\nexplGround = false\nwormCollide = false\n"
+                                "objTrailType = \"blasthuge\"\nobjTrailDelay = 1\n";
+    std::string text(lance.begin(), lance.end());
+    for (const char* key : {"parts", "bounce", "explGround", "wormCollide", "objTrailType", "objTrailDelay"}) {
+        const size_t at = text.find(std::string("\n") + key + " = ");
+        ASSERT_NE(at, std::string::npos) << key;
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    text += changes;
+    lance.assign(text.begin(), text.end());
+    const std::string err = LoadError(MakeMemoryFsRoot(fs));
+    EXPECT_NE(err.find("Invalid TC file weapons/photonlance.cfg, key objTrailType:"), std::string::npos) << err;
+}
+
 TEST(TcValidation, AcceptsTheLargestCounts) {
     Fixture f;
     f.Cfg("[constants] BloodLimit", std::to_string(kTcMaxBloodLimit));

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <memory>
@@ -189,6 +190,21 @@ std::unique_ptr<NetConnectState> LanHost(std::uint16_t port, std::vector<LocalAd
     return s;
 }
 
+// A LAN host screen on a free port. The port is found by binding and releasing it; a parallel
+// test may take it before the screen binds it again, and then another port is tried.
+NetConnectState& HostOnFreePort(ConnectFixture& f, std::uint16_t& port, std::vector<LocalAddress> addresses = {},
+                                const std::function<void(NetConnectState&)>& prepare = {}) {
+    for (int attempt = 0;; ++attempt) {
+        port = FreePort();
+        auto state = LanHost(port, addresses);
+        if (prepare) prepare(*state);
+        NetConnectState& s = f.Push(std::move(state));
+        if (f.fe.netSession || attempt == 9) return s;
+        f.fe.stack.pop_back();
+        f.fe.pendingNotice.clear();
+    }
+}
+
 using LanConnectTest = ConnectFixture;
 
 // The host's waiting screen with two addresses under "CONNECT USING:", the second in its own colour.
@@ -215,8 +231,9 @@ TEST_F(LanConnectTest, ReceivedTcBecomesTheProgramsCommonWithItsPalettesAndSound
 
 // Network play is IPv4 only, so an IPv6 address of the host is not offered.
 TEST_F(LanConnectTest, HostListsItsIpv4AddressesWithThePort) {
-    std::uint16_t port = FreePort();
-    NetConnectState& s = Push(LanHost(port, {{"192.0.2.10", false}, {"2001:db8::5", true}, {"198.51.100.7", false}}));
+    std::uint16_t port;
+    NetConnectState& s =
+        HostOnFreePort(*this, port, {{"192.0.2.10", false}, {"2001:db8::5", true}, {"198.51.100.7", false}});
     ASSERT_TRUE(fe.netSession);
     EXPECT_EQ(fe.netSession->state, NetSessionState::Waiting);
     EXPECT_TRUE(Step());
@@ -236,8 +253,8 @@ TEST_F(LanConnectTest, HostWithOnlyLoopbackAndLinkLocalShowsNoList) {
     std::vector<LocalAddress> shown = SelectLocalAddresses(system);
     EXPECT_TRUE(shown.empty());
 
-    std::uint16_t port = FreePort();
-    NetConnectState& s = Push(LanHost(port, shown));
+    std::uint16_t port;
+    NetConnectState& s = HostOnFreePort(*this, port, shown);
     Step();
     s.Draw();
     ExpectScreen({{"HOSTING ON PORT " + std::to_string(port), 60, 50},
@@ -273,11 +290,11 @@ TEST(LocalAddressTest, UpNonLoopbackAddressesInOrderWithoutLinkLocal) {
 TEST_F(LanConnectTest, ExternalAddressAppearsOnceTheProbeIsDoneAndPortZeroShowsTheListeningPort) {
     const std::uint8_t ip[4] = {203, 0, 113, 5};
     FakeStun stun(ip, 0);
-    std::uint16_t port = FreePort();
-    auto state = LanHost(port, {{"192.0.2.10", false}});
-    state->stunIpv4Server = "127.0.0.1";
-    state->stunPort = stun.sock.address.port;
-    NetConnectState& s = Push(std::move(state));
+    std::uint16_t port;
+    NetConnectState& s = HostOnFreePort(*this, port, {{"192.0.2.10", false}}, [&](NetConnectState& state) {
+        state.stunIpv4Server = "127.0.0.1";
+        state.stunPort = stun.sock.address.port;
+    });
     ASSERT_TRUE(s.stun);
     while (!s.stun->done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(Step());
@@ -287,7 +304,8 @@ TEST_F(LanConnectTest, ExternalAddressAppearsOnceTheProbeIsDoneAndPortZeroShowsT
 }
 
 TEST_F(LanConnectTest, EscWhileWaitingEndsTheSessionAtOnce) {
-    Push(LanHost(FreePort(), {}));
+    std::uint16_t port;
+    HostOnFreePort(*this, port);
     ASSERT_TRUE(fe.netSession);
     Step();
     Press(kScanEscape);
@@ -334,8 +352,8 @@ TEST(LanConnectMatchTest, HostAndClientReachTheGameScreen) {
         void TestBody() override {}
     };
     Side host, client;
-    std::uint16_t port = FreePort();
-    host.Push(LanHost(port, {}));
+    std::uint16_t port;
+    HostOnFreePort(host, port);
     client.Push(std::make_unique<NetConnectState>(1, "127.0.0.1", port));
     ASSERT_TRUE(host.fe.netSession && client.fe.netSession);
     for (int i = 0; i < 2000; ++i) {
@@ -362,8 +380,8 @@ TEST(LanConnectMatchTest, HostAndClientReachTheGameScreen) {
 }
 
 TEST_F(LanConnectTest, PeerLeavingShowsPeerDisconnected) {
-    std::uint16_t port = FreePort();
-    Push(LanHost(port, {}));
+    std::uint16_t port;
+    HostOnFreePort(*this, port);
     {
         NetTransport peer;
         ASSERT_TRUE(peer.Connect("127.0.0.1", port));

@@ -2,7 +2,7 @@
 // first byte picks a WAV sound, one of the four sprite sheets or a font glyph.
 #include <stdexcept>
 
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 #include "tc/TcAssets.h"
 
 namespace {

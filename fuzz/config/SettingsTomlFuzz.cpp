@@ -3,7 +3,7 @@
 // and read again to the same text.
 #include <stdexcept>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "config/Settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -5,8 +5,8 @@
 // Seeds are whole exchanges made by the transport's encoders and the blob writers.
 #include <stdexcept>
 
-#include "bench/net/fuzz/NetFuzzSupport.h"
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/net/NetFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 #include "config/Settings.h"
 #include "game/Game.h"
 #include "game/SoundPlayer.h"

@@ -3,7 +3,7 @@
 // again to the same bytes.
 #include <stdexcept>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "config/Settings.h"
 #include "game/GameRecord.h"
 

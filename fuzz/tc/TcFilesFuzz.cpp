@@ -3,7 +3,7 @@
 // replaces it, and the whole TC is loaded. It must load or raise a runtime error.
 #include <stdexcept>
 
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // with mapped and XOR-mapped IPv4 and IPv6 addresses built after that request.
 #include <cstring>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "net/StunClient.h"
 
 namespace {

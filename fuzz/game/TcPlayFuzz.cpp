@@ -4,7 +4,7 @@
 // without a frame that the libFuzzer time limit catches as a stall.
 #include <stdexcept>
 
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 #include "game/Worm.h"
 #include "tests/game/GameTestCommon.h"
 

@@ -1,8 +1,11 @@
 #pragma once
-// Shared by the libFuzzer targets of bench/<layer>/fuzz. Each target writes its seed inputs with
+// Shared by the libFuzzer targets of fuzz/<layer>. Each target writes its seed inputs with
 // the project's own writers into $TOVAK_FUZZ_SEED_DIR when that is set (scripts/fuzz sets it on
 // a first, empty run), so the seeds always match the current formats.
+#include <pthread.h>
+
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -80,12 +83,17 @@ inline std::vector<uint8_t> ReadNativeFile(const std::filesystem::path& path)
 
 // Fails an input that runs for 2 s or more (TOVAK_FUZZ_INPUT_LIMIT_MS overrides the limit):
 // libFuzzer's own -timeout only looks when its alarm fires and lets some long inputs through.
-// A watcher thread, started with the first input, aborts the process; libFuzzer then keeps the
-// input as a crash. Each target's entry holds one InputTimer.
+// A watcher thread, started with the first input, aborts the thread that runs the input, so the
+// report's stack shows where the time went; libFuzzer then keeps the input as a crash. Each
+// target's entry holds one InputTimer.
 class InputTimer
 {
 public:
-    InputTimer() { Start().store(Now()); }
+    InputTimer()
+    {
+        Runner().store(pthread_self());
+        Start().store(Now());
+    }
     ~InputTimer() { Start().store(0); }
     InputTimer(const InputTimer&) = delete;
     InputTimer& operator=(const InputTimer&) = delete;
@@ -95,6 +103,11 @@ private:
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
+    }
+    static std::atomic<pthread_t>& Runner()
+    {
+        static std::atomic<pthread_t> runner{};
+        return runner;
     }
     static std::atomic<int64_t>& Start()
     {
@@ -107,8 +120,12 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     const int64_t began = start.load();
                     if (began != 0 && Now() - began >= limit) {
-                        std::fprintf(stderr, "==ERROR: one input ran for more than %lld ms\n", (long long)limit);
-                        std::abort();
+                        std::fprintf(stderr, "==ERROR: one input ran for more than %lld ms; its thread's stack:\n",
+                                     (long long)limit);
+                        // The signal's handler reports the stack of the thread it interrupts.
+                        pthread_kill(Runner().load(), SIGABRT);
+                        std::this_thread::sleep_for(std::chrono::seconds(10));
+                        std::abort();  // the handler did not end the process
                     }
                 }
             }).detach();

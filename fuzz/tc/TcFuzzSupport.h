@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "fs/FileSystem.h"
 #include "tc/Common.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "io/Compress.h"
 #include "io/Stream.h"
 

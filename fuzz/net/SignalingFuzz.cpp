@@ -3,8 +3,8 @@
 // server's side of a room's life in the datagram layout the client reads.
 #include <string>
 
-#include "bench/FuzzSupport.h"
-#include "bench/net/fuzz/NetFuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/net/NetFuzzSupport.h"
 #include "net/SignalingClient.h"
 
 namespace {

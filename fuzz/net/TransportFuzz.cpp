@@ -3,8 +3,8 @@
 // Seeds are exchanges made by the transport's own encoders.
 #include <string>
 
-#include "bench/FuzzSupport.h"
-#include "bench/net/fuzz/NetFuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/net/NetFuzzSupport.h"
 #include "net/NetMessages.h"
 #include "net/Transport.h"
 

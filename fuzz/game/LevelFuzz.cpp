@@ -3,7 +3,7 @@
 // Seeds are random levels of the project's own generator stored in those forms.
 #include <stdexcept>
 
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 #include "config/Settings.h"
 #include "game/Level.h"
 #include "game/Rand.h"

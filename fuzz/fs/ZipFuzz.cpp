@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "fs/FileSystem.h"
 #include "tests/fs/ZipBuilder.h"
 

@@ -4,7 +4,7 @@
 // Seeds are short matches recorded by the replay writer.
 #include <stdexcept>
 
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 #include "control/ReplayFile.h"
 #include "game/SoundPlayer.h"
 #include "io/Compress.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "game/GameRecord.h"
 #include "tests/game/GameTestCommon.h"
 

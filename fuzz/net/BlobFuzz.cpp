@@ -3,7 +3,7 @@
 // Seeds are the bundled TC and a random level packed by the blob writers.
 #include <stdexcept>
 
-#include "bench/tc/fuzz/TcFuzzSupport.h"
+#include "fuzz/tc/TcFuzzSupport.h"
 #include "config/Settings.h"
 #include "game/Game.h"
 #include "game/SoundPlayer.h"
