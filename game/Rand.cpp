@@ -340,7 +340,7 @@ RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastEx
         // its bits past the end clear).
         const uint64_t inChunk = 64 - pos % 64, left = tests - t;
         const uint64_t span = left < inChunk ? left : inChunk;
-        uint64_t bits = Clear(uint32_t(pos / 64)) >> (pos % 64);
+        uint64_t bits = HitBits(uint32_t(pos / 64)) >> (pos % 64);
         if (span < 64)
             bits &= (uint64_t(1) << span) - 1;
         if (!bits) {
