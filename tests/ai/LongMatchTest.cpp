@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BotMatch.h"
-#include "game/Simd.h"
+#include "game/Kernels.h"
 #include "tests/game/FullPools.h"
 #include "tests/game/GameTestCommon.h"
 
@@ -71,8 +71,8 @@ void PrintTo(const LongMatchCase& c, std::ostream* os) { *os << c.name; }
 
 class LongMatch : public ::testing::TestWithParam<std::tuple<LongMatchCase, bool>> {
 protected:
-    void SetUp() override { simd::AllowWide(std::get<1>(GetParam())); }
-    void TearDown() override { simd::AllowWide(true); }
+    void SetUp() override { kernels::UseWide(std::get<1>(GetParam())); }
+    void TearDown() override { kernels::UseWide(true); }
 };
 
 TEST_P(LongMatch, ChecksumsEveryThousandFramesStayAsRecorded)

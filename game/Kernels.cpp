@@ -1,0 +1,135 @@
+#include "game/Kernels.h"
+
+#include <atomic>
+
+#include "game/Rand.h"
+#include "tc/Common.h"
+
+namespace kernels {
+#if defined(TOVAK_SIMD) && defined(__SSE2__)
+namespace wide {
+extern const Set set;
+}
+#define TOVAK_HAS_WIDE 1
+#endif
+
+namespace {
+
+uint32_t DirtEffect(const uint8_t* shape, const uint8_t* materials, const uint8_t* texture, int n, bool drawBack,
+                    uint8_t* out)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < n; ++k) {
+        const uint8_t m = shape[k], mat = materials[k];
+        int colour = -1;
+        if (drawBack) {
+            if (m == 1 && (mat & MaterialDirt2))
+                colour = 2;
+            else if (m == 1 && (mat & MaterialDirt))
+                colour = 1;
+            else if (m == 6 && (mat & MaterialDirtMask))
+                colour = texture[k];
+        } else if (mat & MaterialBackground) {
+            if (m == 1 || m == 2)
+                colour = m;
+            else if (m == 6 || m == 10)
+                colour = texture[k];
+        }
+        if (colour >= 0) {
+            out[k] = uint8_t(colour);
+            bits |= 1u << k;
+        }
+    }
+    return bits;
+}
+
+uint64_t Shadows(const uint8_t* colours, const uint8_t* materials, const uint8_t* upper, int n, uint8_t* out)
+{
+    uint64_t bits = 0;
+    for (int k = 0; k < n; ++k) {
+        const uint8_t c = colours[k];
+        if (upper[k] & MaterialSolidMask) {
+            if (!(materials[k] & MaterialSeeShadow))
+                continue;
+            out[k] = uint8_t(c + 4);
+        } else {
+            if (c < 164 || c > 167)
+                continue;
+            out[k] = uint8_t(c - 4);
+        }
+        bits |= uint64_t(1) << k;
+    }
+    return bits;
+}
+
+uint64_t DirtBits(const uint8_t* materials, int n, int)
+{
+    uint64_t bits = 0;
+    for (int k = 0; k < n; ++k)
+        if (materials[k] & MaterialDirtMask)
+            bits |= uint64_t(1) << k;
+    return bits;
+}
+
+uint64_t ClearBits(const uint32_t* words, int n, uint32_t mask)
+{
+    uint64_t bits = 0;
+    for (int k = 0; k < n; ++k)
+        if (!(words[k] & mask))
+            bits |= uint64_t(1) << k;
+    return bits;
+}
+
+void Twist(const uint32_t* old, uint32_t* w)
+{
+    constexpr int n = kTwistWords, m = 397;
+    auto twist = [](uint32_t a, uint32_t b, uint32_t far) {
+        const uint32_t y = (a & 0x80000000u) | (b & 0x7fffffffu);
+        return far ^ (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+    };
+    // Word k mixes words k and k + 1 with word k + 397 of the ring: of the generation before up
+    // to k = 226, of this one (k - 227) after; the last word uses this generation's first.
+    for (int k = 0; k < n - m; ++k)
+        w[k] = twist(old[k], old[k + 1], old[k + m]);
+    for (int k = n - m; k < n - 1; ++k)
+        w[k] = twist(old[k], old[k + 1], w[k + m - n]);
+    w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
+}
+
+void Temper(const uint32_t* words, uint32_t* out)
+{
+    for (int k = 0; k < kTwistWords; ++k)
+        out[k] = Rand::Temper(words[k]);
+}
+
+const Set plainSet{DirtEffect, Shadows, DirtBits, ClearBits, Twist, Temper};
+
+std::atomic<bool> useWide{true};
+
+}  // namespace
+
+const Set& Plain() { return plainSet; }
+
+const Set& Wide()
+{
+#if defined(TOVAK_HAS_WIDE)
+    return wide::set;
+#else
+    return plainSet;
+#endif
+}
+
+bool HasWide()
+{
+#if defined(TOVAK_HAS_WIDE)
+    return true;
+#else
+    return false;
+#endif
+}
+
+const Set& Active() { return useWide.load(std::memory_order_relaxed) ? Wide() : plainSet; }
+
+void UseWide(bool wide) { useWide.store(wide, std::memory_order_relaxed); }
+
+}  // namespace kernels

@@ -1,0 +1,134 @@
+// Each wide kernel against the plain one, which is the reference, on random pixels and words at
+// every length and at the very end of their buffers (so that a read past what is allowed shows
+// under the address sanitizer).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/Kernels.h"
+#include "game/Rand.h"
+#include "tc/Common.h"
+
+namespace {
+
+class Kernels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!kernels::HasWide())
+            GTEST_SKIP() << "built without the wide kernels";
+    }
+
+    std::mt19937 gen{20270103};
+    const kernels::Set& plain = kernels::Plain();
+    const kernels::Set& wide = kernels::Wide();
+
+    // n bytes at the end of a buffer, each one of `values` or, one time in four, anything.
+    std::vector<uint8_t> Bytes(size_t n, std::initializer_list<uint8_t> values)
+    {
+        std::vector<uint8_t> v(n);
+        for (uint8_t& b : v)
+            b = gen() % 4 == 0 ? uint8_t(gen()) : values.begin()[gen() % values.size()];
+        return v;
+    }
+    // Material bytes: single kinds, the ones the kernels test and mixtures.
+    std::vector<uint8_t> Materials(size_t n)
+    {
+        return Bytes(n, {MaterialDirt, MaterialDirt2, MaterialRock, MaterialBackground,
+                         MaterialBackground | MaterialSeeShadow, MaterialSeeShadow, MaterialDirt | MaterialDirt2, 0});
+    }
+};
+
+// The set bits agree, and so do the colours they give.
+template <class Bits>
+void ExpectSamePaint(Bits plainBits, Bits wideBits, const uint8_t* plainOut, const uint8_t* wideOut, int n,
+                     const std::string& at)
+{
+    ASSERT_EQ(plainBits, wideBits) << at;
+    ASSERT_EQ(plainBits >> 1 >> (n - 1), Bits(0)) << at << ": bits past the pixels";
+    for (int k = 0; k < n; ++k) {
+        if (plainBits >> k & 1) {
+            ASSERT_EQ(plainOut[k], wideOut[k]) << at << " pixel " << k;
+        }
+    }
+}
+
+TEST_F(Kernels, DirtEffectAgreesOnEveryRowLength)
+{
+    for (int round = 0; round < 300; ++round) {
+        for (int n = 1; n <= 16; ++n) {
+            for (bool drawBack : {false, true}) {
+                const auto shape = Bytes(size_t(n), {0, 1, 2, 6, 10, 3});
+                const auto materials = Materials(size_t(n));
+                const auto texture = Bytes(size_t(n), {1, 2, 12, 160});
+                uint8_t plainOut[16], wideOut[16];
+                const uint32_t p = plain.dirtEffect(shape.data(), materials.data(), texture.data(), n, drawBack, plainOut);
+                const uint32_t w = wide.dirtEffect(shape.data(), materials.data(), texture.data(), n, drawBack, wideOut);
+                ExpectSamePaint(p, w, plainOut, wideOut, n,
+                                "n " + std::to_string(n) + (drawBack ? " removing" : " adding"));
+            }
+        }
+    }
+}
+
+TEST_F(Kernels, ShadowCorrectionAgreesOnEveryRowLength)
+{
+    for (int round = 0; round < 200; ++round) {
+        for (int n = 1; n <= 64; ++n) {
+            const auto colours = Bytes(size_t(n), {163, 164, 165, 167, 168, 12, 252, 255});
+            const auto materials = Materials(size_t(n)), upper = Materials(size_t(n));
+            uint8_t plainOut[64], wideOut[64];
+            const uint64_t p = plain.shadows(colours.data(), materials.data(), upper.data(), n, plainOut);
+            const uint64_t w = wide.shadows(colours.data(), materials.data(), upper.data(), n, wideOut);
+            ExpectSamePaint(p, w, plainOut, wideOut, n, "n " + std::to_string(n));
+        }
+    }
+}
+
+TEST_F(Kernels, DirtBitsAgreeWhateverMayBeReadAfterTheRow)
+{
+    for (int round = 0; round < 100; ++round)
+        for (int n = 1; n <= 64; ++n)
+            for (int readable : {n, n + 1, 15, 16, 17, 64})
+                if (readable >= n) {
+                    const auto materials = Materials(size_t(readable));
+                    ASSERT_EQ(plain.dirtBits(materials.data(), n, readable),
+                              wide.dirtBits(materials.data(), n, readable))
+                        << n << " of " << readable;
+                }
+}
+
+TEST_F(Kernels, ClearBitsAgreeOnEveryLengthAndMask)
+{
+    for (uint32_t mask : {0u, Rand::kSmallMask, 0xf0000000u, 0x80000001u, 0xffffffffu}) {
+        for (int round = 0; round < 50; ++round) {
+            for (int n = 1; n <= 64; ++n) {
+                std::vector<uint32_t> words(static_cast<size_t>(n));
+                for (uint32_t& w : words)
+                    w = gen() % 3 == 0 ? gen() & ~mask : gen();
+                ASSERT_EQ(plain.clearBits(words.data(), n, mask), wide.clearBits(words.data(), n, mask))
+                    << n << " mask " << mask;
+            }
+        }
+    }
+}
+
+TEST_F(Kernels, TwistAndTemperAgree)
+{
+    for (int round = 0; round < 20; ++round) {
+        std::vector<uint32_t> old(kernels::kTwistWords), plainNext(old.size()), wideNext(old.size());
+        for (uint32_t& w : old)
+            w = round == 0 ? 0xffffffffu : round == 1 ? 0u : gen();
+        plain.twist(old.data(), plainNext.data());
+        wide.twist(old.data(), wideNext.data());
+        ASSERT_EQ(plainNext, wideNext) << round;
+        std::vector<uint32_t> plainOut(old.size()), wideOut(old.size());
+        plain.temper(old.data(), plainOut.data());
+        wide.temper(old.data(), wideOut.data());
+        ASSERT_EQ(plainOut, wideOut) << round;
+    }
+}
+
+}  // namespace
