@@ -15,51 +15,57 @@ extern const Set set;
 
 namespace {
 
-uint32_t DirtEffect(const uint8_t* shape, const uint8_t* materials, const uint8_t* texture, int n, bool drawBack,
-                    uint8_t* out)
+void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, const uint8_t* picture, int tx, int ty,
+                int n, int rows, bool drawBack, uint16_t* bits, uint8_t* out)
 {
-    uint32_t bits = 0;
-    for (int k = 0; k < n; ++k) {
-        const uint8_t m = shape[k], mat = materials[k];
-        int colour = -1;
-        if (drawBack) {
-            if (m == 1 && (mat & MaterialDirt2))
-                colour = 2;
-            else if (m == 1 && (mat & MaterialDirt))
-                colour = 1;
-            else if (m == 6 && (mat & MaterialDirtMask))
-                colour = texture[k];
-        } else if (mat & MaterialBackground) {
-            if (m == 1 || m == 2)
-                colour = m;
-            else if (m == 6 || m == 10)
-                colour = texture[k];
-        }
-        if (colour >= 0) {
-            out[k] = uint8_t(colour);
-            bits |= 1u << k;
+    for (int r = 0; r < rows; ++r) {
+        bits[r] = 0;
+        for (int k = 0; k < n; ++k) {
+            const uint8_t m = shape[16 * r + k], mat = materials[size_t(r) * stride + size_t(k)];
+            const uint8_t tex = picture[((ty + r) & 15) * 16 + ((tx + k) & 15)];
+            int colour = -1;
+            if (drawBack) {
+                if (m == 1 && (mat & MaterialDirt2))
+                    colour = 2;
+                else if (m == 1 && (mat & MaterialDirt))
+                    colour = 1;
+                else if (m == 6 && (mat & MaterialDirtMask))
+                    colour = tex;
+            } else if (mat & MaterialBackground) {
+                if (m == 1 || m == 2)
+                    colour = m;
+                else if (m == 6 || m == 10)
+                    colour = tex;
+            }
+            if (colour >= 0) {
+                out[16 * r + k] = uint8_t(colour);
+                bits[r] = uint16_t(bits[r] | 1u << k);
+            }
         }
     }
-    return bits;
 }
 
-uint64_t Shadows(const uint8_t* colours, const uint8_t* materials, const uint8_t* upper, int n, uint8_t* out)
+void Shadows(const uint8_t* colours, const uint8_t* materials, size_t stride, int n, int rows, uint64_t* bits,
+             uint8_t* out)
 {
-    uint64_t bits = 0;
-    for (int k = 0; k < n; ++k) {
-        const uint8_t c = colours[k];
-        if (upper[k] & MaterialSolidMask) {
-            if (!(materials[k] & MaterialSeeShadow))
-                continue;
-            out[k] = uint8_t(c + 4);
-        } else {
-            if (c < 164 || c > 167)
-                continue;
-            out[k] = uint8_t(c - 4);
+    for (int r = 0; r < rows; ++r) {
+        const size_t row = size_t(r) * stride;
+        const uint8_t* const upper = materials + row - 3 * stride + 3;
+        bits[r] = 0;
+        for (int k = 0; k < n; ++k) {
+            const uint8_t c = colours[row + size_t(k)];
+            if (upper[k] & MaterialSolidMask) {
+                if (!(materials[row + size_t(k)] & MaterialSeeShadow))
+                    continue;
+                out[64 * r + k] = uint8_t(c + 4);
+            } else {
+                if (c < 164 || c > 167)
+                    continue;
+                out[64 * r + k] = uint8_t(c - 4);
+            }
+            bits[r] |= uint64_t(1) << k;
         }
-        bits |= uint64_t(1) << k;
     }
-    return bits;
 }
 
 uint64_t DirtBits(const uint8_t* materials, int n, int)

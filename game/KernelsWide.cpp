@@ -39,45 +39,63 @@ uint64_t Blocks(int n, Block block)
     return bits;
 }
 
-uint32_t DirtEffect(const uint8_t* shape, const uint8_t* materials, const uint8_t* texture, int n, bool drawBack,
-                    uint8_t* out)
+void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, const uint8_t* picture, int tx, int ty,
+                int n, int rows, bool drawBack, uint16_t* bits, uint8_t* out)
 {
     if (n < 16)
-        return Plain().dirtEffect(shape, materials, texture, n, drawBack, out);
-    const __m128i m = Load(shape), mat = Load(materials), tex = Load(texture);
-    auto is = [&](int v) { return _mm_cmpeq_epi8(m, Bytes(v)); };
-    __m128i painted, colour;
-    if (drawBack) {
-        // 2 on second dirt, else 1, where the shape is 1; the texture where it is 6.
-        const __m128i one = is(1);
-        painted = _mm_and_si128(_mm_or_si128(one, is(6)), Has(mat, MaterialDirtMask));
-        const __m128i plain = _mm_sub_epi8(Bytes(1), Has(mat, MaterialDirt2));
-        colour = _mm_or_si128(_mm_and_si128(one, plain), _mm_andnot_si128(one, tex));
-    } else {
-        // On background: the shape's 1 and 2 as they are, the texture where it is 6 or 10.
-        const __m128i low = _mm_or_si128(is(1), is(2));
-        painted = _mm_and_si128(_mm_or_si128(low, _mm_or_si128(is(6), is(10))), Has(mat, MaterialBackground));
-        colour = _mm_or_si128(_mm_and_si128(low, m), _mm_andnot_si128(low, tex));
+        return Plain().dirtEffect(shape, materials, stride, picture, tx, ty, n, rows, drawBack, bits, out);
+    // Each picture row twice over, so that a row turned by tx is one load.
+    alignas(16) uint8_t twice[16][32];
+    for (int r = 0; r < 16; ++r) {
+        const __m128i row = Load(picture + 16 * r);
+        Store(twice[r], row);
+        Store(twice[r] + 16, row);
     }
-    Store(out, colour);
-    return ByteBits(painted);
+    for (int r = 0; r < rows; ++r) {
+        const __m128i m = Load(shape + 16 * r), mat = Load(materials + size_t(r) * stride);
+        const __m128i tex = Load(twice[(ty + r) & 15] + (tx & 15));
+        auto is = [&](int v) { return _mm_cmpeq_epi8(m, Bytes(v)); };
+        __m128i painted, colour;
+        if (drawBack) {
+            // 2 on second dirt, else 1, where the shape is 1; the texture where it is 6.
+            const __m128i one = is(1);
+            painted = _mm_and_si128(_mm_or_si128(one, is(6)), Has(mat, MaterialDirtMask));
+            const __m128i plain = _mm_sub_epi8(Bytes(1), Has(mat, MaterialDirt2));
+            colour = _mm_or_si128(_mm_and_si128(one, plain), _mm_andnot_si128(one, tex));
+        } else {
+            // On background: the shape's 1 and 2 as they are, the texture where it is 6 or 10.
+            const __m128i low = _mm_or_si128(is(1), is(2));
+            painted = _mm_and_si128(_mm_or_si128(low, _mm_or_si128(is(6), is(10))), Has(mat, MaterialBackground));
+            colour = _mm_or_si128(_mm_and_si128(low, m), _mm_andnot_si128(low, tex));
+        }
+        Store(out + 16 * r, colour);
+        bits[r] = uint16_t(ByteBits(painted));
+    }
 }
 
-uint64_t Shadows(const uint8_t* colours, const uint8_t* materials, const uint8_t* upper, int n, uint8_t* out)
+void Shadows(const uint8_t* colours, const uint8_t* materials, size_t stride, int n, int rows, uint64_t* bits,
+             uint8_t* out)
 {
     if (n < 16)
-        return Plain().shadows(colours, materials, upper, n, out);
-    return Blocks(n, [&](int at) {
-        const __m128i c = Load(colours + at);
-        const __m128i open = _mm_cmpeq_epi8(_mm_and_si128(Load(upper + at), Bytes(MaterialSolidMask)), _mm_setzero_si128());
-        // Under something solid, +4 where the pixel takes a shadow; else -4 on 164..167.
-        const __m128i darken = _mm_andnot_si128(open, Has(Load(materials + at), MaterialSeeShadow));
-        const __m128i t = _mm_sub_epi8(c, Bytes(164));
-        const __m128i lighten = _mm_and_si128(open, _mm_cmpeq_epi8(_mm_min_epu8(t, Bytes(3)), t));
-        const __m128i delta = _mm_or_si128(_mm_and_si128(darken, Bytes(4)), _mm_and_si128(lighten, Bytes(-4)));
-        Store(out + at, _mm_add_epi8(c, delta));
-        return ByteBits(_mm_or_si128(darken, lighten));
-    });
+        return Plain().shadows(colours, materials, stride, n, rows, bits, out);
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* const c0 = colours + size_t(r) * stride;
+        const uint8_t* const own = materials + size_t(r) * stride;
+        const uint8_t* const upper = own - 3 * stride + 3;
+        uint8_t* const o = out + 64 * r;
+        bits[r] = Blocks(n, [&](int at) {
+            const __m128i c = Load(c0 + at);
+            const __m128i open =
+                _mm_cmpeq_epi8(_mm_and_si128(Load(upper + at), Bytes(MaterialSolidMask)), _mm_setzero_si128());
+            // Under something solid, +4 where the pixel takes a shadow; else -4 on 164..167.
+            const __m128i darken = _mm_andnot_si128(open, Has(Load(own + at), MaterialSeeShadow));
+            const __m128i t = _mm_sub_epi8(c, Bytes(164));
+            const __m128i lighten = _mm_and_si128(open, _mm_cmpeq_epi8(_mm_min_epu8(t, Bytes(3)), t));
+            const __m128i delta = _mm_or_si128(_mm_and_si128(darken, Bytes(4)), _mm_and_si128(lighten, Bytes(-4)));
+            Store(o + at, _mm_add_epi8(c, delta));
+            return ByteBits(_mm_or_si128(darken, lighten));
+        });
+    }
 }
 
 uint64_t DirtBits(const uint8_t* materials, int n, int readable)

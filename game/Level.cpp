@@ -151,31 +151,59 @@ void Level::StartChangeLog()
 
 void Level::NoteBulkChange() { contentSerial = NewContentSerial(); }
 
+namespace {
+
+// The one place a pixel is written: its colour and material, its shown flag, the dirty list and
+// the change ring. Takes the level's arrays once for a run of pixels.
+class Painter {
+public:
+    Painter(Level& level, const uint8_t* materialOf)
+        : level_(level), materialOf_(materialOf), shown_(level.displayValid.empty() ? nullptr : level.displayValid.data()),
+          dirty_(level.dirtyTracking ? level.dirtyMask.data() : nullptr),
+          ring_(level.changeRing.empty() ? nullptr : level.changeRing.data()), ringMask_(level.changeRing.size() - 1),
+          changes_(level.changeCount)
+    {
+    }
+    ~Painter() { level_.changeCount = changes_; }
+
+    __attribute__((always_inline)) void operator()(size_t index, uint8_t colour)
+    {
+        level_.data[index] = colour;
+        level_.materials[index] = materialOf_[colour];
+        if (shown_)
+            shown_[index] = 0;
+        if (dirty_ && !(dirty_[index >> 5] >> (index & 31) & 1)) {
+            dirty_[index >> 5] |= 1u << (index & 31);
+            level_.dirtyList.push_back(int32_t(index));
+        }
+        if (ring_)
+            ring_[size_t(changes_++) & ringMask_] = int32_t(index);
+    }
+
+private:
+    Level& level_;
+    const uint8_t* const materialOf_;
+    uint8_t* const shown_;
+    uint32_t* const dirty_;
+    int32_t* const ring_;
+    const size_t ringMask_;
+    uint64_t changes_;
+};
+
+}  // namespace
+
 void Level::SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common)
 {
     if (Inside(x, y))
-        Paint(size_t(x) + size_t(y) * size_t(width), 1, &colour, common.materials);
+        Painter(*this, common.materials)(size_t(x) + size_t(y) * size_t(width), colour);
 }
 
 void Level::Paint(size_t first, uint64_t bits, const uint8_t* colours, const uint8_t* materialOf)
 {
-    uint8_t* const colour = data.data() + first;
-    uint8_t* const material = materials.data() + first;
-    uint8_t* const shown = displayValid.empty() ? nullptr : displayValid.data() + first;
+    Painter paint(*this, materialOf);
     for (uint64_t b = bits; b; b &= b - 1) {
         const int k = std::countr_zero(b);
-        colour[k] = colours[k];
-        material[k] = materialOf[colours[k]];
-        if (shown)
-            shown[k] = 0;
-    }
-    if (dirtyTracking)
-        for (uint64_t b = bits; b; b &= b - 1)
-            MarkDirty(int32_t(first + size_t(std::countr_zero(b))));
-    if (!changeRing.empty()) {
-        const size_t mask = changeRing.size() - 1;
-        for (uint64_t b = bits; b; b &= b - 1)
-            changeRing[size_t(changeCount++) & mask] = int32_t(first + size_t(std::countr_zero(b)));
+        paint(first + size_t(k), colours[k]);
     }
 }
 
@@ -490,25 +518,20 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
         return;
     const int sx1 = std::max(0, -x), sx2 = std::min(16, level.width - x);
     const int sy1 = std::max(0, -y), sy2 = std::min(16, level.height - 1 - y);
-    if (sx1 >= sx2)
+    if (sx1 >= sx2 || sy1 >= sy2)
         return;
-    const kernels::Set& kernel = kernels::Active();
-    // Each pixel is read and written once, so a whole row's pixels to paint can be found first.
-    for (int sy = sy1; sy < sy2; ++sy) {
-        const int ly = y + sy;
-        const size_t first = size_t(ly) * size_t(level.width) + size_t(x + sx1);
-        // The picture's row twice over: byte j from `turned` on lies under pixel x + sx1 + j.
-        uint8_t row[32] = {};
-        if (picture) {
-            std::memcpy(row, picture + (ly % 16) * 16, 16);
-            std::memcpy(row + 16, row, 16);
-        }
-        const uint8_t* const turned = row + ((x + sx1) & 15);
-        uint8_t colours[16];
-        const uint32_t bits = kernel.dirtEffect(shape + sy * 16 + sx1, level.materials.data() + first, turned,
-                                                sx2 - sx1, t.nDrawBack, colours);
-        level.Paint(first, bits, colours, common.materials);
-    }
+    // Each pixel is read and written once, so all the pixels to paint can be found first.
+    static const uint8_t kNoPicture[256] = {};
+    const int rows = sy2 - sy1;
+    const size_t first = size_t(y + sy1) * size_t(level.width) + size_t(x + sx1);
+    uint16_t bits[16];
+    uint8_t colours[16 * 16];
+    kernels::Active().dirtEffect(shape + sy1 * 16 + sx1, level.materials.data() + first, size_t(level.width),
+                                 picture ? picture : kNoPicture, x + sx1, y + sy1, sx2 - sx1, rows, t.nDrawBack,
+                                 bits, colours);
+    for (int r = 0; r < rows; ++r)
+        if (bits[r])
+            level.Paint(first + size_t(r) * size_t(level.width), bits[r], colours + 16 * r, common.materials);
 }
 
 void DrawSpriteOnLevel(const Common& common, Level& level, const uint8_t* sprite, int x, int y,
@@ -550,17 +573,23 @@ void CorrectShadows(const Common& common, Level& level, LevelRect& rect)
     rect.x2 = std::min(rect.x2, level.width - 3);
     rect.y2 = std::min(rect.y2, level.height);
     // Rows top to bottom. A pixel reads its own colour and material and the material three rows
-    // up, and writes only itself, so the pixels of one row are independent of each other.
+    // up, and writes only itself, so three rows at a time are independent of each other; they
+    // are painted before the next three. Rects wider than 64 go row by row, so that every row is
+    // painted left to right before the next.
     const kernels::Set& kernel = kernels::Active();
     const size_t width = size_t(level.width);
-    for (int y = rect.y1; y < rect.y2; ++y) {
+    const int batch = rect.x2 - rect.x1 <= 64 ? kernels::kShadowRows : 1;
+    for (int y = rect.y1; y < rect.y2; y += batch) {
+        const int rows = std::min(batch, rect.y2 - y);
         for (int x = rect.x1; x < rect.x2; x += 64) {
             const size_t first = size_t(y) * width + size_t(x);
-            uint8_t colours[64];
-            const uint64_t bits = kernel.shadows(level.data.data() + first, level.materials.data() + first,
-                                                 level.materials.data() + first - 3 * width + 3,
-                                                 std::min(64, rect.x2 - x), colours);
-            level.Paint(first, bits, colours, common.materials);
+            uint64_t bits[kernels::kShadowRows];
+            uint8_t colours[64 * kernels::kShadowRows];
+            kernel.shadows(level.data.data() + first, level.materials.data() + first, width,
+                           std::min(64, rect.x2 - x), rows, bits, colours);
+            for (int r = 0; r < rows; ++r)
+                if (bits[r])
+                    level.Paint(first + size_t(r) * width, bits[r], colours + 64 * r, common.materials);
         }
     }
 }

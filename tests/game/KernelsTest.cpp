@@ -55,19 +55,27 @@ void ExpectSamePaint(Bits plainBits, Bits wideBits, const uint8_t* plainOut, con
     }
 }
 
-TEST_F(Kernels, DirtEffectAgreesOnEveryRowLength)
+TEST_F(Kernels, DirtEffectAgreesOnEveryRowLengthAndTextureTurn)
 {
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 40; ++round) {
         for (int n = 1; n <= 16; ++n) {
             for (bool drawBack : {false, true}) {
-                const auto shape = Bytes(size_t(n), {0, 1, 2, 6, 10, 3});
-                const auto materials = Materials(size_t(n));
-                const auto texture = Bytes(size_t(n), {1, 2, 12, 160});
-                uint8_t plainOut[16], wideOut[16];
-                const uint32_t p = plain.dirtEffect(shape.data(), materials.data(), texture.data(), n, drawBack, plainOut);
-                const uint32_t w = wide.dirtEffect(shape.data(), materials.data(), texture.data(), n, drawBack, wideOut);
-                ExpectSamePaint(p, w, plainOut, wideOut, n,
-                                "n " + std::to_string(n) + (drawBack ? " removing" : " adding"));
+                // The rows of a level 16 + 5 wide, the last row's pixels ending its buffer.
+                const int rows = 1 + int(gen() % 16), stride = 21;
+                const auto shape = Bytes(16 * 16, {0, 1, 2, 6, 10, 3});
+                const auto materials = Materials(size_t((rows - 1) * stride + n));
+                const auto picture = Bytes(16 * 16, {1, 2, 12, 160});
+                const int tx = int(gen() % 64), ty = int(gen() % 64);
+                uint16_t plainBits[16], wideBits[16];
+                uint8_t plainOut[256], wideOut[256];
+                plain.dirtEffect(shape.data(), materials.data(), size_t(stride), picture.data(), tx, ty, n, rows,
+                                 drawBack, plainBits, plainOut);
+                wide.dirtEffect(shape.data(), materials.data(), size_t(stride), picture.data(), tx, ty, n, rows,
+                                drawBack, wideBits, wideOut);
+                for (int r = 0; r < rows; ++r)
+                    ExpectSamePaint(plainBits[r], wideBits[r], plainOut + 16 * r, wideOut + 16 * r, n,
+                                    "n " + std::to_string(n) + " row " + std::to_string(r) +
+                                        (drawBack ? " removing" : " adding"));
             }
         }
     }
@@ -75,14 +83,24 @@ TEST_F(Kernels, DirtEffectAgreesOnEveryRowLength)
 
 TEST_F(Kernels, ShadowCorrectionAgreesOnEveryRowLength)
 {
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 60; ++round) {
         for (int n = 1; n <= 64; ++n) {
-            const auto colours = Bytes(size_t(n), {163, 164, 165, 167, 168, 12, 252, 255});
-            const auto materials = Materials(size_t(n)), upper = Materials(size_t(n));
-            uint8_t plainOut[64], wideOut[64];
-            const uint64_t p = plain.shadows(colours.data(), materials.data(), upper.data(), n, plainOut);
-            const uint64_t w = wide.shadows(colours.data(), materials.data(), upper.data(), n, wideOut);
-            ExpectSamePaint(p, w, plainOut, wideOut, n, "n " + std::to_string(n));
+            // Three rows above the ones corrected, then up to three of them, the last pixel of
+            // the last row ending its buffer.
+            const int rows = 1 + int(gen() % kernels::kShadowRows), stride = 67;
+            const size_t size = size_t((rows + 2) * stride + n);
+            const auto colours = Bytes(size, {163, 164, 165, 167, 168, 12, 252, 255});
+            const auto materials = Materials(size);
+            const size_t first = size_t(3 * stride);
+            uint64_t plainBits[kernels::kShadowRows], wideBits[kernels::kShadowRows];
+            uint8_t plainOut[64 * kernels::kShadowRows], wideOut[64 * kernels::kShadowRows];
+            plain.shadows(colours.data() + first, materials.data() + first, size_t(stride), n, rows, plainBits,
+                          plainOut);
+            wide.shadows(colours.data() + first, materials.data() + first, size_t(stride), n, rows, wideBits,
+                         wideOut);
+            for (int r = 0; r < rows; ++r)
+                ExpectSamePaint(plainBits[r], wideBits[r], plainOut + 64 * r, wideOut + 64 * r, n,
+                                "n " + std::to_string(n) + " row " + std::to_string(r));
         }
     }
 }
