@@ -5,7 +5,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include "game/Rand.h"
 #include "tc/Common.h"
 
 namespace kernels {

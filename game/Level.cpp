@@ -121,18 +121,6 @@ void Level::Resize(int32_t w, int32_t h)
     NoteBulkChange();
 }
 
-void Level::MarkDirty(int32_t index)
-{
-    if (!dirtyTracking || index < 0 || size_t(index) >= data.size())
-        return;
-    uint32_t& word = dirtyMask[size_t(index) >> 5];
-    uint32_t bit = 1u << (index & 31);
-    if (!(word & bit)) {
-        word |= bit;
-        dirtyList.push_back(index);
-    }
-}
-
 void Level::StartDirtyTracking()
 {
     if (dirtyTracking)
@@ -159,7 +147,7 @@ class Painter {
 public:
     Painter(Level& level, const uint8_t* materialOf)
         : level_(level), materialOf_(materialOf), shown_(level.displayValid.empty() ? nullptr : level.displayValid.data()),
-          dirty_(level.dirtyTracking ? level.dirtyMask.data() : nullptr),
+          dirty_(level.dirtyTracking),
           ring_(level.changeRing.empty() ? nullptr : level.changeRing.data()), ringMask_(level.changeRing.size() - 1),
           changes_(level.changeCount)
     {
@@ -172,10 +160,8 @@ public:
         level_.materials[index] = materialOf_[colour];
         if (shown_)
             shown_[index] = 0;
-        if (dirty_ && !(dirty_[index >> 5] >> (index & 31) & 1)) {
-            dirty_[index >> 5] |= 1u << (index & 31);
-            level_.dirtyList.push_back(int32_t(index));
-        }
+        if (dirty_)
+            level_.MarkDirty(int32_t(index));
         if (ring_)
             ring_[size_t(changes_++) & ringMask_] = int32_t(index);
     }
@@ -184,7 +170,7 @@ private:
     Level& level_;
     const uint8_t* const materialOf_;
     uint8_t* const shown_;
-    uint32_t* const dirty_;
+    const bool dirty_;
     int32_t* const ring_;
     const size_t ringMask_;
     uint64_t changes_;

@@ -88,7 +88,18 @@ public:
     // with its material from materialOf, its displayValid entry 0, and the dirty list and the
     // change ring told.
     void Paint(size_t first, uint64_t bits, const uint8_t* colours, const uint8_t* materialOf);
-    void MarkDirty(int32_t index);
+    // Adds a pixel to the dirty list, once, while tracking is on.
+    void MarkDirty(int32_t index)
+    {
+        if (!dirtyTracking || index < 0 || size_t(index) >= data.size())
+            return;
+        uint32_t& word = dirtyMask[size_t(index) >> 5];
+        const uint32_t bit = 1u << (index & 31);
+        if (!(word & bit)) {
+            word |= bit;
+            dirtyList.push_back(index);
+        }
+    }
     // Switches tracking on (empty list, cleared mask, new epoch); nothing when already on.
     void StartDirtyTracking();
     // Switches the change ring on; nothing when already on.
