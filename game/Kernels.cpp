@@ -1,5 +1,6 @@
 #include "game/Kernels.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "game/Rand.h"
@@ -102,10 +103,12 @@ void Twist(const uint32_t* old, uint32_t* w)
     w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
 }
 
-void Temper(const uint32_t* words, uint32_t* out)
+void Temper(const uint32_t* words, uint32_t* out, uint32_t mask, uint64_t* clear)
 {
     for (int k = 0; k < kTwistWords; ++k)
         out[k] = Rand::Temper(words[k]);
+    for (int c = 0; c * 64 < kTwistWords; ++c)
+        clear[c] = ClearBits(out + 64 * c, std::min(64, kTwistWords - 64 * c), mask);
 }
 
 const Set plainSet{DirtEffect, Shadows, DirtBits, ClearBits, Twist, Temper};

@@ -31,8 +31,9 @@ struct Set {
     uint64_t (*clearBits)(const uint32_t* words, int n, uint32_t mask);
     // The next generation of the generator's words from the one before.
     void (*twist)(const uint32_t* old, uint32_t* next);
-    // The outputs of a generation's words.
-    void (*temper)(const uint32_t* words, uint32_t* out);
+    // The outputs of a generation's words, and for each 64 of them their clearBits with `mask`
+    // (bit k % 64 of clear[k / 64] for out[k]).
+    void (*temper)(const uint32_t* words, uint32_t* out, uint32_t mask, uint64_t* clear);
 };
 
 const Set& Plain();

@@ -5,6 +5,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <algorithm>
+
 #include "tc/Common.h"
 
 namespace kernels {
@@ -145,17 +147,22 @@ void Twist(const uint32_t* old, uint32_t* w)
     w[n - 1] = twist(old[n - 1], w[0], w[m - 1]);
 }
 
-void Temper(const uint32_t* words, uint32_t* out)
+void Temper(const uint32_t* words, uint32_t* out, uint32_t mask, uint64_t* clear)
 {
     static_assert(kTwistWords % 4 == 0);
-    const __m128i b = Words(0x9d2c5680u), c = Words(0xefc60000u);
-    for (int k = 0; k < kTwistWords; k += 4) {
-        __m128i x = Load(words + k);
-        x = _mm_xor_si128(x, _mm_srli_epi32(x, 11));
-        x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 7), b));
-        x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 15), c));
-        x = _mm_xor_si128(x, _mm_srli_epi32(x, 18));
-        Store(out + k, x);
+    const __m128i b = Words(0x9d2c5680u), c = Words(0xefc60000u), bits = Words(mask);
+    for (int chunk = 0; chunk * 64 < kTwistWords; ++chunk) {
+        uint64_t found = 0;
+        for (int k = chunk * 64; k < std::min(chunk * 64 + 64, kTwistWords); k += 4) {
+            __m128i x = Load(words + k);
+            x = _mm_xor_si128(x, _mm_srli_epi32(x, 11));
+            x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 7), b));
+            x = _mm_xor_si128(x, _mm_and_si128(_mm_slli_epi32(x, 15), c));
+            x = _mm_xor_si128(x, _mm_srli_epi32(x, 18));
+            Store(out + k, x);
+            found |= uint64_t(ClearWords(x, bits)) << (k % 64);
+        }
+        clear[chunk] = found;
     }
 }
 

@@ -38,9 +38,7 @@ void Rand::Regenerate()
     static_assert(kStateSize == kernels::kTwistWords);
     const kernels::Set& k = kernels::Active();
     k.twist(words_[gen_], words_[gen_ ^ 1]);
-    k.temper(words_[gen_ ^ 1], out_);
-    for (uint32_t c = 0; c < kChunks; ++c)
-        small_[c] = k.clearBits(out_ + 64 * c, int(std::min<uint32_t>(64, kStateSize - 64 * c)), kSmallMask);
+    k.temper(words_[gen_ ^ 1], out_, kSmallMask, small_);
     gen_ ^= 1;
     index_ = 0;
 }

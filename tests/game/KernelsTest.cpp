@@ -143,9 +143,14 @@ TEST_F(Kernels, TwistAndTemperAgree)
         wide.twist(old.data(), wideNext.data());
         ASSERT_EQ(plainNext, wideNext) << round;
         std::vector<uint32_t> plainOut(old.size()), wideOut(old.size());
-        plain.temper(old.data(), plainOut.data());
-        wide.temper(old.data(), wideOut.data());
+        constexpr size_t kChunks = (kernels::kTwistWords + 63) / 64;
+        uint64_t plainClear[kChunks], wideClear[kChunks];
+        const uint32_t mask = round % 2 ? Rand::kSmallMask : 0x80000000u;
+        plain.temper(old.data(), plainOut.data(), mask, plainClear);
+        wide.temper(old.data(), wideOut.data(), mask, wideClear);
         ASSERT_EQ(plainOut, wideOut) << round;
+        for (size_t c = 0; c < kChunks; ++c)
+            ASSERT_EQ(plainClear[c], wideClear[c]) << round << " chunk " << c;
     }
 }
 
