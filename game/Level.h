@@ -1,6 +1,7 @@
 #pragma once
 // The destructible map of a match: palette colours with a material per pixel, the palette,
 // optional true-colour layers, and the change tracking that snapshots use.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     // snapshot can tell whether the dirty list it relies on is the one it was saved against.
     uint64_t dirtyEpoch = 0;
     // For observers that keep their own view of the pixels (the bots' path grids): once
-    // started, every pixel SetPixel writes goes into a ring, repeats included, and
+    // started, every pixel Paint writes goes into a ring, repeats included, and
     // changeCount counts them. contentSerial changes whenever the pixels may change any other
     // way (resize, load, assignment, restore), and then an observer starts over. Neither the
     // ring nor its counters are copied with the level.
@@ -83,14 +84,21 @@ public:
     // Colour, material, displayValid (0) and dirty bookkeeping of one pixel; nothing outside.
     void SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common);
     void SetPixelAt(int32_t x, int32_t y, uint8_t colour, const Common& common) { SetPixel(x, y, colour, common); }
-    void MarkDirty(int32_t index);
-    // The dirty list and the change ring of a pixel just written in place (as SetPixel does).
-    void NoteWritten(int32_t index)
+    // The one way pixels are painted: pixel first + k, for each bit k of `bits`, becomes colours[k]
+    // with its material from materialOf, its displayValid entry 0, and the dirty list and the
+    // change ring told.
+    void Paint(size_t first, uint64_t bits, const uint8_t* colours, const uint8_t* materialOf);
+    // Adds a pixel to the dirty list, once, while tracking is on.
+    void MarkDirty(int32_t index)
     {
-        if (dirtyTracking)
-            MarkDirty(index);
-        if (!changeRing.empty())
-            changeRing[size_t(changeCount++) & (changeRing.size() - 1)] = index;
+        if (!dirtyTracking || index < 0 || size_t(index) >= data.size())
+            return;
+        uint32_t& word = dirtyMask[size_t(index) >> 5];
+        const uint32_t bit = 1u << (index & 31);
+        if (!(word & bit)) {
+            word |= bit;
+            dirtyList.push_back(index);
+        }
     }
     // Switches tracking on (empty list, cleared mask, new epoch); nothing when already on.
     void StartDirtyTracking();

@@ -4,23 +4,50 @@ int32_t sineTable[128][2];
 
 namespace {
 
-// round(65536 * sin(k * pi / 64)) for k in 0..32, by a Taylor series in 2^62 fixed point.
+constexpr int kShift = 62;
+
+// floor(a * b / 2^62), and whether bits were dropped; the quotient must fit in 64 bits.
+uint64_t MulShift(uint64_t a, uint64_t b, bool& inexact)
+{
+    const uint64_t al = a & 0xffffffffu, ah = a >> 32, bl = b & 0xffffffffu, bh = b >> 32;
+    const uint64_t ll = al * bl, lh = al * bh, hl = ah * bl, hh = ah * bh;
+    const uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+    const uint64_t lo = (mid << 32) | (ll & 0xffffffffu);
+    const uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    inexact = (lo & ((uint64_t(1) << kShift) - 1)) != 0;
+    return (hi << (64 - kShift)) | (lo >> kShift);
+}
+
+}  // namespace
+
+int64_t SineSeries(int64_t theta)
+{
+    // term_n = -((term * theta^2) >> 62) / ((2n)(2n + 1)), the shift rounding down and the
+    // division towards zero, kept as a magnitude and a sign.
+    bool inexact = false;
+    const uint64_t theta2 = MulShift(uint64_t(theta), uint64_t(theta), inexact);
+    uint64_t term = uint64_t(theta);
+    bool negative = false;
+    int64_t sum = theta;
+    for (int n = 1; n < 16 && term != 0; ++n) {
+        uint64_t shifted = MulShift(term, theta2, inexact);
+        if (negative && inexact)
+            ++shifted;  // a negative product rounds down, away from zero
+        term = shifted / uint64_t((2 * n) * (2 * n + 1));
+        negative = !negative;
+        sum += negative ? -int64_t(term) : int64_t(term);
+    }
+    return sum;
+}
+
 int32_t QuarterSine(int k)
 {
-    using i128 = __int128;
-    constexpr int kShift = 62;
-    constexpr i128 kPiOver64 = 226375608064910089LL;  // pi / 64 * 2^62
-    const i128 theta = kPiOver64 * k;
-    const i128 theta2 = (theta * theta) >> kShift;
-    i128 term = theta;
-    i128 sum = theta;
-    for (int n = 1; n < 16 && term != 0; ++n) {
-        term = -((term * theta2) >> kShift) / ((2 * n) * (2 * n + 1));
-        sum += term;
-    }
+    constexpr int64_t kPiOver64 = 226375608064910089LL;  // pi / 64 * 2^62
     // 65536 * sum / 2^62, rounded to nearest.
-    return static_cast<int32_t>((sum + (i128(1) << 45)) >> 46);
+    return static_cast<int32_t>((SineSeries(kPiOver64 * k) + (int64_t(1) << 45)) >> 46);
 }
+
+namespace {
 
 struct SineTableInit {
     SineTableInit() { InitSineTable(); }

@@ -15,3 +15,9 @@ uint32_t VectorLength(int32_t a, int32_t b);
 
 // Largest r with r*r <= s.
 uint32_t IntSqrt(uint32_t s);
+
+// sin(theta) by a Taylor series in 2^62 fixed point, for theta in 0..pi/2 (also 2^62 fixed
+// point), with 64-bit integers only.
+int64_t SineSeries(int64_t theta);
+// round(65536 * sin(k * pi / 64)) for k in 0..32.
+int32_t QuarterSine(int k);

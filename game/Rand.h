@@ -110,7 +110,7 @@ private:
 
     void NextGeneration();
     // Bit b: output 64 * chunk + b of the generation in hand has the mask clear.
-    uint64_t Clear(uint32_t chunk)
+    uint64_t HitBits(uint32_t chunk)
     {
         if (small_)
             return rand_.small_[chunk];

@@ -5,20 +5,13 @@
 #include <iterator>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include "config/Settings.h"
 #include "game/Bonus.h"
 #include "game/ExplosionHelpers.h"
 #include "game/Game.h"
+#include "game/Kernels.h"
 #include "game/NObject.h"
 #include "game/Rules.h"
-#include "game/Simd.h"
 #include "game/Stats.h"
 #include "game/Viewport.h"
 #include "game/WObject.h"
@@ -58,97 +51,6 @@ uint64_t BitCount(uint64_t v)
     return (v * 0x0101010101010101u) >> 56;
 }
 
-// Bit k set where materials[k] is dirt, for k < n <= 64; bytes up to `end` may be read.
-uint64_t DirtBits(const uint8_t* materials, int n, const uint8_t* end)
-{
-    uint64_t dirt = 0;
-    int k = 0;
-#if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi8(char(MaterialDirtMask)), zero = _mm_setzero_si128();
-    auto block = [&](const uint8_t* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return uint64_t(~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero))) & 0xffffu);
-    };
-    for (; k + 16 <= n; k += 16)
-        dirt |= block(materials + k) << k;
-    if (k < n) {
-        if (n >= 16)  // the last 16, overlapping the blocks before
-            return dirt | block(materials + n - 16) << (n - 16);
-        if (end - materials >= 16)
-            return block(materials) & ((uint64_t(1) << n) - 1);
-    }
-#endif
-    for (; k < n; ++k)
-        dirt |= uint64_t((materials[k] & MaterialDirtMask) != 0) << k;
-    return dirt;
-}
-
-#if defined(TOVAK_WIDE_SIMD)
-// DirtBits for every chunk of 64 of the rows y1..y2-1 between x1 and x2, 32 pixels at a time;
-// returns how many dirt pixels there are.
-TOVAK_TARGET_WIDE uint64_t DirtMasksWide(const Level& level, int x1, int x2, int y1, int y2, uint64_t* masks,
-                                        uint8_t* counts)
-{
-    const __m256i mask = _mm256_set1_epi8(char(MaterialDirtMask)), zero = _mm256_setzero_si256();
-    const uint8_t* const end = level.materials.data() + level.materials.size();
-    const size_t width = size_t(level.width);
-    uint64_t left = 0;
-    size_t i = 0;
-#define TOVAK_DIRT32(p)                                                                                          \
-    uint64_t(~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(                                                   \
-        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask), zero))))
-    const int n = x2 - x1;
-    const uint8_t* const first = level.materials.data() + size_t(y1) * width + size_t(x1);
-    const uint8_t* const lastRow = first + size_t(y2 - 1 - y1) * width;
-    if (n >= 32 && n <= 64) {
-        // One chunk a row, from a block of 32 at each end.
-        for (const uint8_t* p = first; p <= lastRow; p += width, ++i) {
-            const uint64_t dirt = TOVAK_DIRT32(p) | TOVAK_DIRT32(p + n - 32) << (n - 32);
-            masks[i] = dirt;
-            counts[i] = uint8_t(__builtin_popcountll(dirt));
-            left += counts[i];
-        }
-        return left;
-    }
-    if (n < 32 && end - lastRow >= 32) {
-        // One chunk a row, from one block reaching past the row's end.
-        const uint64_t keep = (uint64_t(1) << n) - 1;
-        for (const uint8_t* p = first; p <= lastRow; p += width, ++i) {
-            const uint64_t dirt = TOVAK_DIRT32(p) & keep;
-            masks[i] = dirt;
-            counts[i] = uint8_t(__builtin_popcountll(dirt));
-            left += counts[i];
-        }
-        return left;
-    }
-    for (int y = y1; y < y2; ++y) {
-        const uint8_t* const row = level.materials.data() + size_t(y) * width;
-        for (int cx = x1; cx < x2; cx += 64, ++i) {
-            const uint8_t* const p = row + cx;
-            const int c = std::min(64, x2 - cx);
-            uint64_t dirt = 0;
-            int k = 0;
-            for (; k + 32 <= c; k += 32)
-                dirt |= TOVAK_DIRT32(p + k) << k;
-            if (k < c) {
-                if (c >= 32)  // the last 32, overlapping the block before
-                    dirt |= TOVAK_DIRT32(p + c - 32) << (c - 32);
-                else if (end - p >= 32)
-                    dirt = TOVAK_DIRT32(p) & ((uint64_t(1) << c) - 1);
-                else
-                    for (; k < c; ++k)
-                        dirt |= uint64_t((p[k] & MaterialDirtMask) != 0) << k;
-            }
-            masks[i] = dirt;
-            counts[i] = uint8_t(__builtin_popcountll(dirt));
-            left += counts[i];
-        }
-    }
-#undef TOVAK_DIRT32
-    return left;
-}
-#endif
-
 // Flying dirt from the square x-m..x+m by y-m..y+m: in row order, each dirt pixel sends a clod
 // with one draw in eight. Creating objects leaves the level alone, so the dirt pixels are picked
 // out first, 64 at a time. Into a full pool every clod but the last overwrites the one before
@@ -176,20 +78,14 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
         counts = largeCounts.data();
     }
     uint64_t left = 0;
-#if defined(TOVAK_WIDE_SIMD)
-    if (simd::Wide()) {
-        left = DirtMasksWide(level, x1, x2, y1, y2, masks, counts);
-    } else
-#endif
-    {
-        const uint8_t* const materialsEnd = level.materials.data() + level.materials.size();
-        for (size_t i = 0; i < count; ++i) {
-            const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
-            const uint8_t* row = level.materials.data() + size_t(py) * size_t(level.width);
-            masks[i] = DirtBits(row + cx, std::min(64, x2 - cx), materialsEnd);
-            counts[i] = uint8_t(BitCount(masks[i]));
-            left += counts[i];
-        }
+    const kernels::Set& kernel = kernels::Active();
+    const uint8_t* const materialsEnd = level.materials.data() + level.materials.size();
+    for (size_t i = 0; i < count; ++i) {
+        const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
+        const uint8_t* const at = level.materials.data() + size_t(py) * size_t(level.width) + size_t(cx);
+        masks[i] = kernel.dirtBits(at, std::min(64, x2 - cx), int(std::min<ptrdiff_t>(64, materialsEnd - at)));
+        counts[i] = uint8_t(BitCount(masks[i]));
+        left += counts[i];
     }
     auto pixelOf = [&](size_t i, uint64_t bits) {
         return IVec2{x1 + int(i % chunks) * 64 + std::countr_zero(bits), y1 + int(i / chunks)};

@@ -13,7 +13,7 @@
 
 #include "FullPools.h"
 #include "GameTestDigest.h"
-#include "game/Simd.h"
+#include "game/Kernels.h"
 #include "game/Snapshot.h"
 
 namespace gametest {
@@ -116,8 +116,8 @@ void PrintTo(const FullPoolsCase& c, std::ostream* os) { *os << c.name; }
 // The case, and whether the wide vector paths may be taken (the narrow ones must agree).
 class FullPools : public ::testing::TestWithParam<std::tuple<FullPoolsCase, bool>> {
 protected:
-    void SetUp() override { simd::AllowWide(std::get<1>(GetParam())); }
-    void TearDown() override { simd::AllowWide(true); }
+    void SetUp() override { kernels::UseWide(std::get<1>(GetParam())); }
+    void TearDown() override { kernels::UseWide(true); }
 };
 
 TEST_P(FullPools, EveryFrameMatchesTheRecordedChecksums)

@@ -13,7 +13,7 @@
 #include "GameTestCommon.h"
 #include "game/Level.h"
 #include "game/Rand.h"
-#include "game/Simd.h"
+#include "game/Kernels.h"
 #include "io/Stream.h"
 
 using namespace gametest;
@@ -587,11 +587,13 @@ TEST_F(LevelTest, EveryPaintedPixelReachesTheDirtyListAndTheChangeRing)
     }
 }
 
-// The wide vector paths of the dirt effect and the shadow correction leave exactly what the
-// narrow ones do, at every edge of levels narrower and wider than their blocks, with the
-// bookkeeping (shown flags, dirty list, change ring) in the same order.
+// The wide kernels of the dirt effect and the shadow correction leave exactly what the plain
+// ones do, at every edge of levels narrower and wider than their blocks, with the bookkeeping
+// (shown flags, dirty list, change ring) in the same order. Colours 1 and 2, which the dirt
+// effect paints as they are, have materials of their own here.
 TEST_F(LevelTest, WideAndNarrowPaintingAgree)
 {
+    common->materials[2] = MaterialBackground;
     struct Size {
         int w, h;
     };
@@ -623,14 +625,14 @@ TEST_F(LevelTest, WideAndNarrowPaintingAgree)
             const int x = spots[step].first, y = spots[step].second;
             const int rw = int(gen() % 40), rh = int(gen() % 30);
             for (bool w : {true, false}) {
-                simd::AllowWide(w);
+                kernels::UseWide(w);
                 Level& l = w ? wide : narrow;
                 Rand& r = w ? wideRand : narrowRand;
                 ApplyDirtEffect(*common, r, l, texture, x - 7, y - 7);
                 LevelRect rect{x - rw / 2, y - rh / 2, x + rw / 2 + 1, y + rh / 2 + 1};
                 CorrectShadows(*common, l, rect);
             }
-            simd::AllowWide(true);
+            kernels::UseWide(true);
             const std::string at = std::to_string(size.w) + "x" + std::to_string(size.h) + " step " +
                                    std::to_string(step);
             ASSERT_EQ(wide.data, narrow.data) << at;

@@ -54,3 +54,41 @@ TEST(MathTest, IntSqrtIsTheFloorRoot)
     }
     EXPECT_EQ(IntSqrt(0xffffffffu), 65535u);
 }
+
+#if defined(__SIZEOF_INT128__)
+// The series as first written, in 128-bit arithmetic.
+int64_t SineSeriesWide(int64_t theta)
+{
+    using i128 = __int128;
+    const i128 t = theta;
+    const i128 theta2 = (t * t) >> 62;
+    i128 term = t, sum = t;
+    for (int n = 1; n < 16 && term != 0; ++n) {
+        term = -((term * theta2) >> 62) / ((2 * n) * (2 * n + 1));
+        sum += term;
+    }
+    return int64_t(sum);
+}
+
+TEST(MathTest, SineSeriesMatchesTheWideArithmeticOverItsWholeRange)
+{
+    constexpr int64_t kPiOver64 = 226375608064910089LL;
+    constexpr int64_t kEnd = kPiOver64 * 32;  // pi / 2
+    for (int k = 0; k <= 32; ++k)
+        ASSERT_EQ(SineSeries(kPiOver64 * k), SineSeriesWide(kPiOver64 * k)) << k;
+    // A dense sweep with odd steps, so the low bits take every kind of value, and both ends.
+    const int64_t step = kEnd / 1000003;
+    for (int64_t theta = 0; theta <= kEnd; theta += step + (theta & 0xfff))
+        ASSERT_EQ(SineSeries(theta), SineSeriesWide(theta)) << theta;
+    for (int64_t theta : {int64_t(1), int64_t(2), kEnd - 1, kEnd})
+        ASSERT_EQ(SineSeries(theta), SineSeriesWide(theta)) << theta;
+    EXPECT_EQ(QuarterSine(0), 0);
+    EXPECT_EQ(QuarterSine(16), 46341);
+    EXPECT_EQ(QuarterSine(32), 65536);
+}
+#else
+TEST(MathTest, SineSeriesMatchesTheWideArithmeticOverItsWholeRange)
+{
+    GTEST_SKIP() << "no 128-bit integers on this compiler to compare with";
+}
+#endif

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "game/Rand.h"
-#include "game/Simd.h"
+#include "game/Kernels.h"
 
 TEST(RandTest, MatchesTheStandardMersenneTwister)
 {
     for (bool wide : {true, false}) {
-        simd::AllowWide(wide);
+        kernels::UseWide(wide);
         for (uint32_t seed : {5489u, 0u, 1u, 4919u, 0xffffffffu, 123456789u}) {
             Rand r(seed);
             std::mt19937 ref(seed);
@@ -24,7 +24,7 @@ TEST(RandTest, MatchesTheStandardMersenneTwister)
             }
         }
     }
-    simd::AllowWide(true);
+    kernels::UseWide(true);
 }
 
 TEST(RandTest, TenThousandthOutputOfTheDefaultSeed)
@@ -167,7 +167,7 @@ TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
     };
     for (const Case& c : cases) {
         for (bool wide : {true, false}) {
-            simd::AllowWide(wide);
+            kernels::UseWide(wide);
             Rand r(99);
             for (int i = 0; i < c.before; ++i)
                 r();
@@ -199,7 +199,7 @@ TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
             EXPECT_EQ(r(), plain()) << at;
         }
     }
-    simd::AllowWide(true);
+    kernels::UseWide(true);
 }
 
 TEST(RandTest, ReadingAheadFromALoadedStateKeepsItsLastOutput)
