@@ -64,19 +64,19 @@ void NObject::Process(Game& game)
     const Common& common = *game.common;
     Level& level = game.level;
 
-    // 1. Move.
-    game.nobjects.Move(*this, x + vx, y + vy);
+    // 1. Move; the pool learns the new position once the level's edges have been applied.
+    const int32_t mx = x + vx, my = y + vy;
 
     // 2. Bounce.
     bool bounced = false;
     if (t.bounce >= 1) {
         int32_t vy0 = vy;
-        if (Solid(level, (x + vx) >> 16, y >> 16)) {
+        if (Solid(level, (mx + vx) >> 16, my >> 16)) {
             vx = vx * t.bounce / -100;
             vy = vy * 4 / 5;
             bounced = true;
         }
-        if (Solid(level, x >> 16, (y + vy0) >> 16)) {
+        if (Solid(level, mx >> 16, (my + vy0) >> 16)) {
             vy = vy * t.bounce / -100;
             vx = vx * 4 / 5;
             bounced = true;
@@ -85,12 +85,12 @@ void NObject::Process(Game& game)
 
     // 3. Falling pixels behind it.
     if (t.bloodTrail && t.bloodTrailDelay > 0 && game.frameCount % t.bloodTrailDelay == 0)
-        BObject::Create(game, Pos(), IVec2{vx / 4, vy / 4});
+        BObject::Create(game, IVec2{mx, my}, IVec2{vx / 4, vy / 4});
 
     // 4. Level edges (kept inside the level), ground and gravity.
     bool explode = false;
-    const int32_t nx = x + vx, ny = y + vy;
-    game.nobjects.Move(*this, KeptInside(x, nx, level.width), KeptInside(y, ny, level.height));
+    const int32_t nx = mx + vx, ny = my + vy;
+    game.nobjects.Move(*this, KeptInside(mx, nx, level.width), KeptInside(my, ny, level.height));
     if (Solid(level, nx >> 16, ny >> 16)) {
         vx = 0;
         vy = 0;
