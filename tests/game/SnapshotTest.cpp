@@ -271,7 +271,8 @@ TEST(SnapshotTest, DetachedLookAheadNeverTouchesTheLiveGame)
 
     Game copy(live);
     copy.DetachCopy(false);
-    EXPECT_EQ(typeid(*copy.statsRecorder), typeid(StatsRecorder));
+    const StatsRecorder& recorder = *copy.statsRecorder;
+    EXPECT_EQ(typeid(recorder), typeid(StatsRecorder));
     EXPECT_NE(dynamic_cast<NullSoundPlayer*>(copy.soundPlayer.get()), nullptr);
     EXPECT_TRUE(copy.viewports.empty());
     EXPECT_TRUE(copy.spectatorViewports.empty());
