@@ -3,6 +3,7 @@
 // and `y` of type FiledCoord, which only the pool writes: Allocate takes the new object's
 // position and Move changes it, so every used slot is filed where its record is, whatever
 // writes it. A copy (a snapshot, a look-ahead game) copies the index with the records.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,7 @@ struct IndexedPool : ObjectPool<T, N>, private ObjectGrid<N> {
     // The one way to change a used record's position.
     void Move(T& object, int32_t x, int32_t y)
     {
+        assert(object.used);
         object.x = x;
         object.y = y;
         Grid::File(IndexOf(&object), x, y);
