@@ -75,8 +75,8 @@ inline int32_t Spread(Game& game, int32_t d)
 
 // `n` objects of `type` into the nobjects pool, each launched by `launch(rand)` from its own
 // draws (those of the loop and those of its creation, see NObject::Launch). Into a full pool
-// every one of them but the last overwrites the one before before anything sees it: those make
-// only their draws, counted by running `launch` on a DrawCounter, and their statistics entries.
+// each of them but the last is overwritten by the next before anything sees it: those make only
+// their draws, counted by running `launch` on a DrawCounter, and their statistics entries.
 template <class L>
 void CreateNObjects(Game& game, const NObjectType& type, int n, int owner, const WeaponType* weapon, L&& launch)
 {
