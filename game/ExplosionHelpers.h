@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "config/Settings.h"
+#include "game/Draws.h"
 #include "game/Game.h"
 #include "game/Math.h"
 #include "game/SoundPlayer.h"
+#include "game/Stats.h"
 #include "game/WObject.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
@@ -69,6 +71,34 @@ inline void HurtSound(Game& game, Worm& worm)
 inline int32_t Spread(Game& game, int32_t d)
 {
     return static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(2 * d))) - d;
+}
+
+// `n` objects of `type` into the nobjects pool, each launched by `launch(rand)` from its own
+// draws (those of the loop and those of its creation, see NObject::Launch). Into a full pool
+// each of them but the last is overwritten by the next before anything sees it: those make only
+// their draws, counted by running `launch` on a DrawCounter, and their statistics entries.
+template <class L>
+void CreateNObjects(Game& game, const NObjectType& type, int n, int owner, const WeaponType* weapon, L&& launch)
+{
+    for (int i = 0; i < n; ++i) {
+        if (i + 1 < n && game.nobjects.IsFull() && NObject::SkipsOverwritten()) {
+            const uint64_t overwritten = uint64_t(n - 1 - i);
+            game.rand.Discard(overwritten * DrawsOf(launch));
+            game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, overwritten);
+            i = n - 1;
+        }
+        NObject::Put(type, game, launch(game.rand), owner, weapon);
+    }
+}
+
+// A 16.16 coordinate `c` kept inside a level side of `size` pixels, given where it goes next.
+inline int32_t KeptInside(int32_t c, int32_t next, int size)
+{
+    if (next < 0)
+        return 0;
+    if ((next >> 16) >= size)
+        return (size - 1) << 16;
+    return c;
 }
 
 inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }

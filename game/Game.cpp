@@ -114,7 +114,7 @@ void MoveBanner(Viewport& view, bool show)
 
 void Game::ProcessFrame()
 {
-    // Objects whose records were written directly need a Reindex before the frame.
+    // Positions change only through the pools, which keep their indices.
     assert(wobjects.IndexMatches() && nobjects.IndexMatches());
     statsRecorder->BeginFrame(*this);
 

@@ -14,7 +14,7 @@
 #include "game/BObject.h"
 #include "game/Bonus.h"
 #include "game/Level.h"
-#include "game/ObjectGrid.h"
+#include "game/IndexedPool.h"
 #include "game/NObject.h"
 #include "game/ObjectPool.h"
 #include "game/Rand.h"
@@ -64,8 +64,8 @@ public:
     std::vector<std::shared_ptr<Viewport>> spectatorViewports;
     std::vector<std::shared_ptr<Worm>> worms;  // a worm's index is its place here
     ObjectPool<BonusObject, kMaxBonuses> bonuses;
-    // Weapon and other objects are also filed by position (ObjectGrid.h): code that writes
-    // their x or y calls Place, or Reindex after writing records directly.
+    // Weapon and other objects are also filed by position: their positions change through
+    // the pool's Allocate and Move (IndexedPool.h).
     IndexedPool<WObject, kMaxWObjects> wobjects;
     ObjectPool<SObject, kMaxSObjects> sobjects;
     IndexedPool<NObject, kMaxNObjects> nobjects;

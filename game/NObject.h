@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/FiledCoord.h"
+#include "game/Math.h"
 #include "game/WObject.h"
 #include "tc/Common.h"
 
@@ -14,7 +16,7 @@ struct WeaponType;
 
 struct NObject {
     uint8_t used = 0;
-    int32_t x = 0, y = 0;    // 16.16
+    FiledCoord x, y;         // 16.16, written through the Game's nobjects pool
     int32_t vx = 0, vy = 0;  // 16.16 per frame
     const NObjectType* type = nullptr;
     int32_t timer = 0;
@@ -35,47 +37,69 @@ struct NObject {
     static NObject* CreateDirected(const NObjectType& type, Game& game, int angle, IVec2 baseVel,
                                    IVec2 pos, int colour, int owner, const WeaponType* weapon);
 
-    // What CreateScattered or CreateDirected leave behind when the pool is full and the next
-    // creation takes the same slot before anything looks at it: their random draws and
-    // statistics entries. In a loop of `n` creations from `i` on, OverwrittenRun is how many
-    // of them (all but the last) a full pool overwrites so, 0 when it has room; the Skip...Run
-    // functions make what `times` such creations leave, each after `drawsBefore` draws of the
-    // loop's own.
-    static int OverwrittenRun(const Game& game, int i, int n);
-    static void SkipScatteredRun(const NObjectType& type, Game& game, int owner, const WeaponType* weapon,
-                                 uint64_t times, uint32_t drawsBefore);
-    static void SkipDirectedRun(const NObjectType& type, Game& game, int owner, const WeaponType* weapon,
-                                uint64_t times, uint32_t drawsBefore);
-
-    // CreateDirected in two steps: its random draws and statistics entry, then the object made
-    // from them. Placing only the last of several recorded creations into a full pool leaves
-    // what creating them one after another would.
-    struct DirectedDraws {
-        uint32_t speed, spreadX, spreadY, frame, timer;
+    // A creation in two steps: its launch, which makes every random draw of the creation and
+    // works out the new object from them, and Put, which writes the object into a slot with its
+    // statistics entry. A launch draws from `rand`, the game's Rand or a stand-in of Draws.h
+    // (to count its draws or to hand it recorded ones). How many draws it makes may depend on
+    // the type, never on the values drawn.
+    struct Launch {
+        IVec2 pos, vel;
+        int32_t frame = 0, timer = 0;
     };
-    static DirectedDraws DrawDirected(const NObjectType& type, Game& game, int owner, const WeaponType* weapon);
-    // DrawDirected's draws from `draw`, in its order, without the statistics entry.
-    template <class Draw>
-    static DirectedDraws DirectedDrawsFrom(const NObjectType& type, Draw&& draw)
-    {
-        DirectedDraws d{};
-        d.speed = draw();
-        if (type.distribution != 0) {
-            d.spreadX = draw();
-            d.spreadY = draw();
-        }
-        if (type.startFrame >= 1)
-            d.frame = draw();
-        if (type.timeToExploV != 0)
-            d.timer = draw();
-        return d;
-    }
-    // How many draws that is.
-    static int DirectedDrawCount(const NObjectType& type)
-    {
-        return 1 + (type.distribution != 0 ? 2 : 0) + (type.startFrame >= 1) + (type.timeToExploV != 0);
-    }
-    static NObject* PlaceDirected(const NObjectType& type, Game& game, const DirectedDraws& draws, int angle,
-                                  IVec2 baseVel, IVec2 pos, int colour, int owner, const WeaponType* weapon);
+    template <class R>
+    static Launch Launched(const NObjectType& type, R& rand, IVec2 vel, IVec2 pos, int colour);
+    template <class R>
+    static Launch Scattered(const NObjectType& type, R& rand, IVec2 vel, IVec2 pos, int colour);
+    template <class R>
+    static Launch Directed(const NObjectType& type, R& rand, int angle, IVec2 baseVel, IVec2 pos, int colour);
+    static NObject* Put(const NObjectType& type, Game& game, const Launch& launch, int owner,
+                        const WeaponType* weapon);
+
+    // Whether creations into a full pool that the next one overwrites before anything sees them
+    // make only their draws and statistics entries (CreateNObjects, ExplosionHelpers.h). On by
+    // default; off, each is made in full, the plain way that tests compare with.
+    static bool SkipsOverwritten();
+    static void AllowSkippingOverwritten(bool allowed);
+
     void Process(Game& game);
 };
+
+template <class R>
+NObject::Launch NObject::Launched(const NObjectType& type, R& rand, IVec2 vel, IVec2 pos, int colour)
+{
+    Launch l{pos, vel};
+    if (type.startFrame < 1)
+        l.frame = colour != 0 ? colour : type.colorBullets;
+    else
+        l.frame = static_cast<int32_t>(rand.Next(static_cast<uint32_t>(type.numFrames + 1)));
+    l.timer = type.timeToExplo;
+    if (type.timeToExploV != 0)
+        l.timer -= static_cast<int32_t>(rand.Next(static_cast<uint32_t>(type.timeToExploV)));
+    return l;
+}
+
+template <class R>
+NObject::Launch NObject::Scattered(const NObjectType& type, R& rand, IVec2 vel, IVec2 pos, int colour)
+{
+    if (int32_t d = type.distribution; d != 0) {
+        vel.x += d - static_cast<int32_t>(rand.Next(static_cast<uint32_t>(2 * d)));
+        vel.y += d - static_cast<int32_t>(rand.Next(static_cast<uint32_t>(2 * d)));
+    }
+    return Launched(type, rand, vel, pos, colour);
+}
+
+template <class R>
+NObject::Launch NObject::Directed(const NObjectType& type, R& rand, int angle, IVec2 baseVel, IVec2 pos,
+                                  int colour)
+{
+    const int32_t s = type.speed - static_cast<int32_t>((int64_t(type.speedV) * int64_t(rand())) >> 32);
+    const int32_t* dir = sineTable[angle & 127];
+    IVec2 vel{baseVel.x + dir[0] * s / 100, baseVel.y + dir[1] * s / 100};
+    if (int32_t d = type.distribution; d != 0) {
+        vel.x += static_cast<int32_t>(rand.Next(static_cast<uint32_t>(2 * d))) - d;
+        vel.y += static_cast<int32_t>(rand.Next(static_cast<uint32_t>(2 * d))) - d;
+    }
+    Launch l = Launched(type, rand, vel, pos, colour);
+    l.pos = IVec2{pos.x + vel.x, pos.y + vel.y};
+    return l;
+}

@@ -1,29 +1,19 @@
 #pragma once
-// An object pool whose used slots are also filed by position, so that the objects near a point
-// are found without looking at every slot. Records have 16.16 `x` and `y`.
+// Slots of an object pool filed by position, so that the objects near a point are found without
+// looking at every slot. IndexedPool (IndexedPool.h) keeps one for its records.
 //
-// A cell is 16x16 pixels (bits 20..24 of each coordinate); cells 32 apart share a bucket, so
-// the table has one size for every level, holds only slot numbers and is copied with the pool.
-// Buckets are candidates: callers test their exact condition on the records themselves and
-// visit them in slot order, so results are those of a scan over every slot.
-//
-// Allocate leaves a slot unfiled (or, for the overwritten last slot of a full pool, filed at
-// its old place); whoever writes a record's position calls Place. Free unfiles. Assigning a
-// plain pool (a snapshot restore) and Reindex file every used slot afresh.
+// A cell is 16x16 pixels (bits 20..24 of each 16.16 coordinate); cells 32 apart share a bucket,
+// so the table has one size for every level, holds only slot numbers and is copied with the
+// pool. Buckets are candidates: callers test their exact condition on the records themselves
+// and visit them in slot order, so results are those of a scan over every slot.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 
-#include "game/ObjectPool.h"
-
-template <class T, size_t N>
-struct IndexedPool : ObjectPool<T, N> {
-    using Base = ObjectPool<T, N>;
-    using Base::slots;
-    using Base::IndexOf;
-
+template <size_t N>
+struct ObjectGrid {
     static constexpr int kCellShift = 20;  // 16.16 to 16-pixel cells
     static constexpr int64_t kSide = 32;
     static constexpr size_t kBuckets = size_t(kSide * kSide);
@@ -32,7 +22,7 @@ struct IndexedPool : ObjectPool<T, N> {
 
     // Slots as a bitmask, word w bit b for slot 32w + b; bit w of `words` is set where word w
     // may be non-zero.
-    static constexpr size_t kSetWords = Base::maskWords == 0 ? 1 : Base::maskWords;
+    static constexpr size_t kSetWords = N == 0 ? 1 : (N + 31) / 32;
     static_assert(kSetWords <= 64, "a set's words are summed up in 64 bits");
     struct SlotSet {
         uint32_t bits[kSetWords];
@@ -44,35 +34,23 @@ struct IndexedPool : ObjectPool<T, N> {
     uint16_t prev[N == 0 ? 1 : N];
     uint16_t bucketOf[N == 0 ? 1 : N];
 
-    IndexedPool() { ClearIndex(); }
-    IndexedPool(const IndexedPool&) = default;
-    IndexedPool& operator=(const IndexedPool&) = default;
-    IndexedPool& operator=(const Base& pool)
-    {
-        Base::operator=(pool);
-        Reindex();
-        return *this;
-    }
+    ObjectGrid() { Clear(); }
 
+    // Nothing filed.
     void Clear()
     {
-        Base::Clear();
-        ClearIndex();
+        for (auto& h : head)
+            h = kNone;
+        for (size_t i = 0; i < std::size(bucketOf); ++i) {
+            bucketOf[i] = kNone;
+            next[i] = prev[i] = kNone;
+        }
     }
 
-    void Free(size_t index)
+    // Files slot `index` under (x, y), taking it from where it was filed before.
+    void File(size_t index, int32_t x, int32_t y)
     {
-        if (index < N && slots[index].used && bucketOf[index] != kNone)
-            Unlink(index);
-        Base::Free(index);
-    }
-    void Free(const T* object) { Free(IndexOf(object)); }
-
-    // Files a used slot under its record's current position.
-    void Place(const T* object) { Place(IndexOf(object)); }
-    void Place(size_t index)
-    {
-        const uint16_t b = BucketAt(slots[index].x, slots[index].y);
+        const uint16_t b = BucketAt(x, y);
         if (bucketOf[index] == b)
             return;
         if (bucketOf[index] != kNone)
@@ -80,17 +58,17 @@ struct IndexedPool : ObjectPool<T, N> {
         Link(index, b);
     }
 
-    // Files every used slot afresh from the records.
-    void Reindex()
+    // Takes slot `index` out of the grid; nothing when it is not filed.
+    void Remove(size_t index)
     {
-        ClearIndex();
-        for (size_t i = 0; i < N; ++i)
-            if (slots[i].used)
-                Link(i, BucketAt(slots[i].x, slots[i].y));
+        if (index < N && bucketOf[index] != kNone)
+            Unlink(index);
     }
 
-    // Every used slot filed under its position, no free slot filed, and the lists sound.
-    bool IndexMatches() const
+    // Every used record of `slots` filed under its position, no free one filed, and the lists
+    // sound.
+    template <class T>
+    bool Matches(const T* slots) const
     {
         size_t filed = 0;
         for (size_t b = 0; b < kBuckets; ++b) {
@@ -199,16 +177,6 @@ private:
     static uint16_t BucketAt(int32_t x, int32_t y)
     {
         return uint16_t((Cell(y) & (kSide - 1)) * kSide + (Cell(x) & (kSide - 1)));
-    }
-
-    void ClearIndex()
-    {
-        for (auto& h : head)
-            h = kNone;
-        for (size_t i = 0; i < std::size(bucketOf); ++i) {
-            bucketOf[i] = kNone;
-            next[i] = prev[i] = kNone;
-        }
     }
 
     void Link(size_t index, uint16_t b)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <iterator>
 #include <vector>
 
@@ -91,10 +92,17 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
         return IVec2{x1 + int(i % chunks) * 64 + std::countr_zero(bits), y1 + int(i / chunks)};
     };
     constexpr uint32_t kNoClod = Rand::kSmallMask;  // a draw with any of these bits sends none
+    // A clod from pixel p: its angle, then its creation's draws.
+    auto clod = [&](auto& rand, IVec2 p) {
+        const uint32_t u = rand();
+        return NObject::Directed(type, rand, static_cast<int>(u >> 25), IVec2{}, IVec2{p.x << 16, p.y << 16},
+                                 level.Pixel(p.x, p.y));
+    };
 
     // Clod by clod while the pool has room; what is left of the chunk it fills up in stays.
     size_t i = 0;
-    if (!game.nobjects.IsFull()) {
+    const bool skip = NObject::SkipsOverwritten();
+    if (!skip || !game.nobjects.IsFull()) {
         for (bool room = true; room && i < count; ++i) {
             uint64_t& bits = masks[i];
             for (; bits && room; bits &= bits - 1) {
@@ -102,11 +110,8 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
                 --counts[i];
                 if (game.rand() & kNoClod)
                     continue;
-                const uint32_t u = game.rand();
-                const IVec2 p = pixelOf(i, bits);
-                NObject::CreateDirected(type, game, static_cast<int>(u >> 25), IVec2{},
-                                        IVec2{p.x << 16, p.y << 16}, level.Pixel(p.x, p.y), owner, weapon);
-                room = !game.nobjects.IsFull();
+                NObject::Put(type, game, clod(game.rand, pixelOf(i, bits)), owner, weapon);
+                room = !skip || !game.nobjects.IsFull();
             }
             if (!room && bits)
                 break;  // the rest of this chunk goes into the full pool
@@ -116,26 +121,25 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
         return;
 
     // The rest into the full pool: each dirt pixel left tests one draw, and a clod it sends
-    // takes its angle and its own draws after that.
-    const uint32_t clodDraws = 1 + uint32_t(NObject::DirectedDrawCount(type));  // its angle, then its own
-    RandAhead ahead(game.rand, kNoClod);
+    // takes its draws after that.
     uint32_t last[8] = {};  // the last clod's draws
-    const RandAhead::Hits clods = ahead.Walk(left, clodDraws, last);
+    const uint64_t clodDraws = DrawsOf([&](auto& rand) { return clod(rand, IVec2{x1, y1}); });
+    assert(clodDraws <= std::size(last));
+    RandAhead ahead(game.rand, kNoClod);
+    const RandAhead::Hits clods = ahead.Walk(left, uint32_t(clodDraws), last);
     if (clods.count == 0)
         return;
     uint64_t lastPixel = clods.lastTest;
-    game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, clods.count);
+    if (clods.count > 1)  // the statistics entries of the clods overwritten; the last one's comes with it
+        game.statsRecorder->AddPotentialDamage(WormAt(game, owner), weapon, type.hitDamage, clods.count - 1);
     // Where the last clod starts: the lastPixel-th dirt pixel still left.
     for (; counts[i] <= lastPixel; ++i)
         lastPixel -= counts[i];
     uint64_t bits = masks[i];
     for (; lastPixel > 0; --lastPixel)
         bits &= bits - 1;
-    const IVec2 at = pixelOf(i, bits);
-    uint32_t j = 1;
-    const NObject::DirectedDraws lastDraws = NObject::DirectedDrawsFrom(type, [&] { return last[j++]; });
-    NObject::PlaceDirected(type, game, lastDraws, int(last[0] >> 25), IVec2{}, IVec2{at.x << 16, at.y << 16},
-                           level.Pixel(at.x, at.y), owner, weapon);
+    RecordedDraws recorded{last};
+    NObject::Put(type, game, clod(recorded, pixelOf(i, bits)), owner, weapon);
 }
 
 template <class O>
@@ -213,16 +217,12 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
             game.statsRecorder->AddDamage(attacker, weapon, &w, amount, false);
             int blood = k * game.settings->blood / 100;
             if (common.nobjects.size() > 6) {
-                IVec2 bv{w.vel.x / 3, w.vel.y / 3};
-                for (int i = 0; i < blood; ++i) {
-                    if (const int run = NObject::OverwrittenRun(game, i, blood)) {
-                        NObject::SkipDirectedRun(common.nobjects[6], game, w.index, weapon, uint64_t(run), 1);
-                        i += run;
-                    }
-                    uint32_t b = game.rand();
-                    NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, w.pos, 0,
-                                            w.index, weapon);
-                }
+                const NObjectType& drop = common.nobjects[6];
+                const IVec2 bv{w.vel.x / 3, w.vel.y / 3};
+                CreateNObjects(game, drop, blood, w.index, weapon, [&](auto& rand) {
+                    const uint32_t b = rand();
+                    return NObject::Directed(drop, rand, static_cast<int>(b >> 25), bv, w.pos, 0);
+                });
             }
             HurtSound(game, w);
         }

@@ -34,9 +34,9 @@ struct GameSnapshot {
     int wormCount = 0;
     Worm worms[kMaxWorms];
     ObjectPool<BonusObject, kMaxBonuses> bonuses;
-    ObjectPool<WObject, kMaxWObjects> wobjects;
+    IndexedPool<WObject, kMaxWObjects> wobjects;  // with their position indices
     ObjectPool<SObject, kMaxSObjects> sobjects;
-    ObjectPool<NObject, kMaxNObjects> nobjects;
+    IndexedPool<NObject, kMaxNObjects> nobjects;
     uint64_t particleCount = 0;
     std::vector<BObject> particles;
     std::vector<Viewport> views;         // player view camera states

@@ -23,9 +23,7 @@ int32_t WeaponLoadingTime(const WeaponType& type, int settingLoadingTime)
 WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 baseVel, int speed,
                          IVec2 pos, int owner, const WeaponType* weapon)
 {
-    WObject* obj = game.wobjects.Allocate();
-    obj->x = pos.x;
-    obj->y = pos.y;
+    WObject* obj = game.wobjects.Allocate(pos.x, pos.y);
     obj->type = &type;
     obj->owner = owner;
     obj->weapon = weapon;
@@ -75,7 +73,6 @@ WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 ba
     obj->timer = type.timeToExplo;
     if (type.timeToExploV != 0)
         obj->timer -= static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(type.timeToExploV)));
-    game.wobjects.Place(obj);
     return obj;
 }
 
@@ -90,9 +87,7 @@ StepResult Step(WObject& o, Game& game)
     Level& level = game.level;
 
     // 1. Move.
-    o.x += o.vx;
-    o.y += o.vy;
-    game.wobjects.Place(&o);
+    game.wobjects.Move(o, o.x + o.vx, o.y + o.vy);
 
     // 2. Steering and self-propulsion along the object's angle.
     if (t.shotType == 2) {
@@ -194,16 +189,8 @@ StepResult Step(WObject& o, Game& game)
     bool explode = false, remove = false;
 
     // 8. Level edges, ground, gravity and animation.
-    int32_t nx = o.x + o.vx, ny = o.y + o.vy;
-    if (nx < 0)
-        o.x = 0;
-    if (ny < 0)
-        o.y = 0;
-    if ((nx >> 16) >= level.width)
-        o.x = (level.width - 1) << 16;
-    if ((ny >> 16) >= level.height)
-        o.y = (level.height - 1) << 16;
-    game.wobjects.Place(&o);
+    const int32_t nx = o.x + o.vx, ny = o.y + o.vy;
+    game.wobjects.Move(o, KeptInside(o.x, nx, level.width), KeptInside(o.y, ny, level.height));
     if (Solid(level, nx >> 16, ny >> 16)) {
         if (t.bounce == 0) {
             if (t.explGround) {
@@ -253,16 +240,12 @@ StepResult Step(WObject& o, Game& game)
 
             int blood = game.settings->blood * t.bloodOnHit / 100;
             if (common.nobjects.size() > 6) {
-                IVec2 bv{o.vx / 3, o.vy / 3};
-                for (int i = 0; i < blood; ++i) {
-                    if (const int run = NObject::OverwrittenRun(game, i, blood)) {
-                        NObject::SkipDirectedRun(common.nobjects[6], game, v.index, o.weapon, uint64_t(run), 1);
-                        i += run;
-                    }
-                    uint32_t b = game.rand();
-                    NObject::CreateDirected(common.nobjects[6], game, static_cast<int>(b >> 25), bv, o.Pos(),
-                                            0, v.index, o.weapon);
-                }
+                const NObjectType& drop = common.nobjects[6];
+                const IVec2 bv{o.vx / 3, o.vy / 3}, pos = o.Pos();
+                CreateNObjects(game, drop, blood, v.index, o.weapon, [&](auto& rand) {
+                    const uint32_t b = rand();
+                    return NObject::Directed(drop, rand, static_cast<int>(b >> 25), bv, pos, 0);
+                });
             }
             if (t.hitDamage > 0 && v.health > 0)
                 HurtSound(game, v);
@@ -337,24 +320,18 @@ void WObject::BlowUp(Game& game, int blowOwner)
     if (t.splinterAmount > 0 && t.splinterType >= 0 &&
         static_cast<size_t>(t.splinterType) < common.nobjects.size()) {
         const NObjectType& st = common.nobjects[static_cast<size_t>(t.splinterType)];
-        for (int i = 0; i < t.splinterAmount; ++i) {
-            if (const int run = NObject::OverwrittenRun(game, i, t.splinterAmount)) {
-                if (t.splinterScatter)
-                    NObject::SkipScatteredRun(st, game, blowOwner, w, uint64_t(run), 1);
-                else
-                    NObject::SkipDirectedRun(st, game, blowOwner, w, uint64_t(run), 2);
-                i += run;
-            }
-            if (t.splinterScatter) {
-                uint32_t r = game.rand();
-                NObject::CreateScattered(st, game, vel, pos, t.splinterColour - static_cast<int>(r >> 31),
-                                         blowOwner, w);
-            } else {
-                uint32_t h = game.rand();
-                uint32_t r = game.rand();
-                NObject::CreateDirected(st, game, static_cast<int>(h >> 25), IVec2{}, pos,
-                                        t.splinterColour - static_cast<int>(r >> 31), blowOwner, w);
-            }
+        if (t.splinterScatter) {
+            CreateNObjects(game, st, t.splinterAmount, blowOwner, w, [&](auto& rand) {
+                const uint32_t r = rand();
+                return NObject::Scattered(st, rand, vel, pos, t.splinterColour - static_cast<int>(r >> 31));
+            });
+        } else {
+            CreateNObjects(game, st, t.splinterAmount, blowOwner, w, [&](auto& rand) {
+                const uint32_t h = rand();
+                const uint32_t r = rand();
+                return NObject::Directed(st, rand, static_cast<int>(h >> 25), IVec2{}, pos,
+                                         t.splinterColour - static_cast<int>(r >> 31));
+            });
         }
     }
     if (t.dirtEffect >= 0)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/FiledCoord.h"
+
 class Game;
 struct WeaponType;
 
@@ -18,7 +20,7 @@ struct IVec2 {
 
 struct WObject {
     uint8_t used = 0;
-    int32_t x = 0, y = 0;        // 16.16
+    FiledCoord x, y;             // 16.16, written through the Game's wobjects pool
     int32_t vx = 0, vy = 0;      // 16.16 per frame
     const WeaponType* type = nullptr;
     int32_t owner = -1;          // worm index, -1 none

@@ -673,14 +673,11 @@ void Worm::Process(Game& game)
         IVec2 third{vel.x / 3, vel.y / 3};
         int n = set.blood * 120 / 100;
         if (n > 1 && common.nobjects.size() > 6) {
-            for (int i = 0; i < n; ++i) {
-                if (const int run = NObject::OverwrittenRun(game, i, n)) {
-                    NObject::SkipDirectedRun(common.nobjects[6], game, index, nullptr, uint64_t(run), 1);
-                    i += run;
-                }
-                int angle = static_cast<int>(game.rand.Next(128));
-                NObject::CreateDirected(common.nobjects[6], game, angle, third, pos, 0, index, nullptr);
-            }
+            const NObjectType& drop = common.nobjects[6];
+            CreateNObjects(game, drop, n, index, nullptr, [&](auto& rand) {
+                const int angle = static_cast<int>(rand.Next(128));
+                return NObject::Directed(drop, rand, angle, third, pos, 0);
+            });
         }
         if (index >= 0 && static_cast<size_t>(index) < common.nobjects.size()) {
             const NObjectType& part = common.nobjects[static_cast<size_t>(index)];

@@ -50,15 +50,13 @@ std::unique_ptr<TestMatch> FullMatch(int w, int h)
     while (!g.bonuses.IsFull())
         g.bonuses.Allocate()->x = 1;
     while (!g.wobjects.IsFull())
-        g.wobjects.Allocate()->type = &m->common->weapons[0];
+        g.wobjects.Allocate(0, 0)->type = &m->common->weapons[0];
     while (!g.sobjects.IsFull())
         g.sobjects.Allocate()->type = 1;
     while (!g.nobjects.IsFull())
-        g.nobjects.Allocate()->type = &m->common->nobjects[2];
+        g.nobjects.Allocate(0, 0)->type = &m->common->nobjects[2];
     while (g.particleCount < g.particleCapacity)
         g.AllocateParticle();
-    g.wobjects.Reindex();  // records written directly
-    g.nobjects.Reindex();
     return m;
 }
 

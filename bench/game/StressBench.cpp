@@ -310,21 +310,15 @@ void BM_LargestAcceptedValuesFrame(benchmark::State& state)
     for (size_t i = 0; i < kMaxWObjects; ++i) {
         WObject& o = g.wobjects.slots[i];
         o.timer = 0;
-        if (i % 2 == 0) {
-            o.x = g.worms[i / 2 % 2]->pos.x;
-            o.y = g.worms[i / 2 % 2]->pos.y;
-        }
+        if (i % 2 == 0)
+            g.wobjects.Move(o, g.worms[i / 2 % 2]->pos.x, g.worms[i / 2 % 2]->pos.y);
     }
     for (size_t i = 0; i < kMaxNObjects; ++i) {
         NObject& n = g.nobjects.slots[i];
         n.timer = 1;
-        if (i % 2 == 0) {
-            n.x = g.worms[i / 2 % 2]->pos.x;
-            n.y = g.worms[i / 2 % 2]->pos.y;
-        }
+        if (i % 2 == 0)
+            g.nobjects.Move(n, g.worms[i / 2 % 2]->pos.x, g.worms[i / 2 % 2]->pos.y);
     }
-    g.wobjects.Reindex();  // positions were written directly
-    g.nobjects.Reindex();
     if (shots != kShotsBlowUp) {
         FillWithShots(g, weapon, steps, shots == kShotsWithTrails, shots == kShotsCrossingTheLevel);
         // Worms that outlive every explosion keep bleeding to the end of the frame.

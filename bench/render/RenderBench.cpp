@@ -33,17 +33,17 @@ void FillPools(Match& m) {
         *o = SObject{1, next(504), next(350), 0, next(5), 0};
     }
     while (!g.wobjects.IsFull()) {
-        WObject* o = g.wobjects.Allocate();
-        o->type = &c.weapons[next(3)];
-        o->x = next(504) << 16;
-        o->y = next(350) << 16;
+        const auto* type = &c.weapons[next(3)];
+        const int32_t x = next(504) << 16, y = next(350) << 16;
+        WObject* o = g.wobjects.Allocate(x, y);
+        o->type = type;
         o->frame = next(40);
     }
     while (!g.nobjects.IsFull()) {
-        NObject* o = g.nobjects.Allocate();
-        o->type = &c.nobjects[next(2)];
-        o->x = next(504) << 16;
-        o->y = next(350) << 16;
+        const auto* type = &c.nobjects[next(2)];
+        const int32_t x = next(504) << 16, y = next(350) << 16;
+        NObject* o = g.nobjects.Allocate(x, y);
+        o->type = type;
         o->frame = 2 + next(10);
     }
     g.particles.assign(700, BObject{});

@@ -146,6 +146,9 @@ TEST(BloodLimit, SettingsFileAtStartUpComesBackSavedClamped)
 	TempDir root;
 	fs::copy(fs::path(TOVAK_DATA_DIR) / "TC", fs::path(root.Path()) / "TC", fs::copy_options::recursive);
 	root.Write("Setups/tovak.cfg", kHostileSettings);
+	Settings file;
+	ASSERT_TRUE(Settings::Load(file, NodeFromNativePath(root / "Setups/tovak.cfg")));
+	EXPECT_EQ(file.blood, kHostileBlood) << "a settings file alone does not know the TC's limit";
 	int blood = -1, limit = -1;
 	RunOnce(root, [&](AppFrontEnd& fe) {
 		blood = fe.settings->blood;

@@ -525,21 +525,3 @@ TEST(SettingsFiles, ProfilesKeepTheSlotColourAndReportErrors)
 	out = CaptureStdout([&] { fresh.SaveProfile(dir.Node().GetChild("blocker").GetChild("x.toml")); });
 	EXPECT_EQ(out.rfind("WARNING: Error saving profile: ", 0), 0u) << out;
 }
-
-// Blood has no upper bound of its own: the TC's limit is applied where settings meet a TC.
-TEST(Settings, BloodIsClampedToTheGivenLimit)
-{
-	struct Case {
-		int blood, limit, expected;
-	} cases[] = {{10000000, 500, 500}, {1414482000, 500, 500}, {500, 500, 500}, {120, 500, 120},
-	             {0, 500, 0}, {-3, 500, 0}, {300, 0, 0}, {300, -7, 0}};
-	for (const Case& c : cases)
-	{
-		Settings s;
-		s.blood = c.blood;
-		ClampBlood(s, c.limit);
-		EXPECT_EQ(s.blood, c.expected) << c.blood << " at limit " << c.limit;
-	}
-	Settings loaded = FromText("[settings]\nblood = 10000000\n");
-	EXPECT_EQ(loaded.blood, 10000000) << "a settings file alone does not know the TC's limit";
-}

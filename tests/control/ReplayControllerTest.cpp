@@ -386,7 +386,8 @@ TEST_F(ReplayControllerTest, RestartReturnsToTheFirstFrameWithItsSettings)
     rc->Focus();
     ASSERT_EQ(rc->state, ControllerStatePlaying);
     const Tick start{rc->game->frameCount, rc->game->ComputeChecksum()};
-    auto* spectator = rc->game->spectatorViewports.at(0).get();
+    // Held, so that a new view cannot take the old one's address.
+    const std::shared_ptr<Viewport> spectator = rc->game->spectatorViewports.at(0);
     const int32_t firstX = rc->game->viewports.at(0)->x;
 
     // Play past the settings change, then "R".
@@ -404,7 +405,7 @@ TEST_F(ReplayControllerTest, RestartReturnsToTheFirstFrameWithItsSettings)
     EXPECT_EQ((Tick{rc->game->frameCount, rc->game->ComputeChecksum()}), start);
     EXPECT_EQ(rc->game->settings->loadingTime, m.originalLoadingTime);
     ASSERT_EQ(rc->game->spectatorViewports.size(), 1u);
-    EXPECT_NE(rc->game->spectatorViewports[0].get(), spectator) << "a view of its own";
+    EXPECT_NE(rc->game->spectatorViewports[0], spectator) << "a view of its own";
     EXPECT_EQ(rc->game->viewports.size(), 2u);
     EXPECT_EQ(rc->game->viewports[0]->x, firstX);
     EXPECT_TRUE(rc->game->isGlobalSound) << "the live Game stays the sound owner";

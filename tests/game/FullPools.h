@@ -49,7 +49,8 @@ struct PoolLoad {
 };
 
 // Tops the pools up to `load` with objects of every type in turn (weapon types from `next`),
-// at positions and angles from `place`. Weapon objects fly at their type's speed, explosions
+// at positions and angles from `place`, drawn in an order of their own (not left to the order
+// in which a compiler evaluates the arguments of a call). Weapon objects fly at their type's speed, explosions
 // sit mid-animation, other objects are launched along a random angle.
 inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_t next = 0)
 {
@@ -63,7 +64,8 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
     for (size_t k = next; g.wobjects.count < load.wobjects && !g.wobjects.IsFull(); ++k) {
         const WeaponType& t = c.weapons[k % c.weapons.size()];
         const IVec2 at = pos();
-        WObject::Create(t, g, int(place() % 128), IVec2{}, t.speed, at, int(k % 2), &t);
+        const int angle = int(place() % 128);
+        WObject::Create(t, g, angle, IVec2{}, t.speed, at, int(k % 2), &t);
     }
     while (g.sobjects.count < load.sobjects && !g.sobjects.IsFull()) {
         SObject* s = g.sobjects.Allocate();
@@ -75,13 +77,13 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
     }
     for (size_t k = next; g.nobjects.count < load.nobjects && !g.nobjects.IsFull(); ++k) {
         const IVec2 at = pos();
-        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, int(place() % 128), IVec2{}, at, 0,
-                                int(k % 2), nullptr);
+        const int angle = int(place() % 128);
+        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, angle, IVec2{}, at, 0, int(k % 2), nullptr);
     }
     const uint64_t particles = std::min(load.particles, g.particleCapacity);
     while (g.particleCount < particles) {
-        const IVec2 vel{int32_t(place() % 0x20000) - 0x10000, 0};
-        BObject::Create(g, pos(), vel);
+        const int32_t vx = int32_t(place() % 0x20000) - 0x10000;
+        BObject::Create(g, pos(), IVec2{vx, 0});
     }
 }
 

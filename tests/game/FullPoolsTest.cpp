@@ -2,7 +2,8 @@
 // every frame has hundreds of explosions, pushes between objects and full-pool overwrites. The
 // checksum of every frame is chained and compared with values recorded from the plain
 // slot-by-slot search for neighbours and one-by-one random draws; a snapshot restore and a copy
-// in the middle must repeat the same frames, with and without the wide vector paths.
+// in the middle must repeat the same frames, with and without the wide vector paths. Creations
+// that a full pool overwrites unseen and only draw must leave what making each of them would.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -223,6 +224,82 @@ INSTANTIATE_TEST_SUITE_P(Pools, FullPools, ::testing::Combine(::testing::ValuesI
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "" : "NarrowVectors");
                          });
+
+// Creations that a full pool overwrites before anything sees them only make their draws and
+// statistics entries; making each of them in full must leave the same game, generator included.
+struct SkipCase {
+    const char* name;
+    void (*run)(Game&);
+};
+
+// A shot of the first weapon whose splinters scatter (or not), blown up on worm 0.
+void Splinters(Game& g, bool scatter)
+{
+    for (const WeaponType& t : g.common->weapons) {
+        if (t.splinterAmount > 1 && t.splinterScatter == scatter) {
+            WObject::Create(t, g, 0, IVec2{}, 0, g.worms[0]->pos, 1, &t)->BlowUp(g, 1);
+            return;
+        }
+    }
+    FAIL() << "no weapon with such splinters";
+}
+
+// The explosion with the widest reach that does damage, on worm 0: blood and flying dirt.
+void Explosion(Game& g)
+{
+    int best = -1;
+    for (const SObjectType& t : g.common->sobjects)
+        if (t.damage > 0 && (best < 0 || t.detectRange > g.common->sobjects[size_t(best)].detectRange))
+            best = t.index;
+    ASSERT_GE(best, 0);
+    SObject::Create(best, g, g.worms[0]->pos.x >> 16, g.worms[0]->pos.y >> 16, 1, &g.common->weapons[0], nullptr);
+}
+
+// Worm 0 dies, then frames with both worms firing: hits with blood on worms, exploding objects'
+// splinters, explosions.
+void Frames(Game& g)
+{
+    g.worms[0]->health = -1;
+    Driver driver;
+    for (int f = 0; f < 30; ++f)
+        driver.Frame(g, f);
+}
+
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+class FullPoolsSkipping : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(FullPoolsSkipping, OverwrittenCreationsLeaveWhatMakingEachWould)
+{
+    std::shared_ptr<Common> common = LoadBundledTc();
+    if (!common)
+        GTEST_SKIP() << "no bundled TC";
+    Largest(*common);
+    auto m = StartedMatch(common);
+    std::mt19937 place(3);
+    TopUpPools(*m->game, place, PoolLoad{});
+    ASSERT_TRUE(m->game->nobjects.IsFull());
+
+    auto run = [&](bool skip) {
+        auto g = std::make_unique<Game>(*m->game);
+        g->DetachCopy(false);
+        NObject::AllowSkippingOverwritten(skip);
+        GetParam().run(*g);
+        NObject::AllowSkippingOverwritten(true);
+        return g;
+    };
+    const std::unique_ptr<Game> skipped = run(true), made = run(false);
+    EXPECT_TRUE(skipped->rand == made->rand) << "the generators differ";
+    EXPECT_EQ(skipped->rand.last, made->rand.last);
+    EXPECT_FALSE(skipped->rand == m->game->rand) << "nothing was drawn";
+    EXPECT_EQ(StateDigest(*skipped), StateDigest(*made));
+}
+
+INSTANTIATE_TEST_SUITE_P(Creations, FullPoolsSkipping,
+                         ::testing::Values(SkipCase{"DirectedSplinters", [](Game& g) { Splinters(g, false); }},
+                                           SkipCase{"ScatteredSplinters", [](Game& g) { Splinters(g, true); }},
+                                           SkipCase{"Explosion", Explosion}, SkipCase{"Frames", Frames}),
+                         [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace gametest

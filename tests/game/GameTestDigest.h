@@ -58,7 +58,7 @@ inline uint64_t StateDigest(const Game& g)
             d.Add(uint64_t(uint32_t(v)));
     });
     AddPool(d, g.wobjects, [&](const WObject& o) {
-        for (int32_t v : {o.x, o.y, o.vx, o.vy, o.owner, o.frame, o.timer})
+        for (int32_t v : {int32_t(o.x), int32_t(o.y), o.vx, o.vy, o.owner, o.frame, o.timer})
             d.Add(uint64_t(uint32_t(v)));
         d.AddType(o.type);
         d.AddType(o.weapon);
@@ -69,7 +69,7 @@ inline uint64_t StateDigest(const Game& g)
             d.Add(uint64_t(uint32_t(v)));
     });
     AddPool(d, g.nobjects, [&](const NObject& o) {
-        for (int32_t v : {o.x, o.y, o.vx, o.vy, o.timer, o.owner, o.frame})
+        for (int32_t v : {int32_t(o.x), int32_t(o.y), o.vx, o.vy, o.timer, o.owner, o.frame})
             d.Add(uint64_t(uint32_t(v)));
         d.AddType(o.type);
         d.AddType(o.weapon);

@@ -1,16 +1,16 @@
 // The position index of the object pools: after any sequence of allocations, moves, frees,
-// clears and assignments it files exactly the used slots, and its queries return every slot the
+// clears, copies and assignments it files exactly the used slots, and its queries return every slot the
 // exact tests of the simulation accept, wherever the records are (other cells sharing a bucket,
 // negative and wrapping coordinates, reaches wider than the table).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "game/NObject.h"
-#include "game/ObjectGrid.h"
-#include "game/ObjectPool.h"
+#include "game/IndexedPool.h"
 
 namespace {
 
@@ -44,24 +44,21 @@ TEST(ObjectGrid, FilesExactlyTheUsedSlotsThroughEveryChange)
     for (int step = 0; step < 20000; ++step) {
         const uint32_t op = gen() % 100;
         if (op < 45) {
-            NObject* o = pool.Allocate();  // a full pool hands out slot 599 again
-            o->x = Coordinate(gen, step % 3);
-            o->y = Coordinate(gen, step % 3);
-            pool.Place(o);
+            const int32_t x = Coordinate(gen, step % 3);
+            pool.Allocate(x, Coordinate(gen, step % 3));  // a full pool hands out slot 599 again
         } else if (op < 75) {
             NObject& o = pool.slots[gen() % 600];
             if (o.used) {
-                o.x = int32_t(uint32_t(o.x) + gen() % 0x400000 - 0x200000);
-                o.y = Coordinate(gen, 2);
-                pool.Place(&o);
+                const int32_t x = int32_t(uint32_t(o.x) + gen() % 0x400000 - 0x200000);
+                pool.Move(o, x, Coordinate(gen, 2));
             }
         } else if (op < 98) {
             pool.Free(gen() % 601);  // free slots and the sentinel are left alone
         } else if (op < 99) {
-            ObjectPool<NObject, 600> plain = pool;  // as a snapshot saves and restores
+            auto saved = std::make_unique<Pool>(pool);  // as a snapshot saves and restores
             pool.Clear();
             EXPECT_TRUE(pool.IndexMatches());
-            pool = plain;
+            pool = *saved;
         } else {
             Pool copy = pool;
             pool = copy;
@@ -70,14 +67,17 @@ TEST(ObjectGrid, FilesExactlyTheUsedSlotsThroughEveryChange)
     }
 }
 
-TEST(ObjectGrid, RecordsWrittenDirectlyAreFiledByReindex)
+TEST(ObjectGrid, TheOverwrittenLastSlotOfAFullPoolMovesToTheNewObject)
 {
-    Pool pool;
-    pool.Allocate()->x = 100 << 16;
-    EXPECT_FALSE(pool.IndexMatches());
-    pool.Reindex();
-    EXPECT_TRUE(pool.IndexMatches());
-    EXPECT_EQ(Slots(pool.Near(100 << 16, 0, 0)), std::set<size_t>{0});
+    auto pool = std::make_unique<Pool>();
+    for (int32_t i = 0; i < 600; ++i)
+        pool->Allocate((i % 30) << 20, (i / 30) << 20);
+    const int32_t oldX = pool->slots[599].x, oldY = pool->slots[599].y;
+    NObject* o = pool->Allocate(30 << 20, 25 << 20);
+    EXPECT_EQ(pool->IndexOf(o), 599u);
+    EXPECT_TRUE(pool->IndexMatches());
+    EXPECT_EQ(Slots(pool->Near(30 << 20, 25 << 20, 0)), std::set<size_t>{599});
+    EXPECT_EQ(Slots(pool->Near(oldX, oldY, 0)).count(599), 0u);
 }
 
 struct QueryCase {
@@ -94,10 +94,8 @@ TEST_P(ObjectGridQuery, ReturnsEverySlotTheExactTestsAccept)
     std::mt19937 gen(uint32_t(c.kind * 31 + c.reachPx));
     auto pool = std::make_unique<Pool>();
     for (size_t i = 0; i < 600; ++i) {
-        NObject* o = pool->Allocate();
-        o->x = Coordinate(gen, c.kind);
-        o->y = Coordinate(gen, c.kind);
-        pool->Place(o);
+        const int32_t x = Coordinate(gen, c.kind);
+        pool->Allocate(x, Coordinate(gen, c.kind));
     }
     for (size_t i = 0; i < 600; i += 7)
         pool->Free(i);

@@ -206,15 +206,13 @@ TEST(SnapshotTest, ChecksumCoversTheFirstCountSlots)
     auto common = MakeTestCommon();
     Game g(common, std::make_shared<Settings>(), std::make_shared<NullSoundPlayer>(), false, 1);
     g.level.Resize(8, 8);
-    WObject* a = g.wobjects.Allocate();
-    WObject* b = g.wobjects.Allocate();
-    a->x = 100;
-    b->x = 200;
+    WObject* a = g.wobjects.Allocate(100, 0);
+    WObject* b = g.wobjects.Allocate(200, 0);
     g.wobjects.Free(a);
     const uint32_t base = g.ComputeChecksum();
-    b->x = 300;  // slot 1 lies beyond count (1): not covered
+    b->vx = 300;  // slot 1 lies beyond count (1): not covered
     EXPECT_EQ(g.ComputeChecksum(), base);
-    a->x = 101;  // slot 0 is free but covered
+    a->vx = 101;  // slot 0 is free but covered
     EXPECT_NE(g.ComputeChecksum(), base);
 
     // Each part of the state enters it.
@@ -227,7 +225,7 @@ TEST(SnapshotTest, ChecksumCoversTheFirstCountSlots)
         {"rand", [](Game& x) { x.rand(); }},
         {"pixel", [](Game& x) { x.level.data[63] ^= 1; }},
         {"sobject", [](Game& x) { x.sobjects.Allocate()->timer = 3; }},
-        {"nobject", [](Game& x) { x.nobjects.Allocate()->vy = 3; }},
+        {"nobject", [](Game& x) { x.nobjects.Allocate(0, 0)->vy = 3; }},
         {"bonus", [](Game& x) { x.bonuses.Allocate()->kind = 1; }},
     };
     for (const Change& c : changes) {
@@ -273,7 +271,8 @@ TEST(SnapshotTest, DetachedLookAheadNeverTouchesTheLiveGame)
 
     Game copy(live);
     copy.DetachCopy(false);
-    EXPECT_EQ(typeid(*copy.statsRecorder), typeid(StatsRecorder));
+    const StatsRecorder& recorder = *copy.statsRecorder;
+    EXPECT_EQ(typeid(recorder), typeid(StatsRecorder));
     EXPECT_NE(dynamic_cast<NullSoundPlayer*>(copy.soundPlayer.get()), nullptr);
     EXPECT_TRUE(copy.viewports.empty());
     EXPECT_TRUE(copy.spectatorViewports.empty());

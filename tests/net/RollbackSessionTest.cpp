@@ -126,18 +126,26 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 	for (Side& s : side)
 		EXPECT_FALSE(s.session->desyncDetected) << "desync at frame " << s.session->desyncFrame;
 	// Both live games agree on the last frame of the checksum cadence that both have confirmed.
-	int common = std::min(side[0].C().queue.lastConfirmedFrame, side[1].C().queue.lastConfirmedFrame);
+	// The rings of snapshots are shorter than the cadence, so play on until they both hold one.
 	RollbackSlot* a = nullptr;
 	RollbackSlot* b = nullptr;
-	for (int f = common; f >= 0 && f > common - 8 && !(a && b); --f) {
-		a = side[0].C().ring.Available(f);
-		b = side[1].C().ring.Available(f);
-		if (!(a && b && a->hasChecksum && b->hasChecksum))
-			a = b = nullptr;
-	}
-	if (a && b) {
-		EXPECT_EQ(a->checksum, b->checksum);
-	}
+	auto bothHoldAChecksum = [&] {
+		const int common = std::min(side[0].C().queue.lastConfirmedFrame, side[1].C().queue.lastConfirmedFrame);
+		for (int f = common; f >= 0; --f) {
+			a = side[0].C().ring.Available(f);
+			b = side[1].C().ring.Available(f);
+			if (!a || !b)
+				break;
+			if (a->hasChecksum && b->hasChecksum)
+				return true;
+		}
+		a = b = nullptr;
+		return false;
+	};
+	for (int frame = 401; !bothHoldAChecksum() && frame < 500; ++frame)
+		ASSERT_TRUE(PlayUntilConfirmed(frame));
+	ASSERT_TRUE(a && b) << "no confirmed frame with a checksum on both sides";
+	EXPECT_EQ(a->checksum, b->checksum);
 	// The client's worm carries the client's name on both sides.
 	EXPECT_EQ(side[0].C().game.worms[1]->settings->name, "Netty");
 	EXPECT_EQ(side[1].C().game.worms[1]->settings->name, "Netty");

@@ -215,10 +215,8 @@ TEST_F(ViewportDrawFixture, ShadowsDarkenOnlySeeThroughBackground) {
     Level& level = game.level;
     // A pixel object over shadow-taking background and one over plain background.
     auto put = [&](int lx, int ly, int colour) {
-        NObject* o = game.nobjects.Allocate();
+        NObject* o = game.nobjects.Allocate(lx << 16, ly << 16);
         o->type = &m.common->nobjects[0];
-        o->x = lx << 16;
-        o->y = ly << 16;
         o->frame = colour;
     };
     const Viewport& view = *m.views[0];
@@ -370,7 +368,7 @@ TEST_F(ViewportDrawFixture, OutOfRangeStateDrawsWithoutReadingPastTables) {
     *b = BonusObject{1, 10 << 16, 10 << 16, 0, 7, 1000, -4};
     SObject* s = game.sobjects.Allocate();
     *s = SObject{1, 50, 50, 99, 0, 0};
-    NObject* n = game.nobjects.Allocate();
+    NObject* n = game.nobjects.Allocate(0, 0);
     n->type = &m.common->nobjects[1];
     n->frame = 100000;
     game.frameCount = 2147483000;
@@ -452,25 +450,17 @@ struct GoldenFixture : ViewportDrawFixture {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 8; ++x)
                 game.level.SetPixel(bx - 30 + x, by - 10 + y, kInBack + 1, c);
-        WObject* gun = game.wobjects.Allocate();
+        WObject* gun = game.wobjects.Allocate((bx + 10) << 16, (by + 10) << 16);
         gun->type = &c.weapons[0];
-        gun->x = (bx + 10) << 16;
-        gun->y = (by + 10) << 16;
         gun->frame = 2;
-        WObject* dot = game.wobjects.Allocate();
+        WObject* dot = game.wobjects.Allocate((bx - 12) << 16, (by + 4) << 16);
         dot->type = &c.weapons[1];
-        dot->x = (bx - 12) << 16;
-        dot->y = (by + 4) << 16;
         dot->frame = 70;
-        WObject* missile = game.wobjects.Allocate();
+        WObject* missile = game.wobjects.Allocate((bx + 30) << 16, (by - 20) << 16);
         missile->type = &c.weapons[2];
-        missile->x = (bx + 30) << 16;
-        missile->y = (by - 20) << 16;
         missile->frame = 133;
-        NObject* chunk = game.nobjects.Allocate();
+        NObject* chunk = game.nobjects.Allocate((bx - 20) << 16, (by - 20) << 16);
         chunk->type = &c.nobjects[1];
-        chunk->x = (bx - 20) << 16;
-        chunk->y = (by - 20) << 16;
         chunk->frame = 1;
         game.particles.assign(3, BObject{});
         game.particleCapacity = 3;
