@@ -10,7 +10,6 @@
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
-#include "game/Snapshot.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
 
@@ -322,7 +321,7 @@ void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm
 
 void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int windowEnd)
 {
-    PrepareScratch();
+    PrepareScratch(*liveGame);
     Game& g = *scratch;
     Worm& own = *g.worms[size_t(ownSlot)];
     Worm& opponent = *g.worms[size_t(opponentSlot)];
@@ -353,30 +352,67 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
     }
 }
 
-void FollowAI::PrepareScratch()
+namespace {
+
+// Whether the ring of `level` holds every pixel written since it stood at `serial`, `count`.
+bool RingCovers(const Level& level, uint64_t serial, uint64_t count)
 {
-    if (scratchFresh) {
-        // Later look-aheads of the frame: back to the frame's start from the snapshot, which
-        // puts back only the pixels a look-ahead changed.
-        scratch->RestoreSnapshot(*scratchStart);
-        return;
+    return !level.changeRing.empty() && level.contentSerial == serial &&
+           level.changeCount - count <= level.changeRing.size();
+}
+
+// The pixels at the places that `ring` noted from its change `first` on, from `from` to `to`.
+void TakePixels(Level& to, const Level& from, const Level& ring, uint64_t first)
+{
+    const size_t mask = ring.changeRing.size() - 1;
+    const bool layer = !to.displayValid.empty() && to.displayValid.size() == from.displayValid.size();
+    for (uint64_t k = first; k < ring.changeCount; ++k) {
+        const size_t i = size_t(ring.changeRing[size_t(k) & mask]);
+        if (i >= to.data.size())
+            continue;
+        to.data[i] = from.data[i];
+        to.materials[i] = from.materials[i];
+        if (layer)
+            to.displayValid[i] = from.displayValid[i];
     }
-    if (!scratch)
-        scratch.emplace(*liveGame);
-    else
-        *scratch = *liveGame;
-    Game& g = *scratch;
-    g.DetachCopy(false);
-    for (auto& w : g.worms)
-        w->ai.reset();  // the copy must not keep this bot alive
-    // A snapshot holds every worm of a two-worm game; with more the copy is made afresh.
-    if (g.worms.size() <= size_t(GameSnapshot::kMaxWorms)) {
-        g.level.dirtyTracking = false;  // a fresh list: only what the look-aheads change
-        if (!scratchStart)
-            scratchStart = std::make_shared<GameSnapshot>();
-        g.SaveSnapshot(*scratchStart);
-        scratchFresh = true;
+}
+
+} // namespace
+
+const Game& FollowAI::PrepareScratch(const Game& live)
+{
+    bool follow = scratch && scratch->common == live.common && scratch->settings == live.settings &&
+                  scratch->worms.size() == live.worms.size() &&
+                  RingCovers(live.level, liveSerial, liveChanges) &&
+                  RingCovers(scratch->level, scratchSerial, scratchChanges);
+    for (size_t i = 0; follow && i < live.worms.size(); ++i)
+        follow = scratch->worms[i]->settings == live.worms[i]->settings;
+    if (follow) {
+        Level& level = scratch->level;
+        // What the look-aheads painted goes back to the live pixels, then what the match did.
+        TakePixels(level, live.level, level, scratchChanges);
+        TakePixels(level, live.level, live.level, liveChanges);
+        level.NoteBulkChange();
+        scratch->CopyStateButLevel(live);
+    } else {
+        if (!scratch)
+            scratch.emplace(live);
+        else
+            *scratch = live;
+        Game& g = *scratch;
+        g.DetachCopy(false);
+        for (auto& w : g.worms)
+            w->ai.reset();  // the copy must not keep this bot alive
+        g.level.dirtyTracking = false;
+        g.level.dirtyMask.clear();
+        g.level.dirtyList.clear();
+        g.level.StartChangeLog();
     }
+    liveSerial = live.level.contentSerial;
+    liveChanges = live.level.changeCount;
+    scratchSerial = scratch->level.contentSerial;
+    scratchChanges = scratch->level.changeCount;
+    return *scratch;
 }
 
 std::pair<int, int> FollowAI::DrawMutationWindow(const AiPlan& plan)
@@ -436,7 +472,6 @@ void FollowAI::Process(Game& game, Worm& worm)
     const int mutations = std::clamp(settings.aiMutations, 0, kMaxMutations);
     tracing = settings.aiTraces;
     liveGame = &game;
-    scratchFresh = false;
 
     // 1. The goal, a fresh path search towards it, the danger grid.
     int goalX = opponent.pos.x >> 16, goalY = opponent.pos.y >> 16;
@@ -521,7 +556,6 @@ void FollowAI::Process(Game& game, Worm& worm)
     }
     ++learnFrames;
     liveGame = nullptr;
-    scratchFresh = false;
 }
 
 void FollowAI::DrawDebug(const Game&, const Worm&, AiDebugCanvas& canvas, int x, int y)

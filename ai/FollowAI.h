@@ -22,7 +22,6 @@
 #include "game/Rand.h"
 
 class Level;
-struct GameSnapshot;
 
 using AiScore = int64_t;                      // 1/65536 points
 inline constexpr AiScore kAiPoint = 1 << 16;
@@ -96,6 +95,9 @@ public:
     // from which the plan loses, now and then anywhere.
     std::pair<int, int> DrawMutationWindow(const AiPlan& plan);
     void UpdateDangerGrid(const Game& game, const Worm& worm);
+    // The look-ahead copy made equal to `live`: from what changed since the last time when the
+    // live level's change ring (which Process switches on) tells, else copied whole.
+    const Game& PrepareScratch(const Game& live);
 
     Rand rand;
     ActionState actionState;
@@ -114,8 +116,6 @@ private:
     void MutatePlan(AiPlan& plan);
     void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
     void RememberRetreat(const Worm& worm);
-    // `scratch` as the live game at the start of the frame.
-    void PrepareScratch();
 
     // The frame being decided.
     const Game* liveGame = nullptr;
@@ -128,9 +128,10 @@ private:
     // unarmed).
     bool retreatValid = false;
     int retreatX = 0, retreatY = 0;
-    std::optional<Game> scratch;  // the look-ahead copy, reused
-    // `scratch` at the start of the frame; shared by copies of the bot, each decision saves it
-    // afresh before use.
-    std::shared_ptr<GameSnapshot> scratchStart;
-    bool scratchFresh = false;    // `scratch` and its snapshot are of this frame
+    // The look-ahead copy, kept across frames and brought up to date from what changed: the
+    // pixels in the live level's change ring since the last update and those in its own ring
+    // (what the look-aheads painted), and the rest of the match state whole.
+    std::optional<Game> scratch;
+    uint64_t liveSerial = 0, liveChanges = 0;        // the live level when last taken
+    uint64_t scratchSerial = 0, scratchChanges = 0;  // the copy's level when last brought up to date
 };

@@ -9,9 +9,12 @@
 #include "ai/DumbTovakAI.h"
 #include "ai/FollowAI.h"
 #include "game/Rules.h"
+#include "tc/Common.h"
 #include "render/Bitmap.h"
 #include "render/ViewportDraw.h"
 #include "tests/ai/AiTestCommon.h"
+#include "tests/game/FullPools.h"
+#include "tests/game/GameTestDigest.h"
 
 namespace {
 
@@ -444,6 +447,51 @@ TEST(FollowBot, TracesAreDrawnThroughTheDrawingHookWhenTracingIsOn)
     a.settings->aiTraces = false;
     bot->Process(*a.game, *self);
     EXPECT_TRUE(bot->traces.empty());
+}
+
+// The look-ahead copy a bot keeps across frames, brought up to date from what changed, equals a
+// fresh copy of the live game at every check of a match between two planners: pixels,
+// materials, objects, worms and the generator. Also after pixels changed behind the change
+// ring's back, and after more changes in one frame than the ring holds.
+TEST(FollowBot, KeptLookAheadCopyEqualsAFreshCopy)
+{
+    enum Disturbance { None, BulkChange, RingOverflow };
+    for (Disturbance disturbance : {None, BulkChange, RingOverflow}) {
+        auto common = gametest::LoadBundledTc();
+        gametest::TestMatch m(1009, 504, 350, common ? common : gametest::MakeTestCommon());
+        Game& live = *m.game;
+        FollowAI bots[2] = {MakeBot(*m.settings, 40, 1, 2), FollowAI(kFollowDefaultWeights, 2, false, 0)};
+        m.Run(0, 100);
+        for (int frame = 0; frame < 700; ++frame) {
+            for (int i = 0; i < 2; ++i)
+                bots[i].Process(live, *live.worms[size_t(i)]);
+            live.ProcessFrame();
+            if (frame == 350 && disturbance == BulkChange) {
+                for (int x = 100; x < 300; ++x)
+                    live.level.data[size_t(x + 200 * live.level.width)] = 0;
+                live.level.UpdateMaterials(*live.common);
+            } else if (frame == 350 && disturbance == RingOverflow) {
+                for (int k = 0; k < 3; ++k)
+                    for (int y = 0; y < 200; ++y)
+                        for (int x = 0; x < 200; ++x)
+                            live.level.SetPixel(x, y, uint8_t(k + 1), *live.common);
+            }
+            if (frame % 50 != 49)
+                continue;
+            const Game& kept = bots[0].PrepareScratch(live);
+            Game fresh(live);
+            fresh.DetachCopy(false);
+            SCOPED_TRACE(testing::Message() << "disturbance " << disturbance << ", frame " << frame);
+            ASSERT_EQ(kept.ComputeChecksum(), fresh.ComputeChecksum());
+            ASSERT_EQ(gametest::StateDigest(kept), gametest::StateDigest(fresh));
+            ASSERT_TRUE(kept.rand == live.rand);
+            ASSERT_TRUE(kept.level.data == live.level.data);
+            ASSERT_TRUE(kept.level.materials == live.level.materials);
+            ASSERT_TRUE(kept.level.displayValid == live.level.displayValid);
+        }
+        EXPECT_GT(live.level.changeCount, 1000u) << "the match changed the level";
+        EXPECT_GT(bots[0].PrepareScratch(live).level.changeCount, 1000u) << "the look-aheads changed their copy";
+    }
 }
 
 } // namespace
