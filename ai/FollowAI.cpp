@@ -481,7 +481,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     }
     game.level.StartChangeLog();
     nav.Refresh(game.level);
-    nav.Seed(nav.CellAt(goalX, goalY));
+    nav.Seed(nav.CellAt(goalX, goalY), nav.CellAt(worm.pos.x >> 16, worm.pos.y >> 16));
     UpdateDangerGrid(game, worm);
     RememberRetreat(worm);
 

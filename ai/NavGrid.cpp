@@ -1,6 +1,7 @@
 #include "ai/NavGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "game/Level.h"
 #include "tc/Common.h"
@@ -119,13 +120,21 @@ void NavGrid::Rebuild(const Level& level)
     }
 }
 
-void NavGrid::Push(int cell, int32_t cost)
+void NavGrid::Push(int cell, int32_t key)
 {
-    buckets[size_t(cost % kBuckets)].push_back(cell);
+    buckets[size_t(key % kBuckets)].push_back(cell);
     ++openEntries;
 }
 
-void NavGrid::Seed(int cell)
+int32_t NavGrid::Estimate(int cell) const
+{
+    if (!heading)
+        return 0;
+    const int32_t dx = std::abs(Column(cell) - towardColumn), dy = std::abs(Row(cell) - towardRow);
+    return kStraight * std::max(dx, dy) + (kDiagonal - kStraight) * std::min(dx, dy);
+}
+
+void NavGrid::Seed(int cell, int toward)
 {
     const bool valid = cell >= 0 && size_t(cell) < cells.size();
     if (valid && cell == seeded)
@@ -145,11 +154,15 @@ void NavGrid::Seed(int cell)
     if (!valid)
         return;
     seeded = cell;
+    heading = toward >= 0 && size_t(toward) < cells.size();
+    towardColumn = heading ? Column(toward) : 0;
+    towardRow = heading ? Row(toward) : 0;
     Cell& c = cells[size_t(cell)];
     c.cost = 0;
     c.state = Open;
     c.predecessor = -1;
-    Push(cell, 0);
+    lowest = Estimate(cell);
+    Push(cell, lowest);
 }
 
 int NavGrid::CellAt(int x, int y) const
@@ -179,7 +192,7 @@ int32_t NavGrid::Cost(int cell)
         bucket.pop_back();
         --openEntries;
         Cell& from = cells[size_t(at)];
-        if (from.state == Settled || from.cost != lowest)
+        if (from.state == Settled || from.cost + Estimate(at) != lowest)
             continue;
         from.state = Settled;
         const int cx = at % columns, cy = at / columns;
@@ -194,12 +207,12 @@ int32_t NavGrid::Cost(int cell)
             Cell& to = cells[size_t(n)];
             if (to.weight < 0 || to.state == Settled)
                 continue;
-            const int32_t next = lowest + to.weight * (k < 4 ? kStraight : kDiagonal);
+            const int32_t next = from.cost + to.weight * (k < 4 ? kStraight : kDiagonal);
             if (to.state == Unvisited || next < to.cost) {
                 to.cost = next;
                 to.predecessor = at;
                 to.state = Open;
-                Push(n, next);
+                Push(n, next + Estimate(n));
             }
         }
     }

@@ -5,10 +5,13 @@
 
 class Level;
 
-// Path costs from a goal over cells of 4x4 pixels with a one-cell border, searched lazily
-// (Dijkstra): 256 per straight step and 362 per diagonal one, times the entered cell's weight.
-// The open set is a bucket queue on cost: every open cost lies within one step's largest
-// cost of the lowest, so a ring of buckets holds them in order.
+// Path costs from a goal over cells of 4x4 pixels with a one-cell border, searched lazily:
+// 256 per straight step and 362 per diagonal one, times the entered cell's weight. The search
+// heads for the cell most questions come from (A*, the straight-line cost over free cells as
+// the estimate, which never overestimates and grows by at most one step's cost per step), so
+// every settled cell has its least cost, whatever cell is asked; without a cell to head for
+// it is Dijkstra's. The open set is a bucket queue on cost plus estimate: every open key lies
+// within one step's largest change of the lowest, so a ring of buckets holds them in order.
 class NavGrid {
 public:
     static constexpr int kCellSize = 4;
@@ -31,10 +34,10 @@ public:
     // pixels written since the last refresh are weighed again, and the search so far is kept
     // unless a changed cell was one it had looked at. Otherwise everything is rebuilt.
     void Refresh(const Level& level);
-    // A search from `cell` (cost 0, open): the one in progress when it started from the same
-    // cell over the same weights (it settles cells in the same order either way), else a new
-    // one. No search at all for -1.
-    void Seed(int cell);
+    // A search from `cell` (cost 0, open) heading for `toward` (-1 none): the one in progress
+    // when it started from the same cell over the same weights (its costs are the same whatever
+    // it headed for), else a new one. No search at all for -1.
+    void Seed(int cell, int toward = -1);
     // The cell of a level pixel; -1 outside the grid.
     int CellAt(int x, int y) const;
     // The path cost from the goal, searching only as far as needed; -1 when unreachable.
@@ -43,8 +46,11 @@ public:
     int Row(int cell) const { return cell / columns; }
 
 private:
-    static constexpr int32_t kBuckets = 2 * kDiagonal + 1;  // more than the largest step
-    void Push(int cell, int32_t cost);
+    // More than the largest change of a key over one step: its cost and the estimate's.
+    static constexpr int32_t kBuckets = 3 * kDiagonal + 1;
+    void Push(int cell, int32_t key);
+    // The estimate of the cost between `cell` and the cell the search heads for.
+    int32_t Estimate(int cell) const;
     void Rebuild(const Level& level);
     int16_t WeighCell(const Level& level, int cx, int cy) const;
     // Whether the search has read the weight of `cell`.
@@ -52,8 +58,10 @@ private:
 
     std::vector<std::vector<int32_t>> buckets;  // by cost % kBuckets; stale entries skipped
     size_t openEntries = 0;
-    int32_t lowest = 0;  // cost of the bucket being emptied
+    int32_t lowest = 0;  // key of the bucket being emptied
     int seeded = -1;     // the start of the search in progress; -1 none
+    int towardColumn = 0, towardRow = 0;
+    bool heading = false;  // whether the search heads for a cell
     // The level as last seen.
     uint64_t levelSerial = 0;
     uint64_t levelChanges = 0;

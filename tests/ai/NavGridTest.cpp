@@ -2,6 +2,8 @@
 // changes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "ai/NavGrid.h"
 #include "tests/ai/AiTestCommon.h"
 
@@ -84,6 +86,36 @@ TEST(NavGrid, SearchesOnlyAsFarAsAsked)
     EXPECT_EQ(g.cells[size_t(g.CellAt(396, 396))].state, NavGrid::Unvisited);
     // And resumes for the next question.
     EXPECT_GT(g.Cost(g.CellAt(396, 396)), 0);
+}
+
+// A search that heads for a cell gives every cell the cost a plain one gives, over free cells,
+// dirt and walls, and settles fewer cells on the way to the one it heads for.
+TEST(NavGrid, HeadedSearchGivesThePlainCostsAndSettlesFewer)
+{
+    aitest::Arena a(400, 200, 200);
+    a.Fill(100, 0, 140, 150, Dirt);
+    a.Fill(200, 50, 210, 200, Rock);
+    a.Fill(260, 20, 380, 60, Dirt);
+    a.Fill(300, 100, 304, 200, Rock);
+    auto settledCells = [](const NavGrid& g) {
+        int n = 0;
+        for (const auto& c : g.cells)
+            n += c.state == NavGrid::Settled ? 1 : 0;
+        return n;
+    };
+    for (const auto& [x, y] : {std::pair{390, 190}, std::pair{250, 10}, std::pair{120, 100}}) {
+        NavGrid plain, headed;  // each a search of its own from the goal
+        plain.Refresh(a.game->level);
+        headed.Refresh(a.game->level);
+        const int goal = plain.CellAt(10, 100), toward = plain.CellAt(x, y);
+        plain.Seed(goal);
+        headed.Seed(goal, toward);
+        ASSERT_EQ(headed.Cost(toward), plain.Cost(toward)) << x << "," << y;
+        EXPECT_LT(settledCells(headed), settledCells(plain)) << x << "," << y;
+        // Any other cell asked afterwards, near or far, costs what the plain search says.
+        for (int cell = 0; cell < int(plain.cells.size()); cell += 7)
+            ASSERT_EQ(headed.Cost(cell), plain.Cost(cell)) << "cell " << cell << " heading " << x << "," << y;
+    }
 }
 
 // A grid that follows the level's change ring answers exactly like one built afresh, whether
