@@ -2,10 +2,11 @@
 // local controller as a player meets them: the planner against the simple bot (sides swapped
 // every other seed), planner against planner, and planner against planner in Holdazone, Game of
 // Tag and Scales of Justice. Each match is determined by its seed. Reports kills per
-// game-minute, the share of deaths that were self-inflicted (from the lives lost), the
-// planner's (the first controller's) win share, the mean match length, the share of shots fired
-// facing the opponent and the mean aim error of weapons that fly straight (degrees between the
-// shot and the opponent), and in Holdazone the share of the match each worm held the zone.
+// game-minute; for the first controller (the planner) the share of its deaths that were
+// self-inflicted (from the lives lost), its win share, the share of its shots fired facing the
+// opponent and the mean aim error of its weapons that fly straight (degrees between the shot
+// and the opponent); the mean match length, and in Holdazone the share of the match each worm
+// held the zone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,16 +39,17 @@ std::shared_ptr<Common> LoadCommon()
     return common ? common : gametest::MakeTestCommon();
 }
 
+// Per worm index where there are two.
 struct MatchResult {
     int frames = 0;
-    int kills = 0;          // deaths dealt by the other worm
-    int deaths = 0;
+    int kills[2] = {0, 0};  // deaths dealt to the other worm
+    int deaths[2] = {0, 0};
     int winner = -1;        // worm index; -1 for a draw or a match cut short
     int held[2] = {0, 0};   // frames each worm held the zone
-    int shots = 0;
-    int shotsFacing = 0;
-    int straightShots = 0;
-    double straightAimError = 0;  // summed, in degrees
+    int shots[2] = {0, 0};
+    int shotsFacing[2] = {0, 0};
+    int straightShots[2] = {0, 0};
+    double straightAimError[2] = {0, 0};  // summed, in degrees
 };
 
 // The match's statistics, and for every shot where the shooter faced and aimed.
@@ -62,17 +64,18 @@ public:
     {
         NormalStatsRecorder::AddShot(worm, weapon);
         const Worm* opponent = worm ? ai::OpponentOf(game, *worm) : nullptr;
-        if (!opponent || !weapon)
+        if (!opponent || !weapon || worm->index < 0 || worm->index > 1)
             return;
+        const int i = worm->index;
         const int64_t dx = int64_t(opponent->pos.x) - worm->pos.x, dy = int64_t(opponent->pos.y) - worm->pos.y;
-        ++result.shots;
+        ++result.shots[i];
         if ((dx > 0) == (worm->direction != 0))
-            ++result.shotsFacing;
+            ++result.shotsFacing[i];
         if (weapon->gravity == 0) {
             const int32_t* aim = sineTable[(worm->aimingAngle >> 16) & 127];
             const int32_t error = ai::WrapAngle(int64_t(ai::Atan2(aim[1], aim[0])) - ai::Atan2(dy, dx));
-            ++result.straightShots;
-            result.straightAimError += std::abs(double(error)) / ai::kFullTurn * 360.0;
+            ++result.straightShots[i];
+            result.straightAimError[i] += std::abs(double(error)) / ai::kFullTurn * 360.0;
         }
     }
 
@@ -113,13 +116,14 @@ MatchResult PlayMatch(const std::shared_ptr<Common>& common, int mode, const int
         // lives back, which is no death.
         for (int i = 0; i < 2; ++i) {
             const int32_t now = lc.game.worms[size_t(i)]->lives;
-            r.deaths += now < livesBefore[i] ? 1 : 0;
+            r.deaths[i] += now < livesBefore[i] ? 1 : 0;
             livesBefore[i] = now;
         }
     }
     const Worm& a = *lc.game.worms[0];
     const Worm& b = *lc.game.worms[1];
-    r.kills = a.kills + b.kills;
+    r.kills[0] = a.kills;
+    r.kills[1] = b.kills;
     if (mode == GMHoldazone || mode == GMGameOfTag) {
         // Holding the zone counts up towards a win, being "it" towards a loss.
         if (a.timer != b.timer)
@@ -131,8 +135,8 @@ MatchResult PlayMatch(const std::shared_ptr<Common>& common, int mode, const int
 }
 
 // Arguments: game mode, the first and the second controller, seeds, lives, frame cap in
-// game-minutes. With different controllers the sides swap every other seed; the win share
-// is the first controller's.
+// game-minutes. With different controllers the sides swap every other seed; the win share,
+// the self-inflicted deaths and the shots are the first controller's.
 void BM_BotMatch(benchmark::State& state)
 {
     const int mode = int(state.range(0));
@@ -152,17 +156,21 @@ void BM_BotMatch(benchmark::State& state)
             const int controllers[2] = {swap ? second : first, swap ? first : second};
             const MatchResult r = PlayMatch(common, mode, controllers, uint32_t(1000 + s), lives, cap);
             frames += r.frames;
-            kills += r.kills;
-            deaths += r.deaths;
-            selfDeaths += r.deaths - r.kills;
+            kills += r.kills[0] + r.kills[1];
             if (r.winner >= 0 && r.winner == (swap ? 1 : 0))
                 ++wins;
             held0 += r.held[swap ? 1 : 0];
             held1 += r.held[swap ? 0 : 1];
-            shots += r.shots;
-            facing += r.shotsFacing;
-            straight += r.straightShots;
-            aimError += r.straightAimError;
+            for (int w = 0; w < 2; ++w) {
+                if (controllers[w] != first)
+                    continue;
+                deaths += r.deaths[w];
+                selfDeaths += r.deaths[w] - r.kills[1 - w];
+                shots += r.shots[w];
+                facing += r.shotsFacing[w];
+                straight += r.straightShots[w];
+                aimError += r.straightAimError[w];
+            }
         }
     }
     SetControllerHost(nullptr);
