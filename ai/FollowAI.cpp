@@ -10,7 +10,6 @@
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
-#include "game/Snapshot.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
 
@@ -39,212 +38,6 @@ int ModelRow(bool ropeOut, bool facing, int lastAction)
 }
 
 } // namespace
-
-// ---- navigation grid ----
-
-namespace {
-
-// Per pixel: 1 not background but diggable, 2 neither background nor diggable.
-struct PixelKinds {
-    uint8_t kind[256];
-    PixelKinds()
-    {
-        for (int m = 0; m < 256; ++m)
-            kind[m] = (m & MaterialBackground) ? 0 : ((m & MaterialDirtMask) ? 1 : 2);
-    }
-};
-const PixelKinds kPixelKinds;
-
-int16_t WeightOfKinds(uint8_t k) { return (k & 2) ? -1 : ((k & 1) ? 2 : 1); }
-
-} // namespace
-
-void NavGrid::Refresh(const Level& level)
-{
-    const bool follow = !level.changeRing.empty() && level.contentSerial == levelSerial &&
-                        level.width == levelWidth && level.height == levelHeight &&
-                        level.changeCount - levelChanges <= level.changeRing.size();
-    if (!follow) {
-        Rebuild(level);
-        return;
-    }
-    const size_t mask = level.changeRing.size() - 1;
-    for (uint64_t i = levelChanges; i < level.changeCount; ++i) {
-        const int32_t index = level.changeRing[size_t(i) & mask];
-        const int cell = CellAt(index % level.width, index / level.width);
-        if (cell >= 0 && !pending[size_t(cell)]) {
-            pending[size_t(cell)] = 1;
-            pendingList.push_back(cell);
-        }
-    }
-    levelChanges = level.changeCount;
-    for (int cell : pendingList) {
-        pending[size_t(cell)] = 0;
-        const int cx = Column(cell), cy = Row(cell);
-        if (cx < 1 || cy < 1 || cx > columns - 2 || cy > rows - 2)
-            continue;  // the border and the strip of pixels short of a whole cell stay blocked
-        const int16_t weight = WeighCell(level, cx, cy);
-        Cell& c = cells[size_t(cell)];
-        if (weight == c.weight)
-            continue;
-        if (Looked(cell))
-            seeded = -1;
-        c.weight = weight;
-    }
-    pendingList.clear();
-}
-
-int16_t NavGrid::WeighCell(const Level& level, int cx, int cy) const
-{
-    uint8_t k = 0;
-    for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
-        const uint8_t* m = &level.materials[size_t(y) * size_t(level.width) + size_t(cx - 1) * kCellSize];
-        for (int x = 0; x < kCellSize; ++x)
-            k |= kPixelKinds.kind[m[x]];
-    }
-    return WeightOfKinds(k);
-}
-
-bool NavGrid::Looked(int cell) const
-{
-    if (cells[size_t(cell)].state != Unvisited)
-        return true;
-    const int cx = Column(cell), cy = Row(cell);
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = cx + dx, ny = cy + dy;
-            if (nx >= 0 && ny >= 0 && nx < columns && ny < rows &&
-                cells[size_t(ny * columns + nx)].state == Settled)
-                return true;
-        }
-    }
-    return false;
-}
-
-void NavGrid::Rebuild(const Level& level)
-{
-    columns = std::max(level.width, 0) / kCellSize + 2;
-    rows = std::max(level.height, 0) / kCellSize + 2;
-    cells.assign(size_t(columns) * size_t(rows), Cell{});
-    pending.assign(cells.size(), 0);
-    pendingList.clear();
-    seeded = -1;
-    levelSerial = level.contentSerial;
-    levelChanges = level.changeCount;
-    levelWidth = level.width;
-    levelHeight = level.height;
-
-    std::vector<uint8_t> seen(size_t(columns), 0);
-    for (int cy = 0; cy < rows; ++cy) {
-        Cell* row = &cells[size_t(cy) * size_t(columns)];
-        if (cy == 0 || cy == rows - 1) {
-            for (int cx = 0; cx < columns; ++cx)
-                row[cx].weight = -1;
-            continue;
-        }
-        std::fill(seen.begin(), seen.end(), uint8_t(0));
-        const int inner = columns - 2;
-        for (int y = (cy - 1) * kCellSize; y < cy * kCellSize; ++y) {
-            const uint8_t* m = &level.materials[size_t(y) * size_t(level.width)];
-            for (int x = 0; x < inner * kCellSize; ++x)
-                seen[size_t(x / kCellSize)] |= kPixelKinds.kind[m[x]];
-        }
-        row[0].weight = -1;
-        row[columns - 1].weight = -1;
-        for (int cx = 1; cx <= inner; ++cx)
-            row[cx].weight = WeightOfKinds(seen[size_t(cx - 1)]);
-    }
-}
-
-void NavGrid::Push(int cell, int32_t cost)
-{
-    buckets[size_t(cost % kBuckets)].push_back(cell);
-    ++openEntries;
-}
-
-void NavGrid::Seed(int cell)
-{
-    const bool valid = cell >= 0 && size_t(cell) < cells.size();
-    if (valid && cell == seeded)
-        return;
-    for (Cell& c : cells) {
-        c.predecessor = -1;
-        c.cost = 0;
-        c.state = Unvisited;
-    }
-    if (buckets.size() != size_t(kBuckets))
-        buckets.resize(size_t(kBuckets));
-    for (auto& b : buckets)
-        b.clear();
-    openEntries = 0;
-    lowest = 0;
-    seeded = -1;
-    if (!valid)
-        return;
-    seeded = cell;
-    Cell& c = cells[size_t(cell)];
-    c.cost = 0;
-    c.state = Open;
-    c.predecessor = -1;
-    Push(cell, 0);
-}
-
-int NavGrid::CellAt(int x, int y) const
-{
-    if (x < 0 || y < 0)
-        return -1;
-    const int cx = x / kCellSize + 1, cy = y / kCellSize + 1;
-    if (cx >= columns || cy >= rows)
-        return -1;
-    return cy * columns + cx;
-}
-
-int32_t NavGrid::Cost(int cell)
-{
-    if (cell < 0 || size_t(cell) >= cells.size())
-        return -1;
-    static constexpr int kDx[8] = {-1, 1, 0, 0, -1, 1, -1, 1};
-    static constexpr int kDy[8] = {0, 0, -1, 1, -1, -1, 1, 1};
-    const int offsets[8] = {-1, 1, -columns, columns, -columns - 1, -columns + 1, columns - 1, columns + 1};
-    while (cells[size_t(cell)].state != Settled && openEntries > 0) {
-        std::vector<int32_t>& bucket = buckets[size_t(lowest % kBuckets)];
-        if (bucket.empty()) {
-            ++lowest;
-            continue;
-        }
-        const int at = bucket.back();
-        bucket.pop_back();
-        --openEntries;
-        Cell& from = cells[size_t(at)];
-        if (from.state == Settled || from.cost != lowest)
-            continue;
-        from.state = Settled;
-        const int cx = at % columns, cy = at / columns;
-        const bool edge = cx == 0 || cy == 0 || cx == columns - 1 || cy == rows - 1;
-        for (int k = 0; k < 8; ++k) {
-            if (edge) {
-                const int nx = cx + kDx[k], ny = cy + kDy[k];
-                if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
-                    continue;
-            }
-            const int n = at + offsets[k];
-            Cell& to = cells[size_t(n)];
-            if (to.weight < 0 || to.state == Settled)
-                continue;
-            const int32_t next = lowest + to.weight * (k < 4 ? kStraight : kDiagonal);
-            if (to.state == Unvisited || next < to.cost) {
-                to.cost = next;
-                to.predecessor = at;
-                to.state = Open;
-                Push(n, next);
-            }
-        }
-    }
-    const Cell& c = cells[size_t(cell)];
-    return c.state == Settled ? c.cost : -1;
-}
-
-// ---- planner ----
 
 FollowAI::FollowAI(const FollowWeights& weights, int planCount, bool firstWorm, int dangerReference)
     : rand(4919), plans(size_t(std::clamp(planCount, 1, kMaxPlans))), firstWorm(firstWorm),
@@ -528,7 +321,7 @@ void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm
 
 void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int windowEnd)
 {
-    PrepareScratch();
+    PrepareScratch(*liveGame);
     Game& g = *scratch;
     Worm& own = *g.worms[size_t(ownSlot)];
     Worm& opponent = *g.worms[size_t(opponentSlot)];
@@ -559,30 +352,67 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
     }
 }
 
-void FollowAI::PrepareScratch()
+namespace {
+
+// Whether the ring of `level` holds every pixel written since it stood at `serial`, `count`.
+bool RingCovers(const Level& level, uint64_t serial, uint64_t count)
 {
-    if (scratchFresh) {
-        // Later look-aheads of the frame: back to the frame's start from the snapshot, which
-        // puts back only the pixels a look-ahead changed.
-        scratch->RestoreSnapshot(*scratchStart);
-        return;
+    return !level.changeRing.empty() && level.contentSerial == serial &&
+           level.changeCount - count <= level.changeRing.size();
+}
+
+// The pixels at the places that `ring` noted from its change `first` on, from `from` to `to`.
+void TakePixels(Level& to, const Level& from, const Level& ring, uint64_t first)
+{
+    const size_t mask = ring.changeRing.size() - 1;
+    const bool layer = !to.displayValid.empty() && to.displayValid.size() == from.displayValid.size();
+    for (uint64_t k = first; k < ring.changeCount; ++k) {
+        const size_t i = size_t(ring.changeRing[size_t(k) & mask]);
+        if (i >= to.data.size())
+            continue;
+        to.data[i] = from.data[i];
+        to.materials[i] = from.materials[i];
+        if (layer)
+            to.displayValid[i] = from.displayValid[i];
     }
-    if (!scratch)
-        scratch.emplace(*liveGame);
-    else
-        *scratch = *liveGame;
-    Game& g = *scratch;
-    g.DetachCopy(false);
-    for (auto& w : g.worms)
-        w->ai.reset();  // the copy must not keep this bot alive
-    // A snapshot holds every worm of a two-worm game; with more the copy is made afresh.
-    if (g.worms.size() <= size_t(GameSnapshot::kMaxWorms)) {
-        g.level.dirtyTracking = false;  // a fresh list: only what the look-aheads change
-        if (!scratchStart)
-            scratchStart = std::make_shared<GameSnapshot>();
-        g.SaveSnapshot(*scratchStart);
-        scratchFresh = true;
+}
+
+} // namespace
+
+const Game& FollowAI::PrepareScratch(const Game& live)
+{
+    bool follow = scratch && scratch->common == live.common && scratch->settings == live.settings &&
+                  scratch->worms.size() == live.worms.size() &&
+                  RingCovers(live.level, liveSerial, liveChanges) &&
+                  RingCovers(scratch->level, scratchSerial, scratchChanges);
+    for (size_t i = 0; follow && i < live.worms.size(); ++i)
+        follow = scratch->worms[i]->settings == live.worms[i]->settings;
+    if (follow) {
+        Level& level = scratch->level;
+        // What the look-aheads painted goes back to the live pixels, then what the match did.
+        TakePixels(level, live.level, level, scratchChanges);
+        TakePixels(level, live.level, live.level, liveChanges);
+        level.NoteBulkChange();
+        scratch->CopyStateButLevel(live);
+    } else {
+        if (!scratch)
+            scratch.emplace(live);
+        else
+            *scratch = live;
+        Game& g = *scratch;
+        g.DetachCopy(false);
+        for (auto& w : g.worms)
+            w->ai.reset();  // the copy must not keep this bot alive
+        g.level.dirtyTracking = false;
+        g.level.dirtyMask.clear();
+        g.level.dirtyList.clear();
+        g.level.StartChangeLog();
     }
+    liveSerial = live.level.contentSerial;
+    liveChanges = live.level.changeCount;
+    scratchSerial = scratch->level.contentSerial;
+    scratchChanges = scratch->level.changeCount;
+    return *scratch;
 }
 
 std::pair<int, int> FollowAI::DrawMutationWindow(const AiPlan& plan)
@@ -642,7 +472,6 @@ void FollowAI::Process(Game& game, Worm& worm)
     const int mutations = std::clamp(settings.aiMutations, 0, kMaxMutations);
     tracing = settings.aiTraces;
     liveGame = &game;
-    scratchFresh = false;
 
     // 1. The goal, a fresh path search towards it, the danger grid.
     int goalX = opponent.pos.x >> 16, goalY = opponent.pos.y >> 16;
@@ -652,7 +481,7 @@ void FollowAI::Process(Game& game, Worm& worm)
     }
     game.level.StartChangeLog();
     nav.Refresh(game.level);
-    nav.Seed(nav.CellAt(goalX, goalY));
+    nav.Seed(nav.CellAt(goalX, goalY), nav.CellAt(worm.pos.x >> 16, worm.pos.y >> 16));
     UpdateDangerGrid(game, worm);
     RememberRetreat(worm);
 
@@ -727,7 +556,6 @@ void FollowAI::Process(Game& game, Worm& worm)
     }
     ++learnFrames;
     liveGame = nullptr;
-    scratchFresh = false;
 }
 
 void FollowAI::DrawDebug(const Game&, const Worm&, AiDebugCanvas& canvas, int x, int y)

@@ -16,72 +16,15 @@
 #include <vector>
 
 #include "ai/AiAction.h"
+#include "ai/NavGrid.h"
 #include "ai/WormAI.h"
 #include "game/Game.h"
 #include "game/Rand.h"
 
 class Level;
-struct GameSnapshot;
 
 using AiScore = int64_t;                      // 1/65536 points
 inline constexpr AiScore kAiPoint = 1 << 16;
-
-// Path costs from a goal over cells of 4x4 pixels with a one-cell border, searched lazily
-// (Dijkstra): 256 per straight step and 362 per diagonal one, times the entered cell's weight.
-// The open set is a bucket queue on cost: every open cost lies within one step's largest
-// cost of the lowest, so a ring of buckets holds them in order.
-class NavGrid {
-public:
-    static constexpr int kCellSize = 4;
-    static constexpr int32_t kStraight = 256;
-    static constexpr int32_t kDiagonal = 362;
-    enum : uint8_t { Unvisited = 0, Open = 1, Settled = 2 };
-
-    struct Cell {
-        int32_t predecessor = -1;
-        int32_t cost = 0;
-        int16_t weight = 1;  // 1 free, 2 diggable, -1 blocked
-        uint8_t state = Unvisited;
-    };
-
-    int columns = 0;  // level width / 4 + 2
-    int rows = 0;     // level height / 4 + 2
-    std::vector<Cell> cells;
-
-    // Weights from the level. A level with its change ring on is followed: only the cells of
-    // pixels written since the last refresh are weighed again, and the search so far is kept
-    // unless a changed cell was one it had looked at. Otherwise everything is rebuilt.
-    void Refresh(const Level& level);
-    // A search from `cell` (cost 0, open): the one in progress when it started from the same
-    // cell over the same weights (it settles cells in the same order either way), else a new
-    // one. No search at all for -1.
-    void Seed(int cell);
-    // The cell of a level pixel; -1 outside the grid.
-    int CellAt(int x, int y) const;
-    // The path cost from the goal, searching only as far as needed; -1 when unreachable.
-    int32_t Cost(int cell);
-    int Column(int cell) const { return cell % columns; }
-    int Row(int cell) const { return cell / columns; }
-
-private:
-    static constexpr int32_t kBuckets = 2 * kDiagonal + 1;  // more than the largest step
-    void Push(int cell, int32_t cost);
-    void Rebuild(const Level& level);
-    int16_t WeighCell(const Level& level, int cx, int cy) const;
-    // Whether the search has read the weight of `cell`.
-    bool Looked(int cell) const;
-
-    std::vector<std::vector<int32_t>> buckets;  // by cost % kBuckets; stale entries skipped
-    size_t openEntries = 0;
-    int32_t lowest = 0;  // cost of the bucket being emptied
-    int seeded = -1;     // the start of the search in progress; -1 none
-    // The level as last seen.
-    uint64_t levelSerial = 0;
-    uint64_t levelChanges = 0;
-    int levelWidth = -1, levelHeight = -1;
-    std::vector<uint8_t> pending;     // per cell: queued for weighing again
-    std::vector<int32_t> pendingList;
-};
 
 // Where the worm has been and where it lost value, over cells of 32x32 pixels. Presence is in
 // 1/70000, danger in 1/65536 points.
@@ -152,6 +95,9 @@ public:
     // from which the plan loses, now and then anywhere.
     std::pair<int, int> DrawMutationWindow(const AiPlan& plan);
     void UpdateDangerGrid(const Game& game, const Worm& worm);
+    // The look-ahead copy made equal to `live`: from what changed since the last time when the
+    // live level's change ring (which Process switches on) tells, else copied whole.
+    const Game& PrepareScratch(const Game& live);
 
     Rand rand;
     ActionState actionState;
@@ -170,8 +116,6 @@ private:
     void MutatePlan(AiPlan& plan);
     void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
     void RememberRetreat(const Worm& worm);
-    // `scratch` as the live game at the start of the frame.
-    void PrepareScratch();
 
     // The frame being decided.
     const Game* liveGame = nullptr;
@@ -184,9 +128,10 @@ private:
     // unarmed).
     bool retreatValid = false;
     int retreatX = 0, retreatY = 0;
-    std::optional<Game> scratch;  // the look-ahead copy, reused
-    // `scratch` at the start of the frame; shared by copies of the bot, each decision saves it
-    // afresh before use.
-    std::shared_ptr<GameSnapshot> scratchStart;
-    bool scratchFresh = false;    // `scratch` and its snapshot are of this frame
+    // The look-ahead copy, kept across frames and brought up to date from what changed: the
+    // pixels in the live level's change ring since the last update and those in its own ring
+    // (what the look-aheads painted), and the rest of the match state whole.
+    std::optional<Game> scratch;
+    uint64_t liveSerial = 0, liveChanges = 0;        // the live level when last taken
+    uint64_t scratchSerial = 0, scratchChanges = 0;  // the copy's level when last brought up to date
 };

@@ -130,6 +130,10 @@ public:
     // global sound; with keepStats a copied recorder and copied player views, else a no-op
     // recorder, a silent player and no views.
     void DetachCopy(bool keepStats);
+    // The match state of `other` but its level: generator, counters, mode state, the worms
+    // pairwise (each keeping its ties, as a restore does), the pools and the particles. For a
+    // detached copy that keeps its level in step with `other`'s by itself.
+    void CopyStateButLevel(const Game& other);
     uint32_t ComputeChecksum() const;
 
     // The binary record (cereal portable binary, endianness byte first) of the version given

@@ -156,6 +156,20 @@ void Game::DetachCopy(bool keepStats)
         worm = std::make_shared<Worm>(*worm);
 }
 
+void Game::CopyStateButLevel(const Game& other)
+{
+    CopyCounters(*this, other);
+    for (size_t i = 0; i < worms.size() && i < other.worms.size(); ++i)
+        AssignWormState(*worms[i], *other.worms[i]);
+    bonuses = other.bonuses;
+    wobjects = other.wobjects;
+    sobjects = other.sobjects;
+    nobjects = other.nobjects;
+    particleCapacity = other.particleCapacity;
+    particles = other.particles;
+    particleCount = other.particleCount;
+}
+
 namespace {
 
 struct Hash {

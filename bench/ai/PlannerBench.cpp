@@ -1,6 +1,6 @@
 // Time a bot takes to decide one frame, in a running match of two bots: the planner with the
-// default look-ahead (140 frames, 2 mutations, 3 plans) and with other budgets, and the simple
-// bot. The match is the bundled TC on a generated level when it is there, else the test TC.
+// default look-ahead (140 frames, 2 mutations, 3 plans) and with other budgets, at the default
+// level size and the largest ones, and the simple bot. The match is the bundled TC on a generated level when it is there, else the test TC.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,21 +53,34 @@ struct BotBench {
     }
 };
 
+// Frames in steady play: the first frames of a match, while the worms meet and the path
+// searches and the level's changes grow, are played before timing starts.
+constexpr int kSettleFrames = 500;
+constexpr int kTimedFrames = 3000;
+// A frame's share of real time at 70 frames a second, with the front end's own work.
+constexpr double kFrameBudgetMs = 14.3;
+
 void BM_PlannerFrame(benchmark::State& state)
 {
     BotBench b(true, int(state.range(0)), int(state.range(1)), int(state.range(2)),
                int(state.range(3)), int(state.range(4)));
-    for (int i = 0; i < 10; ++i)
-        b.Frame();  // past the first frame's fresh plans
-    double worst = 0;
+    for (int i = 0; i < kSettleFrames; ++i)
+        b.Frame();
+    double worst = 0, total = 0;
+    int64_t over = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         b.Frame();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         worst = std::max(worst, took.count());
+        total += took.count();
+        over += took.count() > kFrameBudgetMs ? 1 : 0;
     }
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["mean_ms"] = total / frames;
     state.counters["worst_ms"] = worst;
-    state.SetLabel("two bots and one match frame per iteration");
+    state.counters["over_14_3ms_share"] = double(over) / frames;
+    state.SetLabel("two bots and one match frame per iteration, in steady play");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlannerFrame)
@@ -75,6 +88,8 @@ BENCHMARK(BM_PlannerFrame)
     ->Args({70, 2, 3, 504, 350})
     ->Args({350, 4, 4, 504, 350})
     ->Args({140, 2, 3, 2048, 2048})
+    ->Args({140, 2, 3, 4096, 4096})
+    ->Iterations(kTimedFrames)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SimpleBotFrame(benchmark::State& state)

@@ -1,4 +1,4 @@
-// The planning bot: the path grid, plan scores, worm values, the action table, and whole
+// The planning bot: plan scores, worm values, the action table, and whole
 // decisions on small arenas.
 #include <gtest/gtest.h>
 
@@ -9,141 +9,18 @@
 #include "ai/DumbTovakAI.h"
 #include "ai/FollowAI.h"
 #include "game/Rules.h"
+#include "tc/Common.h"
 #include "render/Bitmap.h"
 #include "render/ViewportDraw.h"
 #include "tests/ai/AiTestCommon.h"
+#include "tests/game/FullPools.h"
+#include "tests/game/GameTestDigest.h"
 
 namespace {
 
 using fixture::Back;
 using fixture::Dirt;
 using fixture::Rock;
-
-TEST(NavGrid, WeightsFromMaterialsWithABlockedBorder)
-{
-    aitest::Arena a(40, 20, 20);
-    a.Fill(4, 0, 8, 4, Dirt);     // cell (2, 1): all dirt
-    a.Fill(9, 0, 10, 1, Dirt);    // cell (3, 1): one dirt pixel
-    a.Fill(12, 0, 16, 4, Rock);   // cell (4, 1)
-    a.Fill(19, 3, 20, 4, Rock);   // cell (5, 1): one rock pixel
-    NavGrid g;
-    g.Refresh(a.game->level);
-    ASSERT_EQ(g.columns, 40 / 4 + 2);
-    ASSERT_EQ(g.rows, 20 / 4 + 2);
-    auto weight = [&](int cx, int cy) { return g.cells[size_t(cy * g.columns + cx)].weight; };
-    EXPECT_EQ(weight(1, 1), 1);
-    EXPECT_EQ(weight(2, 1), 2);
-    EXPECT_EQ(weight(3, 1), 2);
-    EXPECT_EQ(weight(4, 1), -1);
-    EXPECT_EQ(weight(5, 1), -1);
-    for (int cx = 0; cx < g.columns; ++cx) {
-        EXPECT_EQ(weight(cx, 0), -1);
-        EXPECT_EQ(weight(cx, g.rows - 1), -1);
-    }
-    for (int cy = 0; cy < g.rows; ++cy) {
-        EXPECT_EQ(weight(0, cy), -1);
-        EXPECT_EQ(weight(g.columns - 1, cy), -1);
-    }
-    EXPECT_EQ(g.CellAt(0, 0), 1 * g.columns + 1);
-    EXPECT_EQ(g.CellAt(7, 5), 2 * g.columns + 2);
-    EXPECT_EQ(g.CellAt(-1, 0), -1);
-    EXPECT_EQ(g.CellAt(60, 0), -1);
-}
-
-TEST(NavGrid, CostsOfStraightDiagonalDiggableAndBlockedSteps)
-{
-    aitest::Arena a(40, 40, 40);
-    a.Fill(12, 0, 16, 40, Dirt);   // column of cells 4: diggable
-    a.Fill(28, 0, 32, 40, Rock);   // column of cells 8: wall
-    NavGrid g;
-    g.Refresh(a.game->level);
-    g.Seed(g.CellAt(2, 2));  // cell (1, 1)
-    EXPECT_EQ(g.Cost(g.CellAt(2, 2)), 0);
-    EXPECT_EQ(g.Cost(g.CellAt(6, 2)), 256);
-    EXPECT_EQ(g.Cost(g.CellAt(6, 6)), 362);
-    EXPECT_EQ(g.Cost(g.CellAt(10, 10)), 2 * 362);
-    EXPECT_EQ(g.Cost(g.CellAt(14, 2)), 2 * 256 + 2 * 256) << "entering dirt costs double";
-    EXPECT_EQ(g.Cost(g.CellAt(22, 2)), 4 * 256 + 2 * 256);
-    EXPECT_EQ(g.Cost(g.CellAt(34, 2)), -1) << "behind the rock wall";
-    EXPECT_EQ(g.Cost(-1), -1);
-    // The path leads back to the goal.
-    int at = g.CellAt(22, 10);
-    ASSERT_GE(g.Cost(at), 0);
-    int steps = 0;
-    while (g.cells[size_t(at)].predecessor >= 0 && steps < 100) {
-        at = g.cells[size_t(at)].predecessor;
-        ++steps;
-    }
-    EXPECT_EQ(at, g.CellAt(2, 2));
-    EXPECT_EQ(steps, 5);
-}
-
-TEST(NavGrid, SearchesOnlyAsFarAsAsked)
-{
-    aitest::Arena a(400, 400, 400);
-    NavGrid g;
-    g.Refresh(a.game->level);
-    g.Seed(g.CellAt(2, 2));
-    EXPECT_EQ(g.Cost(g.CellAt(10, 2)), 512);
-    int settled = 0;
-    for (const auto& c : g.cells)
-        settled += c.state == NavGrid::Settled ? 1 : 0;
-    EXPECT_LT(settled, 40);
-    EXPECT_EQ(g.cells[size_t(g.CellAt(396, 396))].state, NavGrid::Unvisited);
-    // And resumes for the next question.
-    EXPECT_GT(g.Cost(g.CellAt(396, 396)), 0);
-}
-
-// A grid that follows the level's change ring answers exactly like one built afresh, whether
-// the change lies where the search has been, far from it, or the level changed wholesale.
-TEST(NavGrid, FollowingTheLevelsChangesMatchesAFreshGrid)
-{
-    struct Case {
-        const char* what;
-        int x1, y1, x2, y2;
-        uint8_t colour;
-        bool bulk;  // the level resized and refilled, not painted
-    } const cases[] = {
-        {"dirt on the way", 40, 20, 60, 60, Dirt, false},
-        {"rock far behind the asked cells", 360, 0, 380, 100, Rock, false},
-        {"a hole dug in rock", 100, 20, 120, 40, Back, false},
-        {"nothing", 0, 0, 0, 0, Back, false},
-        {"more changes than the ring holds", 0, 60, 400, 100, Dirt, false},
-        {"resized", 0, 0, 0, 0, Back, true},
-    };
-    for (const Case& c : cases) {
-        aitest::Arena a(400, 100, 80);
-        a.Fill(90, 0, 130, 50, Rock);
-        a.game->level.StartChangeLog();
-        NavGrid follow;
-        follow.Refresh(a.game->level);
-        follow.Seed(follow.CellAt(10, 10));
-        ASSERT_GT(follow.Cost(follow.CellAt(200, 30)), 0) << c.what;
-        if (c.bulk) {
-            a.game->level.Resize(300, 120);
-            a.Fill(0, 0, 300, 120, Back);
-            a.Fill(0, 70, 300, 120, Rock);
-        }
-        for (int pass = 0; pass < (c.x2 - c.x1 > 300 ? 5 : 1); ++pass)
-            a.Fill(c.x1, c.y1, c.x2, c.y2, pass % 2 ? uint8_t(Back) : c.colour);
-        follow.Refresh(a.game->level);
-        follow.Seed(follow.CellAt(10, 10));
-        NavGrid fresh;
-        fresh.Refresh(Level(a.game->level));  // a copy: no ring to follow
-        fresh.Seed(fresh.CellAt(10, 10));
-        ASSERT_EQ(follow.cells.size(), fresh.cells.size()) << c.what;
-        for (size_t i = 0; i < fresh.cells.size(); ++i)
-            ASSERT_EQ(follow.cells[i].weight, fresh.cells[i].weight) << c.what << " cell " << i;
-        for (int y = 2; y < a.game->level.height; y += 12) {
-            for (int x = 2; x < a.game->level.width; x += 12) {
-                const int cell = fresh.CellAt(x, y);
-                ASSERT_EQ(follow.Cost(cell), fresh.Cost(cell)) << c.what << " at " << x << "," << y;
-                ASSERT_EQ(follow.cells[size_t(cell)].predecessor, fresh.cells[size_t(cell)].predecessor)
-                    << c.what << " at " << x << "," << y;
-            }
-        }
-    }
-}
 
 TEST(FollowPlanScore, LaterStepsWeighLess)
 {
@@ -570,6 +447,51 @@ TEST(FollowBot, TracesAreDrawnThroughTheDrawingHookWhenTracingIsOn)
     a.settings->aiTraces = false;
     bot->Process(*a.game, *self);
     EXPECT_TRUE(bot->traces.empty());
+}
+
+// The look-ahead copy a bot keeps across frames, brought up to date from what changed, equals a
+// fresh copy of the live game at every check of a match between two planners: pixels,
+// materials, objects, worms and the generator. Also after pixels changed behind the change
+// ring's back, and after more changes in one frame than the ring holds.
+TEST(FollowBot, KeptLookAheadCopyEqualsAFreshCopy)
+{
+    enum Disturbance { None, BulkChange, RingOverflow };
+    for (Disturbance disturbance : {None, BulkChange, RingOverflow}) {
+        auto common = gametest::LoadBundledTc();
+        gametest::TestMatch m(1009, 504, 350, common ? common : gametest::MakeTestCommon());
+        Game& live = *m.game;
+        FollowAI bots[2] = {MakeBot(*m.settings, 40, 1, 2), FollowAI(kFollowDefaultWeights, 2, false, 0)};
+        m.Run(0, 100);
+        for (int frame = 0; frame < 700; ++frame) {
+            for (int i = 0; i < 2; ++i)
+                bots[i].Process(live, *live.worms[size_t(i)]);
+            live.ProcessFrame();
+            if (frame == 350 && disturbance == BulkChange) {
+                for (int x = 100; x < 300; ++x)
+                    live.level.data[size_t(x + 200 * live.level.width)] = 0;
+                live.level.UpdateMaterials(*live.common);
+            } else if (frame == 350 && disturbance == RingOverflow) {
+                for (int k = 0; k < 3; ++k)
+                    for (int y = 0; y < 200; ++y)
+                        for (int x = 0; x < 200; ++x)
+                            live.level.SetPixel(x, y, uint8_t(k + 1), *live.common);
+            }
+            if (frame % 50 != 49)
+                continue;
+            const Game& kept = bots[0].PrepareScratch(live);
+            Game fresh(live);
+            fresh.DetachCopy(false);
+            SCOPED_TRACE(testing::Message() << "disturbance " << disturbance << ", frame " << frame);
+            ASSERT_EQ(kept.ComputeChecksum(), fresh.ComputeChecksum());
+            ASSERT_EQ(gametest::StateDigest(kept), gametest::StateDigest(fresh));
+            ASSERT_TRUE(kept.rand == live.rand);
+            ASSERT_TRUE(kept.level.data == live.level.data);
+            ASSERT_TRUE(kept.level.materials == live.level.materials);
+            ASSERT_TRUE(kept.level.displayValid == live.level.displayValid);
+        }
+        EXPECT_GT(live.level.changeCount, 1000u) << "the match changed the level";
+        EXPECT_GT(bots[0].PrepareScratch(live).level.changeCount, 1000u) << "the look-aheads changed their copy";
+    }
 }
 
 } // namespace
