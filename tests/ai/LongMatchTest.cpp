@@ -101,7 +101,8 @@ const LongMatchCase kCases[] = {
      {0x35f288a8u, 0x7c4d2b7cu, 0x236647d3u, 0x17ca8ddau, 0x4a17fa13u, 0xb2fdc015u}},
     {"BundledTc", BundledTcMatch, 8000,
      {0x7a0c0392u, 0xee688ea4u, 0x763c04f6u, 0x1292be7bu, 0x7ba60388u, 0xd7ba2767u, 0x13cd4a11u, 0xe117d437u}},
-    {"Bots", BotsMatch, 5000, {0xc454915du, 0xe1f0570cu, 0x67c84a15u, 0x28c2a9d9u, 0xcc444969u}},
+    // Follows the planner's decisions: recorded again whenever the planner is meant to play otherwise.
+    {"Bots", BotsMatch, 5000, {0x856625d7u, 0x32f08359u, 0xc3b9e8adu, 0x496d5179u, 0x61053601u}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Recorded, LongMatch, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
