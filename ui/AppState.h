@@ -143,6 +143,13 @@ public:
 };
 
 // One screen of the application.
+// True when any of the presses is; each is evaluated, so every press asked for is taken.
+template <typename... Presses>
+bool AnyPressed(Presses... pressed)
+{
+	return (false || ... || bool(pressed));
+}
+
 class AppState {
 public:
     FrontEnd* frontEnd = nullptr;  // set by FrontEnd::PushState

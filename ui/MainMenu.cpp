@@ -403,22 +403,21 @@ bool MainMenuState::Update()
 	if (!fe.running)
 		result = MainMenuId::Quit;
 
-	if (fe.ScancodePressed(kScanEscape) | fe.ControlPressed(kControlJump) | PadPressed(fe, kPadB))
+	if (AnyPressed(fe.ScancodePressed(kScanEscape), fe.ControlPressed(kControlJump), PadPressed(fe, kPadB)))
 		Back();
 
-	if (fe.ScancodePressed(kScanUp) | fe.ControlPressed(kControlUp) | PadPressed(fe, kPadUp))
+	if (AnyPressed(fe.ScancodePressed(kScanUp), fe.ControlPressed(kControlUp), PadPressed(fe, kPadUp)))
 	{
 		PlayMenuSound(common, NamedSound::MenuMoveDown);
 		fe.currentMenu->MoveSelection(-1);
 	}
-	if (fe.ScancodePressed(kScanDown) | fe.ControlPressed(kControlDown) | PadPressed(fe, kPadDown))
+	if (AnyPressed(fe.ScancodePressed(kScanDown), fe.ControlPressed(kControlDown), PadPressed(fe, kPadDown)))
 	{
 		PlayMenuSound(common, NamedSound::MenuMoveUp);
 		fe.currentMenu->MoveSelection(+1);
 	}
 
-	if (fe.ScancodePressed(kScanEnter) | fe.ScancodePressed(kScanKeypadEnter) | fe.ControlPressed(kControlFire) |
-		PadPressed(fe, kPadA))
+	if (AnyPressed(fe.ScancodePressed(kScanEnter), fe.ScancodePressed(kScanKeypadEnter), fe.ControlPressed(kControlFire), PadPressed(fe, kPadA)))
 		EnterPressed(common);
 
 	FunctionKeys();

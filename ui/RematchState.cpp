@@ -149,18 +149,17 @@ bool RematchState::Update()
 		if (common)
 			PlayMenuSound(*common, named);
 	};
-	if (fe.ScancodePressed(kScanUp) | fe.ControlPressed(kControlUp) | fe.GamepadButtonPressed(kPadUp)) {
+	if (AnyPressed(fe.ScancodePressed(kScanUp), fe.ControlPressed(kControlUp), fe.GamepadButtonPressed(kPadUp))) {
 		sound(NamedSound::MenuMoveDown);
 		menu.MoveSelection(-1);
 	}
-	if (fe.ScancodePressed(kScanDown) | fe.ControlPressed(kControlDown) | fe.GamepadButtonPressed(kPadDown)) {
+	if (AnyPressed(fe.ScancodePressed(kScanDown), fe.ControlPressed(kControlDown), fe.GamepadButtonPressed(kPadDown))) {
 		sound(NamedSound::MenuMoveUp);
 		menu.MoveSelection(+1);
 	}
-	if (fe.ScancodePressed(kScanEscape) | fe.ControlPressed(kControlJump) | fe.GamepadButtonPressed(kPadB))
+	if (AnyPressed(fe.ScancodePressed(kScanEscape), fe.ControlPressed(kControlJump), fe.GamepadButtonPressed(kPadB)))
 		return Disconnect();
-	if (fe.ScancodePressed(kScanEnter) | fe.ScancodePressed(kScanKeypadEnter) | fe.ControlPressed(kControlFire) |
-	    fe.GamepadButtonPressed(kPadA)) {
+	if (AnyPressed(fe.ScancodePressed(kScanEnter), fe.ScancodePressed(kScanKeypadEnter), fe.ControlPressed(kControlFire), fe.GamepadButtonPressed(kPadA))) {
 		switch (menu.SelectedId()) {
 		case kLevelId:
 			sound(NamedSound::MenuSelect);
