@@ -1,26 +1,18 @@
 // Prints the simulation's integer results as text: the sine table, the math helpers over dense
-// sweeps and the checksums of a few scripted matches. Two builds that print the same text (say,
+// sweeps and the checksums of a few scripted matches and a bot match. Two builds that print the same text (say,
 // one for x86-64 and one for i386) run matches bit for bit alike.
 #include <cstdint>
 #include <cstdio>
 
 #include "GameTestCommon.h"
 #include "GameTestDigest.h"
+#include "ai/AiHost.h"
 #include "game/Math.h"
 
 namespace {
 
-// FNV-1a over the 64-bit values of a sweep too long to print whole.
-struct Fold {
-    uint64_t h = 1469598103934665603ull;
-    void Add(uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xff;
-            h *= 1099511628211ull;
-        }
-    }
-};
+// Sweeps too long to print whole are folded into one FNV-1a value.
+using Fold = gametest::Digest;
 
 void PrintSines()
 {
@@ -30,7 +22,7 @@ void PrintSines()
         std::printf("QuarterSine %d %d\n", k, QuarterSine(k));
 
     // theta over 0..pi/2 in 2^62 fixed point: every 2^53rd value printed, and a fold of a
-    // sweep 2048 times denser whose odd step reaches every low bit.
+    // sweep 2048 times denser whose odd step varies the low bits too.
     constexpr int64_t kHalfPi = 7244019458077122848LL;  // 32 * pi / 64 as QuarterSine takes it
     for (int64_t theta = 0; theta <= kHalfPi; theta += int64_t(1) << 53)
         std::printf("SineSeries %lld %lld\n", static_cast<long long>(theta),
@@ -93,6 +85,28 @@ void PrintMatches()
     }
 }
 
+// A match between the simple bot and the planner on the test TC, as the local controller runs
+// one, checksums every 100 frames.
+void PrintBotMatch()
+{
+    gametest::TestMatch m(606, 400, 300);
+    m.settings->aiFrames = 24;
+    m.settings->aiMutations = 1;
+    m.settings->aiParallels = 2;
+    for (int i = 0; i < 2; ++i) {
+        Worm& worm = *m.game->worms[size_t(i)];
+        worm.ai = CreateWormAi(i + 1, worm, *m.settings);
+    }
+    for (int f = 0; f < 800; ++f) {
+        for (const auto& worm : m.game->worms)
+            RunWormAi(*worm->ai, *m.game, *worm);
+        m.game->ProcessFrame();
+        if ((f + 1) % 100 == 0)
+            std::printf("bots frame %d checksum %08x state %016llx\n", f + 1, m.game->ComputeChecksum(),
+                        static_cast<unsigned long long>(gametest::StateDigest(*m.game)));
+    }
+}
+
 }  // namespace
 
 int main()
@@ -100,5 +114,6 @@ int main()
     PrintSines();
     PrintRoots();
     PrintMatches();
+    PrintBotMatch();
     return 0;
 }
