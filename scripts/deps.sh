@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb x11-apps imagemagick xdotool openbox
   clang libclang-rt-14-dev
+  g++-multilib
 )
 missing=()
 for p in "${PKGS[@]}"; do
