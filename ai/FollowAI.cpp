@@ -289,6 +289,18 @@ void FollowAI::RememberRetreat(const Worm& worm)
     }
 }
 
+bool FollowAI::FiresAway(int action, const Worm& worm, const Worm& opponent) const
+{
+    if (!AiActionFires(action) || !worm.visible || worm.currentWeapon < 0 ||
+        worm.currentWeapon >= Worm::kSlots || actionState.wantedWeapon != worm.currentWeapon)
+        return false;
+    const WormWeapon& slot = worm.weapons[worm.currentWeapon];
+    if (!slot.type || slot.loadingLeft != 0)
+        return false;
+    // A worm fires before it turns in the same frame.
+    return (worm.pos.x < opponent.pos.x) != (worm.direction != 0);
+}
+
 void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const
 {
     // Frames until the plan fires next; the rest of the look-ahead when it does not.
@@ -535,6 +547,25 @@ void FollowAI::Process(Game& game, Worm& worm)
         } else {
             at = (at + 1) % plans.size();
         }
+    }
+
+    // A shot fired facing away must be one that reaches the opponent: the look-ahead is played
+    // with that shot alone and with no shot at all, and without a loss to the opponent the bot
+    // holds fire this frame.
+    if (!plans[bestAt].actions.empty() && FiresAway(plans[bestAt].actions.front(), worm, opponent)) {
+        AiPlan alone = plans[bestAt];
+        for (int& a : alone.actions)
+            if (AiActionFires(a))
+                a &= ~2;
+        AiPlan none = alone;
+        alone.actions.front() = plans[bestAt].actions.front();
+        Simulate(alone, simFrames, SimPlain);
+        const AiScore shotAt = WormValue(*scratch->worms[size_t(opponentSlot)]);
+        Simulate(none, simFrames, SimPlain);
+        const AiScore heldAt = WormValue(*scratch->worms[size_t(opponentSlot)]);
+        budget -= 2 * simFrames;
+        if (shotAt >= heldAt)
+            plans[bestAt].actions.front() &= ~2;
     }
 
     // 5., 6. Play the best plan's first action and learn from it.

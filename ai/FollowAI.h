@@ -115,6 +115,9 @@ private:
     void Simulate(AiPlan& plan, int frames, int mode, int windowStart = 0, int windowEnd = 0);
     void MutatePlan(AiPlan& plan);
     void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
+    // Whether `action` would shoot now (the wanted weapon loaded) with the worm facing away
+    // from `opponent`.
+    bool FiresAway(int action, const Worm& worm, const Worm& opponent) const;
     void RememberRetreat(const Worm& worm);
 
     // The frame being decided.

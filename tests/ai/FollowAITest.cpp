@@ -299,6 +299,42 @@ TEST(FollowBot, TurnsAndFiresWithinASecondOnAClearLine)
     }
 }
 
+// A shot fired facing away from a standing enemy in open ground cannot reach it: over three
+// seconds, whichever way the bot starts, every shot it fires is fired facing the enemy.
+TEST(FollowBot, FiresOnlyFacingAnEnemyInTheOpen)
+{
+    struct Case {
+        int selfX, enemyX, direction, angle;
+    } const cases[] = {
+        {60, 150, 0, 32},   // enemy right, bot facing left
+        {140, 50, 1, 96},   // enemy left, bot facing right
+        {60, 150, 1, 64},   // facing it, aiming straight up
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(200, 100, 80);
+        Worm& self = a.AddWorm(c.selfX, 76);
+        Worm& enemy = a.AddWorm(c.enemyX, 76);
+        self.direction = c.direction;
+        self.aimingAngle = c.angle << 16;
+        FollowAI bot = MakeBot(*a.settings, 140, 2, 3);
+        int shots = 0, away = 0;
+        for (int i = 0; i < 210; ++i) {
+            bot.Process(*a.game, self);
+            enemy.controlStates = 0;
+            enemy.health = enemy.MaxHealth();
+            // A worm fires before it turns: its facing at the shot is the one before the frame.
+            const bool facing = (self.pos.x < enemy.pos.x) == (self.direction != 0);
+            a.game->ProcessFrame();
+            if (a.stats->shots[0] > shots) {
+                shots = a.stats->shots[0];
+                away += facing ? 0 : 1;
+            }
+        }
+        EXPECT_GT(shots, 0) << "case " << c.selfX << "," << c.angle;
+        EXPECT_EQ(away, 0) << "shots fired facing away, case " << c.selfX << "," << c.angle;
+    }
+}
+
 // Far from its goal the bot closes in, over a low mound: on the enemy in Kill'em All, into the
 // zone in Holdazone, where it then holds it.
 TEST(FollowBot, FarFromTheGoalMovesTowardsIt)
