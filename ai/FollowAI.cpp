@@ -7,6 +7,7 @@
 #include "ai/AiMath.h"
 #include "ai/SimpleAI.h"
 #include "config/Settings.h"
+#include "game/Bonus.h"
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
@@ -129,13 +130,21 @@ AiScore FollowAI::PlanScore(const AiPlan& plan)
     return plan.base + sum / n;
 }
 
+namespace {
+
+AiScore ValueOf(int64_t full, int64_t health, bool visible, int64_t lives)
+{
+    if (lives <= 0)
+        return -10000 * kAiPoint;
+    health = visible ? std::max<int64_t>(health, 0) : full;
+    return (4 * health + 5 * full * lives) * 100 * kAiPoint / (4 * full);
+}
+
+} // namespace
+
 AiScore FollowAI::WormValue(const Worm& worm)
 {
-    if (worm.lives <= 0)
-        return -10000 * kAiPoint;
-    const int64_t full = worm.MaxHealth();
-    const int64_t health = worm.visible ? std::max(worm.health, 0) : full;
-    return (4 * health + 5 * full * worm.lives) * 100 * kAiPoint / (4 * full);
+    return ValueOf(worm.MaxHealth(), worm.health, worm.visible, worm.lives);
 }
 
 AiScore FollowAI::AimPenalty(const Game& game, const Worm& worm, int cell)
@@ -289,6 +298,31 @@ void FollowAI::RememberRetreat(const Worm& worm)
     }
 }
 
+bool FollowAI::WeaponBonusWithinReach(const Game& game, const Worm& worm)
+{
+    if (!worm.visible || game.bonuses.count == 0)
+        return false;
+    const int x = worm.pos.x >> 16, y = worm.pos.y >> 16;
+    for (size_t i = 0; i < kMaxBonuses; ++i) {
+        const BonusObject& b = game.bonuses.slots[i];
+        if (b.used && b.kind == 0 && std::abs((b.x >> 16) - x) < 8 && std::abs((b.y >> 16) - y) < 8)
+            return true;
+    }
+    return false;
+}
+
+AiScore FollowAI::BonusBlastRisk(const Game& game, const Worm& worm) const
+{
+    const int odds = game.common->C(Constant::BonusExplodeRisk);
+    if (odds <= 0 || game.common->sobjects.empty())
+        return 0;
+    // Draws 0 and 1 of `odds` go off; the blast's full damage stands for what it takes.
+    const int64_t health = int64_t(worm.health) - game.common->sobjects[0].damage;
+    const AiScore loss = WormValue(worm) - (health > 0 ? ValueOf(worm.MaxHealth(), health, true, worm.lives)
+                                                       : ValueOf(worm.MaxHealth(), 0, false, worm.lives - 1));
+    return loss * weights[0] / 1000 * weights[5] / 1000 * std::min(odds, 2) / odds;
+}
+
 bool FollowAI::FiresAway(int action, const Worm& worm, const Worm& opponent) const
 {
     if (!AiActionFires(action) || !worm.visible || worm.currentWeapon < 0 ||
@@ -354,8 +388,15 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
             PickReloadedWeapon(plan, i, frames, own);
         own.controlStates = local.ActionToControls(plan.actions[size_t(i)], g, own);
         model.Process(g, opponent);
+        const bool bonusNear = WeaponBonusWithinReach(g, own);
+        const int32_t healthBefore = own.health, livesBefore = own.lives;
         g.ProcessFrame();
-        const AiScore after = Evaluate(own, opponent, g);
+        AiScore after = Evaluate(own, opponent, g);
+        // The look-ahead draws one outcome of a weapon bonus's pick-up; the match draws its own.
+        // A pick-up that did not go off here is charged what going off would cost on average.
+        if (bonusNear && own.health >= healthBefore && own.lives >= livesBefore &&
+            !WeaponBonusWithinReach(g, own))
+            after -= BonusBlastRisk(g, own);
         plan.values[size_t(i) + 1] = after - before;
         before = after;
         if (tracing)

@@ -44,6 +44,35 @@ TEST(FollowPlanScore, LaterStepsWeighLess)
     }
 }
 
+// A weapon bonus goes off on pick-up for draws 0 and 1 of the TC's odds; its mean cost is
+// that share of what the blast takes: health, or a life where it kills (a worm out of play
+// counts as at full health).
+TEST(FollowBonusRisk, IsTheBlastsCostTimesItsOdds)
+{
+    struct Case {
+        int odds, damage, health, lives;
+        AiScore risk;  // in points, at weights 1.0 and 1.3 for own value
+    } const cases[] = {
+        {12, 18, 100, 3, 18 * 13 / 10 * kAiPoint / 6},
+        {2, 18, 100, 3, 18 * 13 / 10 * kAiPoint},
+        {1, 18, 100, 3, 18 * 13 / 10 * kAiPoint},     // both draws of one go off: always
+        {0, 18, 100, 3, 0},                           // never goes off
+        {12, 18, 10, 3, (125 - 90) * 13 / 10 * kAiPoint / 6},  // kills: a life, back to full
+        {12, 18, 10, 1, (10000 + 10 + 125) * 13 / 10 * kAiPoint / 6},  // the last life
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(200, 100, 80);
+        a.common->constants[Constant::BonusExplodeRisk] = c.odds;
+        a.common->sobjects[0].damage = c.damage;
+        Worm& w = a.AddWorm(60, 76);
+        w.health = c.health;
+        w.lives = c.lives;
+        FollowAI bot(kFollowDefaultWeights, 1, false, 0);
+        EXPECT_NEAR(double(bot.BonusBlastRisk(*a.game, w)), double(c.risk), double(kAiPoint))
+            << c.odds << " " << c.health << " " << c.lives;
+    }
+}
+
 // A mutation redraws actions before the point from which the plan loses, so a plan that
 // loses from its first step must still get a window (at its start), not an empty one.
 TEST(FollowMutation, WindowLiesBeforeTheLossAndIsNeverEmptyThere)
