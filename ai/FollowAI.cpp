@@ -174,29 +174,8 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
 {
     const int32_t* w = weights.data();
     const int ox = own.pos.x >> 16, oy = own.pos.y >> 16;
-    int cell = nav.CellAt(ox, oy);
-    int32_t d = nav.Cost(cell);
-    if (d < 0 && cell >= 0 && nav.cells[size_t(cell)].weight < 0) {
-        // A worm pressed against rock has its middle in a blocked cell: it stands where the
-        // nearest open neighbour on its side of the cell is, one step on.
-        const int c = nav.Column(cell), r = nav.Row(cell);
-        const int half = NavGrid::kCellSize / 2;
-        const int sideX = ox % NavGrid::kCellSize < half ? -1 : 1;
-        const int sideY = oy % NavGrid::kCellSize < half ? -1 : 1;
-        for (int dr : {0, sideY}) {
-            for (int dc : {0, sideX}) {
-                if (c + dc < 0 || r + dr < 0 || c + dc >= nav.columns || r + dr >= nav.rows)
-                    continue;
-                const int n = (r + dr) * nav.columns + c + dc;
-                const int32_t k = nav.Cost(n);
-                const int32_t step = dr != 0 && dc != 0 ? NavGrid::kDiagonal : NavGrid::kStraight;
-                if (k >= 0 && (d < 0 || k + step < d)) {
-                    d = k + step;
-                    cell = n;
-                }
-            }
-        }
-    }
+    const int cell = nav.CellAt(ox, oy);
+    const int32_t d = nav.Cost(cell);
 
     AiScore v;
     if (d >= 0) {

@@ -212,20 +212,6 @@ TEST_F(EvalFixture, DistanceTermByModeAndReach)
     EXPECT_LT(walled, open - 100 * kAiPoint);
 }
 
-// A worm pressed against rock has its middle in a cell with rock in it: it is as far as its
-// open neighbour one step on, not walled off.
-TEST_F(EvalFixture, WormAgainstRockIsReachedThroughItsOpenNeighbour)
-{
-    self->pos.x = (101 << 16);
-    const AiScore open = Eval();
-    arena.Fill(102, 70, 104, 80, Rock);  // rock in the right half of the worm's cell
-    const AiScore against = Eval();
-    EXPECT_GT(against, open - 10 * kAiPoint);
-    // The same wall with no gap, the far side cut off, is still far worse.
-    arena.Fill(102, 0, 104, 80, Rock);
-    EXPECT_LT(Eval(), open - 100 * kAiPoint);
-}
-
 TEST_F(EvalFixture, LoadedWeaponsScoreAndAimAlongThePathScores)
 {
     const AiScore loaded = Eval();
