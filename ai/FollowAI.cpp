@@ -7,6 +7,7 @@
 #include "ai/AiMath.h"
 #include "ai/SimpleAI.h"
 #include "config/Settings.h"
+#include "game/Bonus.h"
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
@@ -129,13 +130,21 @@ AiScore FollowAI::PlanScore(const AiPlan& plan)
     return plan.base + sum / n;
 }
 
+namespace {
+
+AiScore ValueOf(int64_t full, int64_t health, bool visible, int64_t lives)
+{
+    if (lives <= 0)
+        return -10000 * kAiPoint;
+    health = visible ? std::max<int64_t>(health, 0) : full;
+    return (4 * health + 5 * full * lives) * 100 * kAiPoint / (4 * full);
+}
+
+} // namespace
+
 AiScore FollowAI::WormValue(const Worm& worm)
 {
-    if (worm.lives <= 0)
-        return -10000 * kAiPoint;
-    const int64_t full = worm.MaxHealth();
-    const int64_t health = worm.visible ? std::max(worm.health, 0) : full;
-    return (4 * health + 5 * full * worm.lives) * 100 * kAiPoint / (4 * full);
+    return ValueOf(worm.MaxHealth(), worm.health, worm.visible, worm.lives);
 }
 
 AiScore FollowAI::AimPenalty(const Game& game, const Worm& worm, int cell)
@@ -289,6 +298,43 @@ void FollowAI::RememberRetreat(const Worm& worm)
     }
 }
 
+bool FollowAI::WeaponBonusWithinReach(const Game& game, const Worm& worm)
+{
+    if (!worm.visible || game.bonuses.count == 0)
+        return false;
+    const int x = worm.pos.x >> 16, y = worm.pos.y >> 16;
+    for (size_t i = 0; i < kMaxBonuses; ++i) {
+        const BonusObject& b = game.bonuses.slots[i];
+        if (b.used && b.kind == 0 && std::abs((b.x >> 16) - x) < 8 && std::abs((b.y >> 16) - y) < 8)
+            return true;
+    }
+    return false;
+}
+
+AiScore FollowAI::BonusBlastRisk(const Game& game, const Worm& worm) const
+{
+    const int odds = game.common->C(Constant::BonusExplodeRisk);
+    if (odds <= 0 || game.common->sobjects.empty())
+        return 0;
+    // Draws 0 and 1 of `odds` go off; the blast's full damage stands for what it takes.
+    const int64_t health = int64_t(worm.health) - game.common->sobjects[0].damage;
+    const AiScore loss = WormValue(worm) - (health > 0 ? ValueOf(worm.MaxHealth(), health, true, worm.lives)
+                                                       : ValueOf(worm.MaxHealth(), 0, false, worm.lives - 1));
+    return loss * weights[0] / 1000 * weights[5] / 1000 * std::min(odds, 2) / odds;
+}
+
+bool FollowAI::FiresAway(int action, const Worm& worm, const Worm& opponent) const
+{
+    if (!AiActionFires(action) || !worm.visible || worm.currentWeapon < 0 ||
+        worm.currentWeapon >= Worm::kSlots || actionState.wantedWeapon != worm.currentWeapon)
+        return false;
+    const WormWeapon& slot = worm.weapons[worm.currentWeapon];
+    if (!slot.type || slot.loadingLeft != 0)
+        return false;
+    // A worm fires before it turns in the same frame.
+    return (worm.pos.x < opponent.pos.x) != (worm.direction != 0);
+}
+
 void FollowAI::PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const
 {
     // Frames until the plan fires next; the rest of the look-ahead when it does not.
@@ -342,8 +388,15 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
             PickReloadedWeapon(plan, i, frames, own);
         own.controlStates = local.ActionToControls(plan.actions[size_t(i)], g, own);
         model.Process(g, opponent);
+        const bool bonusNear = WeaponBonusWithinReach(g, own);
+        const int32_t healthBefore = own.health, livesBefore = own.lives;
         g.ProcessFrame();
-        const AiScore after = Evaluate(own, opponent, g);
+        AiScore after = Evaluate(own, opponent, g);
+        // The look-ahead draws one outcome of a weapon bonus's pick-up; the match draws its own.
+        // A pick-up that did not go off here is charged what going off would cost on average.
+        if (bonusNear && own.health >= healthBefore && own.lives >= livesBefore &&
+            !WeaponBonusWithinReach(g, own))
+            after -= BonusBlastRisk(g, own);
         plan.values[size_t(i) + 1] = after - before;
         before = after;
         if (tracing)
@@ -535,6 +588,25 @@ void FollowAI::Process(Game& game, Worm& worm)
         } else {
             at = (at + 1) % plans.size();
         }
+    }
+
+    // A shot fired facing away must be one that reaches the opponent: the look-ahead is played
+    // with that shot alone and with no shot at all, and without a loss to the opponent the bot
+    // holds fire this frame.
+    if (!plans[bestAt].actions.empty() && FiresAway(plans[bestAt].actions.front(), worm, opponent)) {
+        AiPlan alone = plans[bestAt];
+        for (int& a : alone.actions)
+            if (AiActionFires(a))
+                a &= ~2;
+        AiPlan none = alone;
+        alone.actions.front() = plans[bestAt].actions.front();
+        Simulate(alone, simFrames, SimPlain);
+        const AiScore shotAt = WormValue(*scratch->worms[size_t(opponentSlot)]);
+        Simulate(none, simFrames, SimPlain);
+        const AiScore heldAt = WormValue(*scratch->worms[size_t(opponentSlot)]);
+        budget -= 2 * simFrames;
+        if (shotAt >= heldAt)
+            plans[bestAt].actions.front() &= ~2;
     }
 
     // 5., 6. Play the best plan's first action and learn from it.

@@ -90,6 +90,10 @@ public:
     // Needs the path search seeded at the goal, as Process does first.
     AiScore Evaluate(const Worm& own, const Worm& opponent, const Game& game);
     AiScore AimPenalty(const Game& game, const Worm& worm, int cell);
+    // Whether a weapon bonus lies near enough for `worm` to pick it up soon.
+    static bool WeaponBonusWithinReach(const Game& game, const Worm& worm);
+    // The mean cost to `worm` of a weapon bonus going off as it is picked up.
+    AiScore BonusBlastRisk(const Game& game, const Worm& worm) const;
     void ResizeDangerGrid(int levelWidth, int levelHeight);
     // The window [start, end) of actions a mutation redraws: mostly a stretch before the point
     // from which the plan loses, now and then anywhere.
@@ -115,6 +119,9 @@ private:
     void Simulate(AiPlan& plan, int frames, int mode, int windowStart = 0, int windowEnd = 0);
     void MutatePlan(AiPlan& plan);
     void PickReloadedWeapon(AiPlan& plan, int step, int frames, const Worm& own) const;
+    // Whether `action` would shoot now (the wanted weapon loaded) with the worm facing away
+    // from `opponent`.
+    bool FiresAway(int action, const Worm& worm, const Worm& opponent) const;
     void RememberRetreat(const Worm& worm);
 
     // The frame being decided.

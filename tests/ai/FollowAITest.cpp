@@ -44,6 +44,35 @@ TEST(FollowPlanScore, LaterStepsWeighLess)
     }
 }
 
+// A weapon bonus goes off on pick-up for draws 0 and 1 of the TC's odds; its mean cost is
+// that share of what the blast takes: health, or a life where it kills (a worm out of play
+// counts as at full health).
+TEST(FollowBonusRisk, IsTheBlastsCostTimesItsOdds)
+{
+    struct Case {
+        int odds, damage, health, lives;
+        AiScore risk;  // in points, at weights 1.0 and 1.3 for own value
+    } const cases[] = {
+        {12, 18, 100, 3, 18 * 13 / 10 * kAiPoint / 6},
+        {2, 18, 100, 3, 18 * 13 / 10 * kAiPoint},
+        {1, 18, 100, 3, 18 * 13 / 10 * kAiPoint},     // both draws of one go off: always
+        {0, 18, 100, 3, 0},                           // never goes off
+        {12, 18, 10, 3, (125 - 90) * 13 / 10 * kAiPoint / 6},  // kills: a life, back to full
+        {12, 18, 10, 1, (10000 + 10 + 125) * 13 / 10 * kAiPoint / 6},  // the last life
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(200, 100, 80);
+        a.common->constants[Constant::BonusExplodeRisk] = c.odds;
+        a.common->sobjects[0].damage = c.damage;
+        Worm& w = a.AddWorm(60, 76);
+        w.health = c.health;
+        w.lives = c.lives;
+        FollowAI bot(kFollowDefaultWeights, 1, false, 0);
+        EXPECT_NEAR(double(bot.BonusBlastRisk(*a.game, w)), double(c.risk), double(kAiPoint))
+            << c.odds << " " << c.health << " " << c.lives;
+    }
+}
+
 // A mutation redraws actions before the point from which the plan loses, so a plan that
 // loses from its first step must still get a window (at its start), not an empty one.
 TEST(FollowMutation, WindowLiesBeforeTheLossAndIsNeverEmptyThere)
@@ -296,6 +325,42 @@ TEST(FollowBot, TurnsAndFiresWithinASecondOnAClearLine)
         }
         EXPECT_GE(firedAt, 0) << "no shot in a second, case " << c.selfX << "," << c.angle;
         EXPECT_TRUE(facing) << "fired facing away, case " << c.selfX << "," << c.angle;
+    }
+}
+
+// A shot fired facing away from a standing enemy in open ground cannot reach it: over three
+// seconds, whichever way the bot starts, every shot it fires is fired facing the enemy.
+TEST(FollowBot, FiresOnlyFacingAnEnemyInTheOpen)
+{
+    struct Case {
+        int selfX, enemyX, direction, angle;
+    } const cases[] = {
+        {60, 150, 0, 32},   // enemy right, bot facing left
+        {140, 50, 1, 96},   // enemy left, bot facing right
+        {60, 150, 1, 64},   // facing it, aiming straight up
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(200, 100, 80);
+        Worm& self = a.AddWorm(c.selfX, 76);
+        Worm& enemy = a.AddWorm(c.enemyX, 76);
+        self.direction = c.direction;
+        self.aimingAngle = c.angle << 16;
+        FollowAI bot = MakeBot(*a.settings, 140, 2, 3);
+        int shots = 0, away = 0;
+        for (int i = 0; i < 210; ++i) {
+            bot.Process(*a.game, self);
+            enemy.controlStates = 0;
+            enemy.health = enemy.MaxHealth();
+            // A worm fires before it turns: its facing at the shot is the one before the frame.
+            const bool facing = (self.pos.x < enemy.pos.x) == (self.direction != 0);
+            a.game->ProcessFrame();
+            if (a.stats->shots[0] > shots) {
+                shots = a.stats->shots[0];
+                away += facing ? 0 : 1;
+            }
+        }
+        EXPECT_GT(shots, 0) << "case " << c.selfX << "," << c.angle;
+        EXPECT_EQ(away, 0) << "shots fired facing away, case " << c.selfX << "," << c.angle;
     }
 }
 

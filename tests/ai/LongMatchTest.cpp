@@ -102,7 +102,7 @@ const LongMatchCase kCases[] = {
     {"BundledTc", BundledTcMatch, 8000,
      {0x7a0c0392u, 0xee688ea4u, 0x763c04f6u, 0x1292be7bu, 0x7ba60388u, 0xd7ba2767u, 0x13cd4a11u, 0xe117d437u}},
     // Follows the planner's decisions: recorded again whenever the planner is meant to play otherwise.
-    {"Bots", BotsMatch, 5000, {0x856625d7u, 0x32f08359u, 0xc3b9e8adu, 0x496d5179u, 0x61053601u}},
+    {"Bots", BotsMatch, 5000, {0xfb8ccbfbu, 0x07fef9ffu, 0xf0872bdbu, 0x58cf4e9cu, 0x8a2da8eeu}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Recorded, LongMatch, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
