@@ -169,6 +169,8 @@ public:
 
 private:
 	void SendOn(uint8_t channel, bool reliable, const uint8_t* bytes, size_t size);
+	// Bounds ENet's resend intervals and keeps it from timing out a peer that is still heard.
+	void KeepLinkAlive();
 	bool ConnectHost(const std::string& address, uint16_t port);
 	void TakeFrom(NetTransport& other);
 
@@ -178,4 +180,9 @@ private:
 	std::unique_ptr<NetIceBridgeBase> bridge;
 	std::unique_ptr<NetIceAgentBase> agent;
 	bool enetInitialised = false;
+	// The host's count of received datagrams when last looked at, and when it last changed
+	// (ENet's clock).
+	uint32_t datagramsSeen = 0;
+	uint32_t lastHeardMs = 0;
+	bool heardAny = false;
 };

@@ -1,10 +1,13 @@
 // Bytes per second each way during a network match, resends and ENet's own traffic included:
 // two sessions over real ENet on 127.0.0.1 through the impairment relay, ticking at the game's
-// 14 ms, at 0 % and at 10 % loss (50-150 ms delay both times).
+// 14 ms, at 0 % and at 10 % loss (50-150 ms delay both times). Also the share of input batches
+// sent that never arrived: without loss on the relay, those ENet itself dropped (its packet
+// throttle, which backs off on unreliable packets when round trips vary).
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -12,7 +15,7 @@
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
 #include "game/Worm.h"
-#include "net/LossyRelay.h"
+#include "tests/net/relay/LossyRelay.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
 #include "tests/game/GameTestCommon.h"
@@ -62,6 +65,16 @@ void BM_MatchBandwidth(benchmark::State& state)
 		relay.Open();
 		peer[1].session->JoinLan("127.0.0.1", relay.Port());
 
+		// Every batch either side sends, and every one either side receives, from the first.
+		uint64_t batchesSent = 0, batchesReceived = 0;
+		for (Peer& p : peer) {
+			auto received = p.session->transport.onInputBatch;
+			p.session->transport.onInputBatch = [received, &batchesReceived](uint8_t e, uint32_t st, uint8_t c,
+			                                                                 const uint8_t* in, uint32_t sf) {
+				++batchesReceived;
+				received(e, st, c, in, sf);
+			};
+		}
 		uint64_t measureFrom = 0, measureTo = 0;
 		LossyRelay::Counts toHost{}, toClient{};
 		uint64_t next = NowMs();
@@ -74,6 +87,12 @@ void BM_MatchBandwidth(benchmark::State& state)
 				if (!p.controller && p.session->state == NetSessionState::InGame) {
 					p.controller = p.session->TakeController();
 					p.controller->Focus();
+					auto send = p.controller->sendInputs;
+					p.controller->sendInputs = [send, &batchesSent](uint8_t e, int32_t start, int n, const uint8_t* in,
+					                                                int32_t f, int32_t ack, int32_t heard) {
+						++batchesSent;
+						send(e, start, n, in, f, ack, heard);
+					};
 				}
 			}
 			if (now >= next && peer[0].controller && peer[1].controller) {
@@ -104,6 +123,13 @@ void BM_MatchBandwidth(benchmark::State& state)
 			SetControllerHost(nullptr);
 			return;
 		}
+		// The batches still on their way arrive (nothing is sent any more).
+		for (const uint64_t drainUntil = NowMs() + 500; NowMs() < drainUntil;) {
+			relay.Pump(NowMs());
+			for (Peer& p : peer)
+				p.session->Poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
 		const double seconds = double(measureTo - measureFrom) / 1000.0;
 		auto rate = [&](const LossyRelay::Counts& now, const LossyRelay::Counts& then, bool withHeaders) {
 			const uint64_t datagrams = now.received - then.received;
@@ -115,6 +141,8 @@ void BM_MatchBandwidth(benchmark::State& state)
 		state.counters["hostToClientWithUdpIpBps"] = rate(relay.fromTargetCounts, toClient, true);
 		state.counters["datagramsPerSecond"] =
 			double(relay.toTargetCounts.received - toHost.received) / seconds;
+		state.counters["undeliveredBatchPercent"] =
+			batchesSent ? 100.0 * double(batchesSent - std::min(batchesSent, batchesReceived)) / double(batchesSent) : 0.0;
 		state.counters["confirmedFrames"] = double(peer[0].C()->lastConfirmedFrame);
 		for (Peer& p : peer)
 			p.controller.reset();
