@@ -330,6 +330,18 @@ void NetTransport::Disconnect()
 	heardAny = false;
 }
 
+bool NetTransport::DropPeer()
+{
+	if (!host)
+		return false;
+	for (size_t i = 0; i < host->peerCount; ++i)
+		if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+			enet_peer_disconnect_now(&host->peers[i], 0);
+	peer = nullptr;
+	state = NetTransportState::Listening;
+	return true;
+}
+
 bool NetTransport::Poll()
 {
 	if (!host)
@@ -413,6 +425,8 @@ void NetTransport::HandlePacket(const uint8_t* data, size_t size)
 			             "[transport] handshake protocol version mismatch: peer=%u local=%u \xe2\x80\x94 peers must be on "
 			             "the same build\n",
 			             unsigned(data[1]), unsigned(kNetProtocolVersion));
+			if (onVersionMismatch)
+				onVersionMismatch(data[1]);
 			break;
 		}
 		if (onHello)
