@@ -286,19 +286,24 @@ void NetSession::WatchHandshake()
 	}
 }
 
-void NetSession::WaitForAnotherPeer()
+void NetSession::ClearHandshake()
 {
-	transport.DropPeer();
-	connected = false;
 	helloReceived = false;
+	connected = false;
 	playerInfoReceived = false;
 	matchSettingsReady = false;
 	mapReady = false;
-	tcReady = false;
 	tcSent = false;
-	remotePlayerInfo = NetTransport::PlayerInfo{};
 	mapData.clear();
 	earlyBatches.clear();
+}
+
+void NetSession::WaitForAnotherPeer()
+{
+	transport.DropPeer();
+	ClearHandshake();
+	tcReady = false;
+	remotePlayerInfo = NetTransport::PlayerInfo{};
 	state = NetSessionState::Waiting;
 }
 
@@ -792,19 +797,12 @@ void NetSession::ResetConnection()
 	state = NetSessionState::Idle;
 	activeController = nullptr;
 	ownedController.reset();
-	helloReceived = false;
-	connected = false;
-	playerInfoReceived = false;
-	matchSettingsReady = false;
-	mapReady = false;
+	ClearHandshake();
 	localReady = 0;
 	remoteReady = 0;
 	tcRequested = false;
-	tcSent = false;
 	nextEpoch = 0;
 	watchingProgress = false;
-	mapData.clear();
-	earlyBatches.clear();
 	if (role == 1 && receivedTc) {
 		settings->tc = homeTcName;
 		if (onCommonChanged)

@@ -163,6 +163,8 @@ private:
 	void WatchProgress();
 	void WatchHandshake();
 	void WaitForAnotherPeer();
+	// The handshake's flags and what it received, cleared for another connection.
+	void ClearHandshake();
 	void EndLostMatch();
 	uint64_t NowMs() const;
 

@@ -158,26 +158,35 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 
 // A peer that stops confirming while the link stays up: after a second the game says that it
 // waits, after fifteen the match ends as if the peer had left, on both sides. Pauses never count.
-TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
-{
+// Both sessions on a clock of the test's own, in a match that has confirmed some frames.
+struct StallPair : SessionPair {
 	uint64_t now = 1000;
-	for (Side& s : side)
-		s.session->clockMs = [&now] { return now; };
-	ASSERT_TRUE(side[0].session->HostLan(0));
-	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)));
-	ASSERT_TRUE(StartMatch());
-	ASSERT_TRUE(PlayUntilConfirmed(20));
 
-	RollbackController& host = side[0].C();
+	bool StartOnTheTestsClock()
+	{
+		for (Side& s : side)
+			s.session->clockMs = [this] { return now; };
+		return side[0].session->HostLan(0) &&
+		       side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)) && StartMatch() &&
+		       PlayUntilConfirmed(20);
+	}
 	// The client's program stops ticking its match; its session still answers the link.
-	auto hostOnly = [&](int ms) {
+	void HostOnly(int ms)
+	{
 		Pump(
 			[&] {
-				host.Process();
-				return false;
+				side[0].C().Process();
+				return side[0].session->state == NetSessionState::PeerDisconnected;
 			},
 			ms);
-	};
+	}
+};
+
+TEST_F(StallPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
+{
+	ASSERT_TRUE(StartOnTheTestsClock());
+	RollbackController& host = side[0].C();
+	auto hostOnly = [&](int ms) { HostOnly(ms); };
 	hostOnly(100);
 	const int stuckAt = host.lastConfirmedFrame;
 	now += 999;
@@ -218,24 +227,11 @@ TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
 
 // The peer leaves while it is waited for: the match ends and no screen that still draws it
 // (the menu over an ended match) shows the wait any more.
-TEST_F(SessionPair, APeerLostWhileWaitedForLeavesNoWaitOnScreen)
+TEST_F(StallPair, APeerLostWhileWaitedForLeavesNoWaitOnScreen)
 {
-	uint64_t now = 1000;
-	for (Side& s : side)
-		s.session->clockMs = [&now] { return now; };
-	ASSERT_TRUE(side[0].session->HostLan(0));
-	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)));
-	ASSERT_TRUE(StartMatch());
-	ASSERT_TRUE(PlayUntilConfirmed(20));
+	ASSERT_TRUE(StartOnTheTestsClock());
 	RollbackController& host = side[0].C();
-	auto hostOnly = [&](int ms) {
-		Pump(
-			[&] {
-				host.Process();
-				return side[0].session->state != NetSessionState::InGame;
-			},
-			ms);
-	};
+	auto hostOnly = [&](int ms) { HostOnly(ms); };
 	hostOnly(100);
 	now += 5000;
 	hostOnly(20);
