@@ -1,8 +1,10 @@
 // Bytes per second each way during a network match, resends and ENet's own traffic included:
 // two sessions over real ENet on 127.0.0.1 through the impairment relay, ticking at the game's
 // 14 ms, at 0 % and at 10 % loss (50-150 ms delay both times). Also the share of input batches
-// sent that never arrived: without loss on the relay, those ENet itself dropped (its packet
-// throttle, which backs off on unreliable packets when round trips vary).
+// sent that never arrived. BM_InputBatchThrottle keeps the relay's order despite the jitter and
+// loses nothing: what does not arrive there was dropped by ENet's packet throttle, which backs
+// off on unreliable packets when round trips vary. (With reordering ENet also discards an
+// unsequenced packet that arrives after one of the next window of 1,024.)
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -49,9 +51,8 @@ struct Peer {
 	RollbackController* C() { return static_cast<RollbackController*>(controller.get()); }
 };
 
-void BM_MatchBandwidth(benchmark::State& state)
+void RunOverRelay(benchmark::State& state, int loss, bool inOrder, int measureMs)
 {
-	const int loss = int(state.range(0));
 	for (auto _ : state) {
 		ControllerHost neutral;
 		SetControllerHost(&neutral);
@@ -61,6 +62,7 @@ void BM_MatchBandwidth(benchmark::State& state)
 		im.minDelayMs = 50;
 		im.maxDelayMs = 150;
 		im.lossPercent = loss;
+		im.keepOrder = inOrder;
 		LossyRelay relay(peer[0].session->transport.GetHost()->address.port, im, im, 5);
 		relay.Open();
 		peer[1].session->JoinLan("127.0.0.1", relay.Port());
@@ -78,7 +80,7 @@ void BM_MatchBandwidth(benchmark::State& state)
 		uint64_t measureFrom = 0, measureTo = 0;
 		LossyRelay::Counts toHost{}, toClient{};
 		uint64_t next = NowMs();
-		const uint64_t giveUp = next + 60000;
+		const uint64_t giveUp = next + 30000 + uint64_t(measureMs);
 		while (NowMs() < giveUp) {
 			const uint64_t now = NowMs();
 			relay.Pump(now);
@@ -111,7 +113,7 @@ void BM_MatchBandwidth(benchmark::State& state)
 					toHost = relay.toTargetCounts;
 					toClient = relay.fromTargetCounts;
 				}
-				if (measureFrom && now >= measureFrom + kMeasureMs) {
+				if (measureFrom && now >= measureFrom + uint64_t(measureMs)) {
 					measureTo = now;
 					break;
 				}
@@ -149,6 +151,17 @@ void BM_MatchBandwidth(benchmark::State& state)
 		SetControllerHost(nullptr);
 	}
 }
+
+void BM_MatchBandwidth(benchmark::State& state)
+{
+	RunOverRelay(state, int(state.range(0)), false, kMeasureMs);
+}
 BENCHMARK(BM_MatchBandwidth)->Arg(0)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_InputBatchThrottle(benchmark::State& state)
+{
+	RunOverRelay(state, 0, true, 5 * kMeasureMs);
+}
+BENCHMARK(BM_InputBatchThrottle)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -92,7 +92,11 @@ void LossyRelay::Take(Direction& d, bool toTarget, const uint8_t* data, size_t s
 	for (int i = 0; i < copies; ++i) {
 		const int span = std::max(0, im.maxDelayMs - im.minDelayMs);
 		const uint64_t delay = uint64_t(im.minDelayMs + (span > 0 ? int(rng() % uint32_t(span + 1)) : 0));
-		queue.push(Datagram{nowMs + delay, ++order, toTarget, std::vector<uint8_t>(data, data + size)});
+		uint64_t due = nowMs + delay;
+		if (im.keepOrder)
+			due = std::max(due, d.lastDue);
+		d.lastDue = due;
+		queue.push(Datagram{due, ++order, toTarget, std::vector<uint8_t>(data, data + size)});
 	}
 }
 

@@ -21,6 +21,8 @@ public:
 		int burstEveryMs = 0;
 		int burstMinMs = 100;
 		int burstMaxMs = 400;
+		// Datagrams leave in the order they came, each delayed at least as the one before.
+		bool keepOrder = false;
 	};
 	struct Counts {
 		uint64_t received = 0;   // datagrams the sender put on the wire
@@ -63,6 +65,7 @@ private:
 		uint64_t nextBurstAt = 0; // 0 until the first datagram
 		uint64_t burstUntil = 0;
 		uint64_t lastDeliveredOrder = 0;
+		uint64_t lastDue = 0;
 		bool anyDelivered = false;
 	};
 	void Receive(int socket, bool toTarget, uint64_t nowMs);
