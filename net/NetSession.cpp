@@ -726,6 +726,9 @@ void NetSession::FinishMatch()
 {
 	if (state != NetSessionState::InGame)
 		return;
+	// A peer still in the match ends it too instead of waiting for inputs that no longer come
+	// (one already at its end ignores this).
+	transport.SendEndMatch();
 	state = NetSessionState::BetweenMatches;
 	localReady = 0;
 	remoteReady = 0;

@@ -979,3 +979,17 @@ TEST(SessionTest, ClientGivesUpOnAnAddressWithoutHostAndOnAHostThatNeverAnswers)
 		EXPECT_TRUE(PumpUntil([&] { silent.t.Poll(); }, [&] { return silent.lost; }));
 	}
 }
+
+TEST(SessionTest, LeavingAMatchForTheLobbyEndsItForAPeerStillInIt)
+{
+	LoopbackMatch m;
+	ASSERT_TRUE(m.Connect());
+	m.host.S().FinishMatch();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.Ctrl().peerEndMatches == 1; }));
+	// The client follows into the lobby; its own notice reaches a host without a match.
+	m.client.S().FinishMatch();
+	PumpBoth(m.host, m.client, [] { return false; }, 100);
+	EXPECT_EQ(m.host.Ctrl().peerEndMatches, 0);
+	EXPECT_EQ(m.host.State(), NetSessionState::BetweenMatches);
+	EXPECT_EQ(m.client.State(), NetSessionState::BetweenMatches);
+}
