@@ -136,8 +136,20 @@ void NetSession::WireCallbacks()
 	NetTransport& t = transport;
 	t.onConnected = [this] { OnConnected(); };
 	t.onDisconnected = [this] {
+		// Before any match a host goes on waiting for a player.
+		if (role == 0 && state == NetSessionState::Handshaking) {
+			std::fprintf(stderr, "[net] the peer left during the handshake: waiting for another\n");
+			WaitForAnotherPeer();
+			return;
+		}
 		state = NetSessionState::PeerDisconnected;
 		EndLostMatch();
+	};
+	t.onVersionMismatch = [this](uint8_t version) {
+		char text[64];
+		std::snprintf(text, sizeof text, "PROTOCOL VERSION MISMATCH: PEER %u, LOCAL %u", unsigned(version),
+		              unsigned(kNetProtocolVersion));
+		Fail(text);
 	};
 	t.onHello = [this](uint32_t s, uint32_t h) { OnHello(s, h); };
 	t.onInputBatch = [this](uint8_t e, uint32_t st, uint8_t c, const uint8_t* in, uint32_t sf) {
@@ -248,14 +260,68 @@ void NetSession::Poll()
 	}
 	if (activeController && transport.GetPeer())
 		activeController->roundTripMs = int(std::min<enet_uint32>(transport.GetPeer()->roundTripTime, 60000));
+	WatchHandshake();
 	WatchProgress();
+}
+
+uint64_t NetSession::NowMs() const
+{
+	return clockMs ? clockMs() : SteadyMs();
+}
+
+void NetSession::WatchHandshake()
+{
+	const uint64_t now = NowMs();
+	if (state != watchedState) {
+		watchedState = state;
+		watchedSinceMs = now;
+		return;
+	}
+	const uint64_t in = now - watchedSinceMs;
+	if (state == NetSessionState::Waiting && role == 1 && in >= kConnectTimeoutMs) {
+		Fail("COULD NOT CONNECT TO THE HOST");
+	} else if (state == NetSessionState::Handshaking && !helloReceived && in >= kHelloTimeoutMs) {
+		if (role == 1) {
+			Fail("THE HOST DID NOT ANSWER");
+			return;
+		}
+		std::fprintf(stderr, "[net] no hello from the peer in %llu ms: waiting for another\n",
+		             static_cast<unsigned long long>(in));
+		WaitForAnotherPeer();
+	}
+}
+
+void NetSession::ClearHandshake()
+{
+	helloReceived = false;
+	connected = false;
+	playerInfoReceived = false;
+	matchSettingsReady = false;
+	mapReady = false;
+	tcSent = false;
+	mapData.clear();
+	earlyBatches.clear();
+}
+
+void NetSession::WaitForAnotherPeer()
+{
+	transport.DropPeer();
+	ClearHandshake();
+	tcReady = false;
+	remotePlayerInfo = NetTransport::PlayerInfo{};
+	state = NetSessionState::Waiting;
 }
 
 void NetSession::EndLostMatch()
 {
+	NetMatchController* c = activeController;
+	if (!c)
+		return;
+	// Nobody is waited for any more, whatever screen still shows the match.
+	c->waitingForPeer = false;
 	// The match ends with the link: its replay file is finished now, not when the program ends.
-	if (activeController && state != NetSessionState::BetweenMatches)
-		activeController->Stop();
+	if (state != NetSessionState::BetweenMatches)
+		c->Stop();
 }
 
 void NetSession::WatchProgress()
@@ -267,7 +333,7 @@ void NetSession::WatchProgress()
 			c->waitingForPeer = false;
 		return;
 	}
-	const uint64_t now = clockMs ? clockMs() : SteadyMs();
+	const uint64_t now = NowMs();
 	const uint64_t progress = c->ConfirmedProgress();
 	if (!watchingProgress || progress != lastProgress) {
 		watchingProgress = true;
@@ -669,6 +735,9 @@ void NetSession::FinishMatch()
 {
 	if (state != NetSessionState::InGame)
 		return;
+	// A peer still in the match ends it too instead of waiting for inputs that no longer come
+	// (one already at its end ignores this).
+	transport.SendEndMatch();
 	state = NetSessionState::BetweenMatches;
 	localReady = 0;
 	remoteReady = 0;
@@ -740,19 +809,12 @@ void NetSession::ResetConnection()
 	state = NetSessionState::Idle;
 	activeController = nullptr;
 	ownedController.reset();
-	helloReceived = false;
-	connected = false;
-	playerInfoReceived = false;
-	matchSettingsReady = false;
-	mapReady = false;
+	ClearHandshake();
 	localReady = 0;
 	remoteReady = 0;
 	tcRequested = false;
-	tcSent = false;
 	nextEpoch = 0;
 	watchingProgress = false;
-	mapData.clear();
-	earlyBatches.clear();
 	if (role == 1 && receivedTc) {
 		settings->tc = homeTcName;
 		if (onCommonChanged)

@@ -58,6 +58,10 @@ public:
 	// other player, and ends as if the peer had left after the second time (milliseconds).
 	static constexpr uint64_t kStallNoticeMs = 1000;
 	static constexpr uint64_t kStallTimeoutMs = 15000;
+	// A client that has not reached a host this long gives up; a peer that connected but has not
+	// said Hello this long is dropped (the host waits for another player, a client gives up).
+	static constexpr uint64_t kConnectTimeoutMs = 10000;
+	static constexpr uint64_t kHelloTimeoutMs = 6000;
 
 	// Raised with the received TC's Common when it is installed, and with the home Common when
 	// the session gives the local TC back.
@@ -158,10 +162,15 @@ private:
 	void ResetConnection();
 	void Fail(const char* text);
 	void WatchProgress();
+	void WatchHandshake();
+	void WaitForAnotherPeer();
+	// The handshake's flags and what it received, cleared for another connection.
+	void ClearHandshake();
 	void EndLostMatch();
 	static void ApplyMatchSettings(Settings& settings, const NetTransport::MatchSettingsData& data);
 	void KeepOwnSettings();
 	void RestoreOwnSettings();
+	uint64_t NowMs() const;
 
 	std::unique_ptr<NetMatchController> ownedController;
 	std::shared_ptr<Common> common;
@@ -196,6 +205,9 @@ private:
 	uint8_t nextEpoch = 0;
 	bool tcSent = false;
 	bool watchingProgress = false;
+	// The state as the handshake watch last saw it, and since when.
+	NetSessionState watchedState = NetSessionState::Idle;
+	uint64_t watchedSinceMs = 0;
 	uint64_t lastProgress = 0;
 	uint64_t lastProgressMs = 0;
 	std::shared_ptr<int> alive = std::make_shared<int>(0); // expires with the session

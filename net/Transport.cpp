@@ -1,10 +1,16 @@
 #include "net/Transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include "net/ChecksumLog.h"
 
@@ -38,6 +44,109 @@ void CountReceived(uint8_t type)
 		std::fprintf(stderr, "[transport rx] input=%llu batch=%llu checksum=%llu other=%llu\n", rxInput, rxBatch,
 		             rxChecksum, rxOther);
 }
+
+// ENet gives up on a reliable command once its resend interval has doubled five times, even while
+// the peer's other datagrams keep arriving, and over a lossy link those intervals grow to tens of
+// seconds. Here resends stay at most this far apart and that per-command limit is off: the link
+// is lost when nothing has been heard for ENet's maximum time-out (or when the match says so).
+constexpr enet_uint32 kMaxResendMs = 1000;
+// The peer counts as heard while its last datagram is this recent.
+constexpr enet_uint32 kHeardWindowMs = 2000;
+// How long a closed connection waits for the peer to acknowledge the close.
+constexpr enet_uint32 kCloseWaitMs = 2000;
+
+void BoundResends(ENetHost& host, bool heard)
+{
+	for (size_t i = 0; i < host.peerCount; ++i) {
+		ENetPeer& peer = host.peers[i];
+		if (peer.state == ENET_PEER_STATE_DISCONNECTED)
+			continue;
+		ENetList& sent = peer.sentReliableCommands;
+		for (ENetListIterator it = enet_list_begin(&sent); it != enet_list_end(&sent); it = enet_list_next(it)) {
+			auto& command = *reinterpret_cast<ENetOutgoingCommand*>(it);
+			command.roundTripTimeout = std::min(command.roundTripTimeout, kMaxResendMs);
+			command.roundTripTimeoutLimit = std::numeric_limits<enet_uint32>::max();
+			const enet_uint32 due = command.sentTime + command.roundTripTimeout;
+			if (ENET_TIME_LESS(due, peer.nextTimeout))
+				peer.nextTimeout = due;
+		}
+		// No unanswered command counts towards a time-out while the peer is heard.
+		if (heard)
+			peer.earliestTimeout = 0;
+	}
+}
+
+// Closes connections the way ENet acknowledges, each serviced on a thread of its own until the
+// peer has answered or kCloseWaitMs have passed: a close notice lost on the way is sent again, and
+// messages queued just before it still go out first. Threads end by themselves; those left at exit
+// are joined then.
+class HostCloser {
+public:
+	static HostCloser& Instance()
+	{
+		static HostCloser closer;
+		return closer;
+	}
+	~HostCloser()
+	{
+		for (Closing& c : closing)
+			c.thread.join();
+	}
+	void Close(ENetHost* host, ENetPeer* peer)
+	{
+		host->intercept = nullptr; // the live transport is the main thread's
+		enet_peer_disconnect_later(peer, 0);
+		std::lock_guard<std::mutex> lock(mutex);
+		for (auto it = closing.begin(); it != closing.end();) {
+			if (it->done->load()) {
+				it->thread.join();
+				it = closing.erase(it);
+			} else {
+				++it;
+			}
+		}
+		auto done = std::make_shared<std::atomic<bool>>(false);
+		closing.push_back({std::thread([host, peer, done] {
+			                   Service(host, peer);
+			                   done->store(true);
+		                   }),
+		                   done});
+	}
+
+private:
+	struct Closing {
+		std::thread thread;
+		std::shared_ptr<std::atomic<bool>> done;
+	};
+	static void Service(ENetHost* host, ENetPeer* peer)
+	{
+		const enet_uint32 start = enet_time_get();
+		bool forced = false;
+		for (;;) {
+			const enet_uint32 waited = ENET_TIME_DIFFERENCE(enet_time_get(), start);
+			if (waited >= kCloseWaitMs)
+				break;
+			// Queued messages that do not get through in half the time are given up for the notice.
+			if (!forced && waited >= kCloseWaitMs / 2) {
+				forced = true;
+				enet_peer_disconnect(peer, 0);
+			}
+			BoundResends(*host, false);
+			ENetEvent event;
+			const int got = enet_host_service(host, &event, 10);
+			if (got < 0 || (got > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT))
+				break;
+			if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+				enet_packet_destroy(event.packet);
+		}
+		if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+			enet_peer_disconnect_now(peer, 0);
+		enet_host_destroy(host);
+	}
+
+	std::mutex mutex;
+	std::list<Closing> closing;
+};
 
 ENetHost* CreateHost(const ENetAddress* address)
 {
@@ -87,9 +196,14 @@ void NetTransport::TakeFrom(NetTransport& other)
 	state = other.state;
 	bridge = std::move(other.bridge);
 	agent = std::move(other.agent);
+	datagramsSeen = other.datagramsSeen;
+	lastHeardMs = other.lastHeardMs;
+	heardAny = other.heardAny;
 	other.host = nullptr;
 	other.peer = nullptr;
 	other.state = NetTransportState::Idle;
+	other.datagramsSeen = 0;
+	other.heardAny = false;
 	if (host)
 		liveTransport = this;
 	else if (liveTransport == &other)
@@ -192,6 +306,12 @@ bool NetTransport::HostOnSocket(int udpSocket)
 
 void NetTransport::Disconnect()
 {
+	// Over the ICE bridge the host's socket is the bridge's, which goes with this transport.
+	if (peer && host && !bridge && peer->state == ENET_PEER_STATE_CONNECTED) {
+		HostCloser::Instance().Close(host, peer);
+		peer = nullptr;
+		host = nullptr;
+	}
 	if (peer) {
 		if (peer->state != ENET_PEER_STATE_DISCONNECTED)
 			enet_peer_disconnect_now(peer, 0); // notice sent and flushed unless already leaving
@@ -206,6 +326,20 @@ void NetTransport::Disconnect()
 	if (liveTransport == this)
 		liveTransport = nullptr;
 	state = NetTransportState::Idle;
+	datagramsSeen = 0;
+	heardAny = false;
+}
+
+bool NetTransport::DropPeer()
+{
+	if (!host)
+		return false;
+	for (size_t i = 0; i < host->peerCount; ++i)
+		if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+			enet_peer_disconnect_now(&host->peers[i], 0);
+	peer = nullptr;
+	state = NetTransportState::Listening;
+	return true;
 }
 
 bool NetTransport::Poll()
@@ -214,6 +348,7 @@ bool NetTransport::Poll()
 		return false;
 	if (agent)
 		agent->Poll();
+	KeepLinkAlive();
 	ENetEvent event;
 	while (host && enet_host_service(host, &event, 0) > 0) {
 		switch (event.type) {
@@ -224,6 +359,10 @@ bool NetTransport::Poll()
 				break;
 			}
 			peer = event.peer;
+			// ENet's packet throttle drops unreliable packets when round trips vary: input batches
+			// are small and sent until acknowledged, so it never slows down (the peer is told too).
+			enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+			                             0);
 			state = NetTransportState::Connected;
 			if (onConnected)
 				onConnected();
@@ -249,10 +388,22 @@ bool NetTransport::Poll()
 	}
 	if (!host)
 		return false;
+	KeepLinkAlive();
 	if (bridge)
 		bridge->Pump();
 	return state == NetTransportState::Listening || state == NetTransportState::Connecting ||
 	       state == NetTransportState::Connected;
+}
+
+void NetTransport::KeepLinkAlive()
+{
+	const enet_uint32 now = enet_time_get();
+	if (host->totalReceivedPackets != datagramsSeen) {
+		datagramsSeen = host->totalReceivedPackets;
+		lastHeardMs = now;
+		heardAny = true;
+	}
+	BoundResends(*host, heardAny && ENET_TIME_DIFFERENCE(now, lastHeardMs) < kHeardWindowMs);
 }
 
 void NetTransport::HandlePacket(const uint8_t* data, size_t size)
@@ -274,6 +425,8 @@ void NetTransport::HandlePacket(const uint8_t* data, size_t size)
 			             "[transport] handshake protocol version mismatch: peer=%u local=%u \xe2\x80\x94 peers must be on "
 			             "the same build\n",
 			             unsigned(data[1]), unsigned(kNetProtocolVersion));
+			if (onVersionMismatch)
+				onVersionMismatch(data[1]);
 			break;
 		}
 		if (onHello)

@@ -78,6 +78,8 @@ public:
 	// (-1 none). Raised just before onInputBatch for the same message.
 	std::function<void(uint8_t epoch, uint32_t senderFrame, int32_t ackFrame, int32_t heardFrame)> onInputAck;
 	std::function<void(uint32_t seed, uint32_t settingsHash)> onHello;
+	// A Hello of another protocol version (not delivered as onHello).
+	std::function<void(uint8_t peerVersion)> onVersionMismatch;
 	std::function<void(uint8_t epoch, uint32_t frame, uint32_t value)> onChecksum;
 	std::function<void(const PlayerInfo&)> onPlayerInfo;
 	std::function<void(const MatchSettingsData&)> onMatchSettings;
@@ -116,6 +118,9 @@ public:
 	bool HostOnSocket(int udpSocket);
 	// Tells the peer (if any), destroys the host; state Idle. Safe in any state.
 	void Disconnect();
+	// A listening host only: tells the peer (if any) it is dropped, or takes note that it left,
+	// and waits for another; state Listening. False without a host.
+	bool DropPeer();
 	// Services the host once: events, received messages, the bridge. True while listening,
 	// connecting or connected.
 	bool Poll();
@@ -169,6 +174,8 @@ public:
 
 private:
 	void SendOn(uint8_t channel, bool reliable, const uint8_t* bytes, size_t size);
+	// Bounds ENet's resend intervals and keeps it from timing out a peer that is still heard.
+	void KeepLinkAlive();
 	bool ConnectHost(const std::string& address, uint16_t port);
 	void TakeFrom(NetTransport& other);
 
@@ -178,4 +185,9 @@ private:
 	std::unique_ptr<NetIceBridgeBase> bridge;
 	std::unique_ptr<NetIceAgentBase> agent;
 	bool enetInitialised = false;
+	// The host's count of received datagrams when last looked at, and when it last changed
+	// (ENet's clock).
+	uint32_t datagramsSeen = 0;
+	uint32_t lastHeardMs = 0;
+	bool heardAny = false;
 };

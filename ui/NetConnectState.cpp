@@ -140,7 +140,10 @@ void NetConnectState::Draw() {
     Font font(*fe.common);
     Bitmap& b = screen->bitmap;
 
-    std::string title = role == 1 ? "CONNECTING TO " + address : "HOSTING ON PORT " + std::to_string(port);
+    // Over the ICE bridge the address and port are the bridge's own end.
+    std::string target =
+        bridgeMode ? address : AddressWithPort(address, address.find(':') != std::string::npos, port);
+    std::string title = role == 1 ? "CONNECTING TO " + target : "HOSTING ON PORT " + std::to_string(port);
     font.DrawTextCentered(b, title, kCentreX, 60, 50);
 
     const char* status = "CONNECTING...";

@@ -1,7 +1,11 @@
 // A network match between two sessions over real ENet on 127.0.0.1 through the impairment relay
 // (50-150 ms delay each way), ticking at the game's 14 ms: the bytes per second each way at 0 %
-// and 10 % loss, and the share of real time the match keeps with default settings at 0 % and
-// 20 % loss.
+// and 10 % loss with the share of input batches sent that never arrived, and the share of real
+// time the match keeps with default settings at 0 % and 20 % loss. BM_InputBatchThrottle keeps
+// the relay's order despite the jitter and loses nothing: what does not arrive there was dropped
+// by ENet's packet throttle, which backs off on unreliable packets when round trips vary. (With
+// reordering ENet also discards an unsequenced packet that arrives after one of the next window
+// of 1,024.)
 #include <benchmark/benchmark.h>
 
 #include <enet/enet.h>
@@ -14,11 +18,11 @@
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
 #include "game/Worm.h"
-#include "net/LossyRelay.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
 #include "tests/game/GameTestCommon.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/relay/LossyRelay.h"
 
 namespace {
 
@@ -59,6 +63,7 @@ struct MatchRun {
 	int framesAdvanced[2] = {0, 0};                  // by each side during the window
 	int confirmedFrame = 0;                          // the host's at the end
 	int inputDelay = 0;                              // the host's at the end
+	uint64_t batchesSent = 0, batchesReceived = 0;   // by both sides, from the first
 };
 
 LossyRelay::Counts Since(const LossyRelay::Counts& now, const LossyRelay::Counts& then)
@@ -71,8 +76,8 @@ LossyRelay::Counts Since(const LossyRelay::Counts& now, const LossyRelay::Counts
 
 // Two sessions over real ENet on 127.0.0.1 through the relay (50-150 ms each way and `loss` %
 // loss), ticking at the game's 14 ms with the program's catch-up after an overrun; measures
-// `measureMs` of the match proper.
-MatchRun RunMatch(int loss, int inputDelay, int measureMs)
+// `measureMs` of the match proper; `inOrder` keeps the relay's order despite the jitter.
+MatchRun RunMatch(int loss, int inputDelay, int measureMs, bool inOrder = false)
 {
 	MatchRun run;
 	ControllerHost neutral;
@@ -84,10 +89,19 @@ MatchRun RunMatch(int loss, int inputDelay, int measureMs)
 		im.minDelayMs = 50;
 		im.maxDelayMs = 150;
 		im.lossPercent = loss;
+		im.keepOrder = inOrder;
 		LossyRelay relay(peer[0].session->transport.GetHost()->address.port, im, im, 5);
 		relay.Open();
 		peer[1].session->JoinLan("127.0.0.1", relay.Port());
 
+		for (Peer& p : peer) {
+			auto received = p.session->transport.onInputBatch;
+			p.session->transport.onInputBatch = [received, &run](uint8_t e, uint32_t st, uint8_t c,
+			                                                     const uint8_t* in, uint32_t sf) {
+				++run.batchesReceived;
+				received(e, st, c, in, sf);
+			};
+		}
 		uint64_t measureFrom = 0;
 		LossyRelay::Counts toHost{}, toClient{};
 		int framesFrom[2] = {0, 0};
@@ -101,6 +115,12 @@ MatchRun RunMatch(int loss, int inputDelay, int measureMs)
 				if (!p.controller && p.session->state == NetSessionState::InGame) {
 					p.controller = p.session->TakeController();
 					p.controller->Focus();
+					auto send = p.controller->sendInputs;
+					p.controller->sendInputs = [send, &run](uint8_t e, int32_t start, int n, const uint8_t* in,
+					                                        int32_t f, int32_t ack, int32_t heard) {
+						++run.batchesSent;
+						send(e, start, n, in, f, ack, heard);
+					};
 				}
 			}
 			if (now >= next && peer[0].controller && peer[1].controller) {
@@ -135,11 +155,24 @@ MatchRun RunMatch(int loss, int inputDelay, int measureMs)
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
+		// The batches still on their way arrive (nothing is sent any more).
+		for (const uint64_t drainUntil = NowMs() + 500; run.started && NowMs() < drainUntil;) {
+			relay.Pump(NowMs());
+			for (Peer& p : peer)
+				p.session->Poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
 		for (Peer& p : peer)
 			p.controller.reset();
 	}
 	SetControllerHost(nullptr);
 	return run;
+}
+
+double UndeliveredBatchPercent(const MatchRun& run)
+{
+	const uint64_t lost = run.batchesSent - std::min(run.batchesSent, run.batchesReceived);
+	return run.batchesSent ? 100.0 * double(lost) / double(run.batchesSent) : 0.0;
 }
 
 // Bytes per second each way, resends and ENet's own traffic included, at input delay 3.
@@ -160,6 +193,7 @@ void BM_MatchBandwidth(benchmark::State& state)
 		state.counters["clientToHostWithUdpIpBps"] = rate(run.toHost, true);
 		state.counters["hostToClientWithUdpIpBps"] = rate(run.toClient, true);
 		state.counters["datagramsPerSecond"] = double(run.toHost.received) / run.seconds;
+		state.counters["undeliveredBatchPercent"] = UndeliveredBatchPercent(run);
 		state.counters["confirmedFrames"] = double(run.confirmedFrame);
 	}
 }
@@ -183,5 +217,20 @@ void BM_MatchRealTime(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_MatchRealTime)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Input batches that ENet's throttle drops: the relay keeps its order and loses nothing.
+void BM_InputBatchThrottle(benchmark::State& state)
+{
+	for (auto _ : state) {
+		const MatchRun run = RunMatch(0, 3, 5 * kMeasureMs, true);
+		if (!run.started) {
+			state.SkipWithError("the match did not get going");
+			return;
+		}
+		state.counters["undeliveredBatchPercent"] = UndeliveredBatchPercent(run);
+		state.counters["confirmedFrames"] = double(run.confirmedFrame);
+	}
+}
+BENCHMARK(BM_InputBatchThrottle)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

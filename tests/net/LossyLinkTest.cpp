@@ -1,6 +1,7 @@
 // Two sessions over real ENet on 127.0.0.1 with an impairment relay between them: delay with
-// jitter, loss, loss in bursts, duplicates and reordering each way. A scripted match and its
-// rematch keep confirming frames to the end with equal checksums on both sides.
+// jitter, loss, loss in bursts, duplicates and reordering each way. Scripted matches and their
+// rematches keep confirming frames to the end with equal checksums on both sides; the link
+// outlives cuts in the lobby and in the level transfer, and a side that leaves is heard of.
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
@@ -15,7 +16,7 @@
 #include "config/Settings.h"
 #include "control/ControllerHost.h"
 #include "game/Worm.h"
-#include "net/LossyRelay.h"
+#include "tests/net/relay/LossyRelay.h"
 #include "net/NetSession.h"
 #include "net/RollbackController.h"
 #include "tests/game/GameTestCommon.h"
@@ -33,18 +34,26 @@ uint64_t NowMs()
 	                    .count());
 }
 
-LossyRelay::Impairment Harsh()
+LossyRelay::Impairment Harsh(int lossPercent = 10)
 {
 	LossyRelay::Impairment im;
 	im.minDelayMs = 50;
 	im.maxDelayMs = 150;
-	im.lossPercent = 10;
+	im.lossPercent = lossPercent;
 	im.duplicatePercent = 5;
-	im.burstEvery = 400;
-	im.burstMin = 15;
-	im.burstMax = 25;
+	im.burstEveryMs = 3000;
+	im.burstMinMs = 100;
+	im.burstMaxMs = 400;
 	return im;
 }
+
+// One budget for a whole test, scaled to the build: each step may take what the steps before it
+// left over.
+struct Budget {
+	uint64_t deadline;
+	explicit Budget(int ms) : deadline(NowMs() + uint64_t(ms) * uint64_t(nettest::kBuildSlowness)) {}
+	int Left() const { return int(deadline > NowMs() ? deadline - NowMs() : 0); }
+};
 
 struct Side {
 	std::shared_ptr<Settings> settings = std::make_shared<Settings>();
@@ -73,6 +82,45 @@ struct LossyLink : ::testing::Test {
 	void SetUp() override { SetControllerHost(&neutral); }
 	void TearDown() override { SetControllerHost(nullptr); }
 
+	// The host listens, the relay stands in front of it and the client joins the relay.
+	void Connect(const LossyRelay::Impairment& im, uint32_t seed = 77)
+	{
+		ASSERT_TRUE(side[0].session->HostLan(0));
+		const uint16_t hostPort = side[0].session->transport.GetHost()->address.port;
+		relay = std::make_unique<LossyRelay>(hostPort, im, im, seed);
+		ASSERT_TRUE(relay->Open());
+		ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", relay->Port()));
+	}
+
+	bool Lost() const
+	{
+		for (const Side& s : side)
+			if (s.session->state == NetSessionState::PeerDisconnected || s.session->state == NetSessionState::Failed)
+				return true;
+		return false;
+	}
+
+	// Both sides into the rematch lobby; the client is ready first, then the host, which starts.
+	bool Rematch(const Budget& budget)
+	{
+		for (Side& s : side)
+			s.session->FinishMatch();
+		side[1].session->ToggleReady();
+		if (!Pump([&] { return side[0].session->remoteReady != 0; }, budget.Left()))
+			return false;
+		side[0].session->ToggleReady();
+		return true;
+	}
+
+	// A match from its start until both sides confirmed `frames` frames, with equal checksums.
+	void PlayMatch(int frames, const Budget& budget)
+	{
+		ASSERT_TRUE(StartMatch()) << "lost: " << Lost();
+		ASSERT_TRUE(PlayUntilConfirmed(frames, budget.Left()))
+			<< side[0].C().queue.lastConfirmedFrame << " / " << side[1].C().queue.lastConfirmedFrame << ", lost: " << Lost();
+		ExpectAgreement(frames);
+	}
+
 	bool Pump(const std::function<bool()>& step, int ms)
 	{
 		const uint64_t deadline = NowMs() + uint64_t(ms);
@@ -97,7 +145,7 @@ struct LossyLink : ::testing::Test {
 			    return side[0].session->state == NetSessionState::InGame &&
 			           side[1].session->state == NetSessionState::InGame;
 		    },
-		          20000))
+		          20000 * nettest::kBuildSlowness))
 			return false;
 		for (Side& s : side) {
 			s.controller = s.session->TakeController();
@@ -182,30 +230,13 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 {
 	constexpr int kFrames = 3000;
 	const uint64_t started = NowMs();
-	// One budget for the whole test: each step may take what the steps before it left over.
-	const uint64_t deadline = started + 85000;
-	auto left = [&] { return int(deadline > NowMs() ? deadline - NowMs() : 0); };
-	ASSERT_TRUE(side[0].session->HostLan(0));
-	const uint16_t hostPort = side[0].session->transport.GetHost()->address.port;
-	relay = std::make_unique<LossyRelay>(hostPort, Harsh(), Harsh(), 77);
-	ASSERT_TRUE(relay->Open());
-	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", relay->Port()));
+	const Budget budget(85000);
+	Connect(Harsh());
 
-	ASSERT_TRUE(StartMatch());
-	ASSERT_TRUE(PlayUntilConfirmed(kFrames, left()))
-		<< side[0].C().queue.lastConfirmedFrame << " / " << side[1].C().queue.lastConfirmedFrame;
-	ExpectAgreement(kFrames);
-
-	for (Side& s : side)
-		s.session->FinishMatch();
-	side[1].session->ToggleReady();
-	ASSERT_TRUE(Pump([&] { return side[0].session->remoteReady != 0; }, left()));
-	side[0].session->ToggleReady();
-	ASSERT_TRUE(StartMatch());
-	EXPECT_EQ(side[0].C().epoch, 2);
-	ASSERT_TRUE(PlayUntilConfirmed(kFrames, left()))
-		<< side[0].C().queue.lastConfirmedFrame << " / " << side[1].C().queue.lastConfirmedFrame;
-	ExpectAgreement(kFrames);
+	PlayMatch(kFrames, budget);
+	ASSERT_TRUE(Rematch(budget));
+	PlayMatch(kFrames, budget);
+	EXPECT_EQ(side[0].C().epoch, 3);
 
 	// The link was as bad as meant, both ways.
 	for (const LossyRelay::Counts* c : {&relay->toTargetCounts, &relay->fromTargetCounts}) {
@@ -222,6 +253,73 @@ TEST_F(LossyLink, MatchAndRematchKeepConfirmingOverAnImpairedRelay)
 	             largestBatch,
 	             static_cast<unsigned long long>(side[0].C().rollbacks),
 	             static_cast<unsigned long long>(side[1].C().rollbacks));
+}
+
+// A fifth of the datagrams lost each way and bursts of up to 0.4 s: ENet keeps the link through
+// every match and every lobby, whatever reliable command went unanswered for a while.
+TEST_F(LossyLink, MatchesAtTwentyPercentLossWithBurstsRunToTheirEnd)
+{
+	constexpr int kMatches = 3;
+	constexpr int kFrames = 1500;
+	const Budget budget(100000);
+	Connect(Harsh(20), 91);
+	for (int match = 0; match < kMatches; ++match) {
+		SCOPED_TRACE("match " + std::to_string(match));
+		if (match > 0) {
+			ASSERT_TRUE(Rematch(budget)) << "lost: " << Lost();
+		}
+		PlayMatch(kFrames, budget);
+		ASSERT_FALSE(Lost());
+	}
+	EXPECT_GT(relay->toTargetCounts.bursts, 0u);
+	EXPECT_GT(relay->toTargetCounts.dropped, relay->toTargetCounts.received / 6);
+}
+
+// Nothing gets through for 5 s, once in the rematch lobby and once just as the host sends the
+// next level: both sides wait it out and the next match is played.
+TEST_F(LossyLink, FiveSecondCutsInTheLobbyAndTheLevelTransferEndNothing)
+{
+	constexpr int kFrames = 300;
+	constexpr uint64_t kCutMs = 5000;
+	const Budget budget(80000);
+	LossyRelay::Impairment im = Harsh(5);
+	im.burstEveryMs = 0;
+	Connect(im);
+	PlayMatch(kFrames, budget);
+
+	// In the lobby: the client's Ready is sent into the cut.
+	for (Side& s : side)
+		s.session->FinishMatch();
+	relay->CutUntil(NowMs() + kCutMs);
+	side[1].session->ToggleReady();
+	ASSERT_TRUE(Pump([&] { return side[0].session->remoteReady != 0 || Lost(); }, budget.Left()));
+	ASSERT_FALSE(Lost());
+	// In the level transfer: the host starts the rematch, its Hello and level go into the cut.
+	relay->CutUntil(NowMs() + kCutMs);
+	side[0].session->ToggleReady();
+	ASSERT_EQ(side[0].session->state, NetSessionState::InGame);
+	PlayMatch(kFrames, budget);
+	EXPECT_FALSE(Lost());
+}
+
+// A side that leaves while the link loses everything still tells the other: the close is sent
+// again until answered, and the other side shows the loss at once instead of after the match's
+// fifteen seconds without input.
+TEST_F(LossyLink, ASideThatLeavesDuringALossSpellIsHeardOf)
+{
+	const Budget budget(40000);
+	LossyRelay::Impairment im = Harsh(0);
+	im.burstEveryMs = 0;
+	Connect(im);
+	PlayMatch(200, budget);
+	for (Side& s : side)
+		s.session->FinishMatch();
+	// The host leaves the lobby the way its DISCONNECT item does, as 0.6 s of loss begin.
+	relay->CutUntil(NowMs() + 600);
+	const uint64_t left = NowMs();
+	side[0].session->Disconnect();
+	ASSERT_TRUE(Pump([&] { return side[1].session->state == NetSessionState::PeerDisconnected; }, budget.Left()));
+	EXPECT_LT(NowMs() - left, 3000u);
 }
 
 } // namespace

@@ -11,6 +11,25 @@
 
 namespace nettest {
 
+// How many times longer than in an optimised build the network tests' matches take here: the
+// sanitizers and a build without optimisation stretch every frame.
+#if defined(__SANITIZE_ADDRESS__)
+#define NETTEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NETTEST_SANITIZED 1
+#endif
+#endif
+inline constexpr int kBuildSlowness =
+#if defined(NETTEST_SANITIZED)
+	3
+#elif !defined(__OPTIMIZE__)
+	2
+#else
+	1
+#endif
+	;
+
 inline const std::string kTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
 
 inline std::shared_ptr<Common> BundledCommon()

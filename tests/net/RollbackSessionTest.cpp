@@ -60,7 +60,8 @@ struct SessionPair : ::testing::Test {
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 		while (std::chrono::steady_clock::now() < deadline) {
 			for (Side& s : side)
-				s.session->Poll();
+				if (s.session)
+					s.session->Poll();
 			if (done())
 				return true;
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -166,26 +167,35 @@ TEST_F(SessionPair, MatchOverLoopbackStaysInStepAndRematches)
 
 // A peer that stops confirming while the link stays up: after a second the game says that it
 // waits, after fifteen the match ends as if the peer had left, on both sides. Pauses never count.
-TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
-{
+// Both sessions on a clock of the test's own, in a match that has confirmed some frames.
+struct StallPair : SessionPair {
 	uint64_t now = 1000;
-	for (Side& s : side)
-		s.session->clockMs = [&now] { return now; };
-	ASSERT_TRUE(side[0].session->HostLan(0));
-	ASSERT_TRUE(side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)));
-	ASSERT_TRUE(StartMatch());
-	ASSERT_TRUE(PlayUntilConfirmed(20));
 
-	RollbackController& host = side[0].C();
+	bool StartOnTheTestsClock()
+	{
+		for (Side& s : side)
+			s.session->clockMs = [this] { return now; };
+		return side[0].session->HostLan(0) &&
+		       side[1].session->JoinLan("127.0.0.1", PortOf(side[0].session->transport)) && StartMatch() &&
+		       PlayUntilConfirmed(20);
+	}
 	// The client's program stops ticking its match; its session still answers the link.
-	auto hostOnly = [&](int ms) {
+	void HostOnly(int ms)
+	{
 		Pump(
 			[&] {
-				host.Process();
-				return false;
+				side[0].C().Process();
+				return side[0].session->state == NetSessionState::PeerDisconnected;
 			},
 			ms);
-	};
+	}
+};
+
+TEST_F(StallPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
+{
+	ASSERT_TRUE(StartOnTheTestsClock());
+	RollbackController& host = side[0].C();
+	auto hostOnly = [&](int ms) { HostOnly(ms); };
 	hostOnly(100);
 	const int stuckAt = host.queue.lastConfirmedFrame;
 	now += 999;
@@ -222,6 +232,24 @@ TEST_F(SessionPair, StalledMatchShowsTheWaitAndEndsAfterFifteenSeconds)
 	EXPECT_TRUE(host.ending);
 	// The other side learns of it through the link.
 	EXPECT_TRUE(Pump([&] { return side[1].session->state == NetSessionState::PeerDisconnected; }));
+}
+
+// The peer leaves while it is waited for: the match ends and no screen that still draws it
+// (the menu over an ended match) shows the wait any more.
+TEST_F(StallPair, APeerLostWhileWaitedForLeavesNoWaitOnScreen)
+{
+	ASSERT_TRUE(StartOnTheTestsClock());
+	RollbackController& host = side[0].C();
+	auto hostOnly = [&](int ms) { HostOnly(ms); };
+	hostOnly(100);
+	now += 5000;
+	hostOnly(20);
+	ASSERT_TRUE(host.waitingForPeer);
+	side[1].session.reset();
+	hostOnly(3000);
+	EXPECT_EQ(side[0].session->state, NetSessionState::PeerDisconnected);
+	EXPECT_FALSE(host.waitingForPeer);
+	EXPECT_FALSE(host.IsRunning());
 }
 
 // Writes replay files into a folder of its own.

@@ -699,12 +699,14 @@ TEST(SessionTest, LoopbackTcTransferAndGivingItBack)
 	EXPECT_EQ(m.client.settings->tc, "homegrown");
 }
 
-TEST(SessionTest, LoopbackVersionMismatchNeverCompletes)
+TEST(SessionTest, LoopbackVersionMismatchFailsNamingBothVersions)
 {
 	// A peer of another build: its Hello carries version 7.
 	NetTransport other;
 	ASSERT_TRUE(other.Listen(0));
 	Side client;
+	bool otherLost = false;
+	other.onDisconnected = [&] { otherLost = true; };
 	other.onConnected = [&] {
 		std::vector<uint8_t> hello = NetTransport::EncodeHello(1, 0);
 		hello[1] = 7;
@@ -716,13 +718,16 @@ TEST(SessionTest, LoopbackVersionMismatchNeverCompletes)
 	};
 	ASSERT_TRUE(client.S().JoinLan("127.0.0.1", PortOf(other)));
 	testing::internal::CaptureStderr();
-	const bool got = PumpUntil([&] { other.Poll(), client.S().Poll(); }, [&] { return client.S().MapReady(); });
+	const bool got =
+		PumpUntil([&] { other.Poll(), client.S().Poll(); }, [&] { return client.State() == NetSessionState::Failed; });
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(got);
 	EXPECT_NE(err.find("peer=7 local=9"), std::string::npos) << err;
-	EXPECT_EQ(client.State(), NetSessionState::Handshaking);
+	EXPECT_EQ(client.S().failureText, "PROTOCOL VERSION MISMATCH: PEER 7, LOCAL 9");
 	EXPECT_FALSE(client.S().HelloReceived());
 	EXPECT_TRUE(client.made.empty());
+	// The other side is told the link is closed.
+	EXPECT_TRUE(PumpUntil([&] { other.Poll(); }, [&] { return otherLost; }));
 }
 
 TEST(SessionTest, LoopbackPeerLossAndRefusedStarts)
@@ -915,4 +920,126 @@ TEST(SessionTest, ClientGetsItsOwnSettingsBackAfterTheSession)
 		EXPECT_EQ(clientSettings->lives, 15);
 		EXPECT_EQ(clientSettings->worms[2]->controller, 1);
 	}
+}
+
+// Time-outs of the handshake, on the session's own clock.
+
+namespace {
+
+// A peer that connects (or listens) and then says nothing, keeping its side of ENet alive.
+struct SilentPeer {
+	NetTransport t;
+	bool connected = false, lost = false;
+	SilentPeer()
+	{
+		t.onConnected = [this] { connected = true; };
+		t.onDisconnected = [this] { lost = true; };
+	}
+};
+
+} // namespace
+
+TEST(SessionTest, HostDropsAPeerThatNeverSaysHelloAndWaitsForAnother)
+{
+	uint64_t now = 1000;
+	Side host;
+	host.S().clockMs = [&] { return now; };
+	ASSERT_TRUE(host.S().HostLan(0));
+	SilentPeer silent;
+	ASSERT_TRUE(silent.t.Connect("127.0.0.1", PortOf(host.S().transport)));
+	ASSERT_TRUE(PumpUntil([&] { silent.t.Poll(), host.S().Poll(); },
+	                      [&] { return silent.connected && host.State() == NetSessionState::Handshaking; }));
+
+	// Just before the time-out nothing happens; at it the peer is dropped and told so.
+	now += NetSession::kHelloTimeoutMs - 1;
+	host.S().Poll();
+	EXPECT_EQ(host.State(), NetSessionState::Handshaking);
+	now += 1;
+	testing::internal::CaptureStderr();
+	host.S().Poll();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(host.State(), NetSessionState::Waiting);
+	EXPECT_NE(err.find("no hello from the peer"), std::string::npos) << err;
+	EXPECT_FALSE(host.S().Connected());
+	EXPECT_TRUE(PumpUntil([&] { silent.t.Poll(), host.S().Poll(); }, [&] { return silent.lost; }));
+
+	// A real player who joins next gets the match.
+	Side client;
+	ASSERT_TRUE(client.S().JoinLan("127.0.0.1", PortOf(host.S().transport)));
+	ASSERT_TRUE(PumpBoth(host, client, [&] {
+		return host.State() == NetSessionState::InGame && client.State() == NetSessionState::InGame;
+	}));
+	EXPECT_EQ(host.Ctrl().game.worms[1]->settings->name, client.settings->worms[2]->name);
+}
+
+TEST(SessionTest, HostWaitsAgainWhenThePeerLeavesDuringTheHandshake)
+{
+	Side host;
+	ASSERT_TRUE(host.S().HostLan(0));
+	{
+		SilentPeer silent;
+		ASSERT_TRUE(silent.t.Connect("127.0.0.1", PortOf(host.S().transport)));
+		ASSERT_TRUE(PumpUntil([&] { silent.t.Poll(), host.S().Poll(); },
+		                      [&] { return host.State() == NetSessionState::Handshaking; }));
+		silent.t.Disconnect();
+	}
+	EXPECT_TRUE(PumpUntil([&] { host.S().Poll(); }, [&] { return host.State() == NetSessionState::Waiting; }));
+	EXPECT_EQ(host.S().transport.GetState(), NetTransportState::Listening);
+	host.S().Poll();
+	EXPECT_EQ(host.State(), NetSessionState::Waiting);
+}
+
+TEST(SessionTest, ClientGivesUpOnAnAddressWithoutHostAndOnAHostThatNeverAnswers)
+{
+	// Nobody hosts: the port belongs to a socket that reads nothing.
+	{
+		uint64_t now = 1000;
+		ENetSocket mute = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+		ENetAddress a{};
+		enet_address_set_host_ip(&a, "127.0.0.1");
+		ASSERT_EQ(enet_socket_bind(mute, &a), 0);
+		enet_socket_get_address(mute, &a);
+		Side client;
+		client.S().clockMs = [&] { return now; };
+		ASSERT_TRUE(client.S().JoinLan("127.0.0.1", a.port));
+		client.S().Poll();
+		now += NetSession::kConnectTimeoutMs - 1;
+		client.S().Poll();
+		EXPECT_EQ(client.State(), NetSessionState::Waiting);
+		now += 1;
+		client.S().Poll();
+		EXPECT_EQ(client.State(), NetSessionState::Failed);
+		EXPECT_EQ(client.S().failureText, "COULD NOT CONNECT TO THE HOST");
+		enet_socket_destroy(mute);
+	}
+	// A host that accepts the connection and says nothing.
+	{
+		uint64_t now = 1000;
+		SilentPeer silent;
+		ASSERT_TRUE(silent.t.Listen(0));
+		Side client;
+		client.S().clockMs = [&] { return now; };
+		ASSERT_TRUE(client.S().JoinLan("127.0.0.1", PortOf(silent.t)));
+		ASSERT_TRUE(PumpUntil([&] { silent.t.Poll(), client.S().Poll(); },
+		                      [&] { return client.State() == NetSessionState::Handshaking; }));
+		now += NetSession::kHelloTimeoutMs;
+		client.S().Poll();
+		EXPECT_EQ(client.State(), NetSessionState::Failed);
+		EXPECT_EQ(client.S().failureText, "THE HOST DID NOT ANSWER");
+		EXPECT_TRUE(PumpUntil([&] { silent.t.Poll(); }, [&] { return silent.lost; }));
+	}
+}
+
+TEST(SessionTest, LeavingAMatchForTheLobbyEndsItForAPeerStillInIt)
+{
+	LoopbackMatch m;
+	ASSERT_TRUE(m.Connect());
+	m.host.S().FinishMatch();
+	ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.Ctrl().peerEndMatches == 1; }));
+	// The client follows into the lobby; its own notice reaches a host without a match.
+	m.client.S().FinishMatch();
+	PumpBoth(m.host, m.client, [] { return false; }, 100);
+	EXPECT_EQ(m.host.Ctrl().peerEndMatches, 0);
+	EXPECT_EQ(m.host.State(), NetSessionState::BetweenMatches);
+	EXPECT_EQ(m.client.State(), NetSessionState::BetweenMatches);
 }

@@ -26,6 +26,7 @@
 #include "render/ScreenSurface.h"
 #include "fs/FileSystem.h"
 #include "net/IceAgent.h"
+#include "net/NetMessages.h"
 #include "net/NetSession.h"
 #include "net/Transport.h"
 #include "tc/Common.h"
@@ -342,7 +343,66 @@ TEST_F(LanConnectTest, ClientShowsWhereItConnects) {
     fe.settings->modernColors = true;  // the modern palette is copied in
     s.Draw();
     EXPECT_EQ(screen.palette, fe.common->modernPalette);
-    ExpectScreen({{"CONNECTING TO 127.0.0.1", 60, 50}, {"WAITING FOR PEER...", 72, 7}, {"PRESS ESC TO CANCEL", 90, 6}});
+    ExpectScreen({{"CONNECTING TO 127.0.0.1:" + std::to_string(port), 60, 50},
+                  {"WAITING FOR PEER...", 72, 7},
+                  {"PRESS ESC TO CANCEL", 90, 6}});
+}
+
+// What ends a join on the screen: a box with the reason, whole on the 320-pixel screen.
+struct FailureCase {
+    const char* name;
+    std::string text;
+};
+
+void ExpectFailureBox(ConnectFixture& f, const std::string& text) {
+    auto* box = dynamic_cast<InfoBoxState*>(f.fe.Top());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text, text);
+    EXPECT_FALSE(f.fe.netSession);
+    int h = 0;
+    EXPECT_LE(Font(*f.fe.common).MeasureText(text, &h) + 4, 320);
+    box->Draw();
+    // The box and its text are drawn across the middle, inside the screen's edges.
+    int drawn = 0;
+    for (int y = 90; y < 110; ++y)
+        for (int x = 0; x < 320; ++x) drawn += f.screen.bitmap.At(x, y) != f.screen.bitmap.At(0, 0);
+    EXPECT_GT(drawn, 100);
+    for (int y = 0; y < 200; ++y) EXPECT_EQ(f.screen.bitmap.At(0, y), f.screen.bitmap.At(0, 0));
+}
+
+TEST_F(LanConnectTest, JoiningWhereNobodyHostsSaysSoAfterTenSeconds) {
+    // The port's socket reads nothing.
+    LoopbackSocket mute;
+    std::uint64_t now = 5000;
+    Push(std::make_unique<NetConnectState>(1, "127.0.0.1", mute.address.port));
+    ASSERT_TRUE(fe.netSession);
+    fe.netSession->clockMs = [&] { return now; };
+    EXPECT_TRUE(Step());
+    now += NetSession::kConnectTimeoutMs - 1;
+    EXPECT_TRUE(Step());
+    EXPECT_NE(dynamic_cast<NetConnectState*>(fe.Top()), nullptr);
+    now += 1;
+    Step();
+    ExpectFailureBox(*this, "COULD NOT CONNECT TO THE HOST");
+}
+
+TEST_F(LanConnectTest, APeerOfAnotherVersionIsNamedOnScreen) {
+    NetTransport other;
+    ASSERT_TRUE(other.Listen(0));
+    other.onConnected = [&] {
+        std::vector<std::uint8_t> hello = NetTransport::EncodeHello(1, 0);
+        hello[1] = 7;
+        other.SendReliable(hello);
+    };
+    Push(std::make_unique<NetConnectState>(1, "127.0.0.1", other.GetHost()->address.port));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2000 && dynamic_cast<NetConnectState*>(fe.Top()); ++i) {
+        other.Poll();
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    testing::internal::GetCapturedStderr();
+    ExpectFailureBox(*this, "PROTOCOL VERSION MISMATCH: PEER 7, LOCAL " + std::to_string(kNetProtocolVersion));
 }
 
 // Host and client screens of two front ends in one process, polled in turn until each hands
@@ -379,30 +439,50 @@ TEST(LanConnectMatchTest, HostAndClientReachTheGameScreen) {
     EXPECT_EQ(client.fe.netSession->role, 1);
 }
 
-TEST_F(LanConnectTest, PeerLeavingShowsPeerDisconnected) {
+// A peer that connects and leaves (or never says Hello) leaves the host waiting for a player.
+TEST_F(LanConnectTest, PeerLeavingOrSilentDuringTheHandshakeLeavesTheHostWaiting) {
     std::uint16_t port;
     HostOnFreePort(*this, port);
-    {
+    std::uint64_t now = 5000;
+    fe.netSession->clockMs = [&] { return now; };
+    for (bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "leaves" : "silent");
         NetTransport peer;
         ASSERT_TRUE(peer.Connect("127.0.0.1", port));
-        bool connected = false;
+        bool connected = false, lost = false;
         peer.onConnected = [&] { connected = true; };
+        peer.onDisconnected = [&] { lost = true; };
         for (int i = 0; i < 1000 && !(connected && fe.netSession && fe.netSession->state == NetSessionState::Handshaking); ++i) {
             peer.Poll();
             Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         ASSERT_TRUE(connected);
-        peer.Disconnect();
+        if (leaves) peer.Disconnect();
+        else now += NetSession::kHelloTimeoutMs;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 1000 && fe.netSession && fe.netSession->state != NetSessionState::Waiting; ++i) {
+            peer.Poll();
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        testing::internal::GetCapturedStderr();
+        auto* screen = dynamic_cast<NetConnectState*>(fe.Top());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(fe.netSession);
+        EXPECT_EQ(fe.netSession->state, NetSessionState::Waiting);
+        screen->Draw();
+        ExpectScreen({{"HOSTING ON PORT " + std::to_string(port), 60, 50},
+                      {"WAITING FOR PEER...", 72, 7},
+                      {"PRESS ESC TO CANCEL", 90, 6}});
+        if (!leaves) {
+            for (int i = 0; i < 1000 && !lost; ++i) {
+                peer.Poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_TRUE(lost);
+        }
     }
-    for (int i = 0; i < 1000 && dynamic_cast<NetConnectState*>(fe.Top()); ++i) {
-        Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    auto* box = dynamic_cast<InfoBoxState*>(fe.Top());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text, "PEER DISCONNECTED");
-    EXPECT_FALSE(fe.netSession);
 }
 
 

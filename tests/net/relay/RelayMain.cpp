@@ -1,6 +1,6 @@
 // An impairment relay for trying network play by hand: two game processes on one machine, the
 // client joining the relay's port instead of the host's.
-//   net_relay LISTEN_PORT TARGET_PORT [LOSS% MIN_MS MAX_MS DUPLICATE% BURST_EVERY]
+//   net_relay LISTEN_PORT TARGET_PORT [LOSS% MIN_MS MAX_MS DUPLICATE% BURST_EVERY_MS BURST_MIN_MS BURST_MAX_MS]
 // Runs until interrupted; prints what it did every five seconds.
 #include <chrono>
 #include <csignal>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "net/LossyRelay.h"
+#include "tests/net/relay/LossyRelay.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ void Print(const char* what, const LossyRelay::Counts& c)
 int main(int argc, char** argv)
 {
 	if (argc < 3) {
-		std::fprintf(stderr, "usage: %s LISTEN_PORT TARGET_PORT [LOSS%% MIN_MS MAX_MS DUPLICATE%% BURST_EVERY]\n",
+		std::fprintf(stderr, "usage: %s LISTEN_PORT TARGET_PORT [LOSS%% MIN_MS MAX_MS DUPLICATE%% BURST_EVERY_MS "
+		             "BURST_MIN_MS BURST_MAX_MS]\n",
 		             argv[0]);
 		return 2;
 	}
@@ -43,7 +44,9 @@ int main(int argc, char** argv)
 	im.minDelayMs = arg(4, 50);
 	im.maxDelayMs = arg(5, 150);
 	im.duplicatePercent = arg(6, 5);
-	im.burstEvery = arg(7, 400);
+	im.burstEveryMs = arg(7, 6000);
+	im.burstMinMs = arg(8, 100);
+	im.burstMaxMs = arg(9, 400);
 	LossyRelay relay(uint16_t(arg(2, 0)), im, im, uint32_t(NowMs()));
 	if (!relay.Open(uint16_t(arg(1, 0)))) {
 		std::fprintf(stderr, "cannot open the relay's sockets\n");

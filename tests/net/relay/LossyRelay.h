@@ -3,6 +3,7 @@
 // delaying (with jitter, hence reordering), dropping, dropping in bursts and duplicating them,
 // each direction with its own settings. It stands between two network sessions in tests,
 // benchmarks and trials of the real program; it plays no part in a match.
+// A loss burst lasts a span of time, as on a real link, whatever the traffic in it.
 #include <cstdint>
 #include <queue>
 #include <random>
@@ -15,10 +16,13 @@ public:
 		int maxDelayMs = 0;
 		int lossPercent = 0;
 		int duplicatePercent = 0;
-		// After every burstEvery datagrams, the next burstMin..burstMax are all dropped (0: none).
-		int burstEvery = 0;
-		int burstMin = 15;
-		int burstMax = 25;
+		// Every burstEveryMs (0: never), counted from the first datagram, everything is dropped
+		// for burstMinMs..burstMaxMs.
+		int burstEveryMs = 0;
+		int burstMinMs = 100;
+		int burstMaxMs = 400;
+		// Datagrams leave in the order they came, each delayed at least as the one before.
+		bool keepOrder = false;
 	};
 	struct Counts {
 		uint64_t received = 0;   // datagrams the sender put on the wire
@@ -42,6 +46,8 @@ public:
 	uint16_t Port() const { return port; }
 	// Reads every waiting datagram and sends those that are due at `nowMs` (any steady clock).
 	void Pump(uint64_t nowMs);
+	// Drops everything both ways that arrives before `untilMs` (the same clock as Pump's).
+	void CutUntil(uint64_t untilMs) { cutUntil = untilMs; }
 
 	Counts toTargetCounts, fromTargetCounts;
 
@@ -56,9 +62,10 @@ private:
 	struct Direction {
 		Impairment impairment;
 		Counts* counts;
-		uint64_t sinceBurst = 0;
-		int burstLeft = 0;
+		uint64_t nextBurstAt = 0; // 0 until the first datagram
+		uint64_t burstUntil = 0;
 		uint64_t lastDeliveredOrder = 0;
+		uint64_t lastDue = 0;
 		bool anyDelivered = false;
 	};
 	void Receive(int socket, bool toTarget, uint64_t nowMs);
@@ -75,5 +82,6 @@ private:
 	uint32_t clientHost = 0;
 	uint16_t clientPort = 0;
 	uint64_t order = 0;
+	uint64_t cutUntil = 0;
 	std::priority_queue<Datagram, std::vector<Datagram>, std::greater<Datagram>> queue;
 };

@@ -1,4 +1,4 @@
-#include "net/LossyRelay.h"
+#include "tests/net/relay/LossyRelay.h"
 
 #include <enet/enet.h>
 
@@ -66,16 +66,19 @@ void LossyRelay::Take(Direction& d, bool toTarget, const uint8_t* data, size_t s
 	++c.received;
 	c.bytes += size;
 	const Impairment& im = d.impairment;
-	if (d.burstLeft > 0) {
-		--d.burstLeft;
-		++c.dropped;
-		return;
+	if (im.burstEveryMs > 0) {
+		if (d.nextBurstAt == 0)
+			d.nextBurstAt = nowMs + uint64_t(im.burstEveryMs);
+		// Bursts that fell into a quiet spell have passed unseen.
+		while (nowMs >= d.nextBurstAt) {
+			const int span = std::max(0, im.burstMaxMs - im.burstMinMs);
+			const int length = im.burstMinMs + (span > 0 ? int(rng() % uint32_t(span + 1)) : 0);
+			d.burstUntil = d.nextBurstAt + uint64_t(std::max(0, length));
+			d.nextBurstAt += uint64_t(im.burstEveryMs);
+			++c.bursts;
+		}
 	}
-	if (im.burstEvery > 0 && ++d.sinceBurst >= uint64_t(im.burstEvery)) {
-		d.sinceBurst = 0;
-		const int span = std::max(0, im.burstMax - im.burstMin);
-		d.burstLeft = im.burstMin + (span > 0 ? int(rng() % uint32_t(span + 1)) : 0) - 1;
-		++c.bursts;
+	if (nowMs < d.burstUntil || nowMs < cutUntil) {
 		++c.dropped;
 		return;
 	}
@@ -89,7 +92,11 @@ void LossyRelay::Take(Direction& d, bool toTarget, const uint8_t* data, size_t s
 	for (int i = 0; i < copies; ++i) {
 		const int span = std::max(0, im.maxDelayMs - im.minDelayMs);
 		const uint64_t delay = uint64_t(im.minDelayMs + (span > 0 ? int(rng() % uint32_t(span + 1)) : 0));
-		queue.push(Datagram{nowMs + delay, ++order, toTarget, std::vector<uint8_t>(data, data + size)});
+		uint64_t due = nowMs + delay;
+		if (im.keepOrder)
+			due = std::max(due, d.lastDue);
+		d.lastDue = due;
+		queue.push(Datagram{due, ++order, toTarget, std::vector<uint8_t>(data, data + size)});
 	}
 }
 
