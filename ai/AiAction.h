@@ -30,7 +30,7 @@ inline bool AiActionFires(int action) { return action >= 0 && action < kAiMoveAc
 
 struct ActionState {
     int lastAction = 0;
-    int wantedWeapon = 0;   // slot 0..4
+    int wantedWeapon = 0;  // slot 0..4
     int deadFrames = 0;
     bool facingOpponent = false;
     bool ropeOut = false;

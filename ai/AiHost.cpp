@@ -8,12 +8,10 @@
 std::shared_ptr<WormAI> CreateWormAi(int controller, Worm& worm, const Settings& settings)
 {
     switch (controller) {
-    case 1:
-        return std::make_shared<DumbTovakAI>();
+    case 1: return std::make_shared<DumbTovakAI>();
     case 2:
         return std::make_shared<FollowAI>(kFollowDefaultWeights, settings.aiParallels, worm.index == 0, 0);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -9,10 +9,10 @@ class Worm;
 
 namespace ai {
 
-inline constexpr int32_t kDirection = 1 << 16;     // one of the 128 directions
-inline constexpr int32_t kHalfTurn = 64 << 16;     // pi
+inline constexpr int32_t kDirection = 1 << 16;  // one of the 128 directions
+inline constexpr int32_t kHalfTurn = 64 << 16;  // pi
 inline constexpr int32_t kFullTurn = 128 << 16;
-inline constexpr int64_t kOne = 1 << 16;           // 1.0 in 16.16
+inline constexpr int64_t kOne = 1 << 16;  // 1.0 in 16.16
 
 // The direction of (x, y), y growing downwards: 0 along +x, positive below, in (-half, half].
 // 0 for (0, 0).
@@ -37,4 +37,4 @@ int LineObstruction(const Game& game, int x1, int y1, int x2, int y2, int stopAb
 // The first worm of the game other than `worm`; null when there is none.
 Worm* OpponentOf(const Game& game, const Worm& worm);
 
-} // namespace ai
+}  // namespace ai

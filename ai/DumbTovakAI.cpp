@@ -33,7 +33,7 @@ Worm* NearestOther(const Game& game, const Worm& worm)
     return best;
 }
 
-} // namespace
+}  // namespace
 
 int DumbTovakRange(const WeaponType& type)
 {

@@ -38,10 +38,12 @@ int ModelRow(bool ropeOut, bool facing, int lastAction)
            std::clamp(lastAction, 0, kAiActionCount - 1);
 }
 
-} // namespace
+}  // namespace
 
 FollowAI::FollowAI(const FollowWeights& weights, int planCount, bool firstWorm, int dangerReference)
-    : rand(4919), plans(size_t(std::clamp(planCount, 1, kMaxPlans))), firstWorm(firstWorm),
+    : rand(4919),
+      plans(size_t(std::clamp(planCount, 1, kMaxPlans))),
+      firstWorm(firstWorm),
       weights(weights)
 {
     danger.reference = AiScore(dangerReference) * kAiPoint;
@@ -55,7 +57,6 @@ int32_t& FollowAI::ModelEntry(bool ropeOut, bool facing, int lastAction, int act
     return model[size_t(ModelRow(ropeOut, facing, lastAction)) * kAiActionCount +
                  size_t(std::clamp(action, 0, kAiActionCount - 1))];
 }
-
 
 // Each entry is a product of factors for the parts of the action, in thousandths. Aiming up or
 // down is three times as likely as holding the aim (a fight is mostly aiming), less so on the
@@ -80,7 +81,8 @@ void FollowAI::InitModel()
                         const bool up = a & 32, down = a & 16, fire = a & 2, jump = a & 1;
                         const int64_t vertical = (up || down) ? (rope ? 3 : 6) : 2;
                         const int64_t horizontal = isDig(a) ? 2 : (isStep(a) ? 4 : 3);
-                        const int64_t fireFactor = fire ? (facing ? 600 : 50) * int64_t(weights[6]) / 1000 : 5000;
+                        const int64_t fireFactor =
+                            fire ? (facing ? 600 : 50) * int64_t(weights[6]) / 1000 : 5000;
                         const int64_t jumpFactor = jump ? 1 : 6;
                         e = vertical * horizontal * fireFactor * jumpFactor / 100;
                         if ((isDig(last) && isStep(a)) || (isStep(last) && isDig(a)))
@@ -105,8 +107,8 @@ void FollowAI::InitModel()
 
 int FollowAI::DrawAction(const ActionState& state)
 {
-    const int32_t* row = &model[size_t(ModelRow(state.ropeOut, state.facingOpponent, state.lastAction)) *
-                                kAiActionCount];
+    const int32_t* row =
+        &model[size_t(ModelRow(state.ropeOut, state.facingOpponent, state.lastAction)) * kAiActionCount];
     uint64_t sum = 0;
     for (int i = 0; i < kAiActionCount; ++i)
         sum += uint64_t(std::max(row[i], 0));
@@ -140,7 +142,7 @@ AiScore ValueOf(int64_t full, int64_t health, bool visible, int64_t lives)
     return (4 * health + 5 * full * lives) * 100 * kAiPoint / (4 * full);
 }
 
-} // namespace
+}  // namespace
 
 AiScore FollowAI::WormValue(const Worm& worm)
 {
@@ -208,8 +210,8 @@ AiScore FollowAI::Evaluate(const Worm& own, const Worm& opponent, const Game& ga
     const bool holding = mode == GMHoldazone && game.zoneHolder == own.index;
     AiScore aim;
     if (holding) {
-        const int32_t to = ai::ElevationTo(int64_t(opponent.pos.x) - own.pos.x,
-                                           int64_t(opponent.pos.y) - own.pos.y);
+        const int32_t to =
+            ai::ElevationTo(int64_t(opponent.pos.x) - own.pos.x, int64_t(opponent.pos.y) - own.pos.y);
         aim = AngleExcessPenalty(ai::WrapAngle(int64_t(ai::AimElevation(own.aimingAngle)) - to));
     } else {
         aim = AimPenalty(game, own, cell);
@@ -400,8 +402,8 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
         plan.values[size_t(i) + 1] = after - before;
         before = after;
         if (tracing)
-            traces.push_back(AiTracePoint{static_cast<uint8_t>(119 - 16 * i / frames), own.pos.x >> 16,
-                                          own.pos.y >> 16});
+            traces.push_back(
+                AiTracePoint{static_cast<uint8_t>(119 - 16 * i / frames), own.pos.x >> 16, own.pos.y >> 16});
     }
 }
 
@@ -430,7 +432,7 @@ void TakePixels(Level& to, const Level& from, const Level& ring, uint64_t first)
     }
 }
 
-} // namespace
+}  // namespace
 
 const Game& FollowAI::PrepareScratch(const Game& live)
 {
@@ -490,8 +492,10 @@ std::pair<int, int> FollowAI::DrawMutationWindow(const AiPlan& plan)
     } else {
         // A plan that loses from its first step has no point before that: its window then
         // ends within its first ten actions instead of being empty.
-        const int e = worst > 1 ? static_cast<int>(rand.Next(static_cast<uint32_t>(worst)))
-                                : 1 + static_cast<int>(rand.Next(std::min<uint32_t>(10, std::max<uint32_t>(actions, 1))));
+        const int e =
+            worst > 1
+                ? static_cast<int>(rand.Next(static_cast<uint32_t>(worst)))
+                : 1 + static_cast<int>(rand.Next(std::min<uint32_t>(10, std::max<uint32_t>(actions, 1))));
         const int low = std::max(e, 10) - 10;
         start = low + static_cast<int>(rand.Next(static_cast<uint32_t>(e - low)));
         end = e;

@@ -23,7 +23,7 @@
 
 class Level;
 
-using AiScore = int64_t;                      // 1/65536 points
+using AiScore = int64_t;  // 1/65536 points
 inline constexpr AiScore kAiPoint = 1 << 16;
 
 // Where the worm has been and where it lost value, over cells of 32x32 pixels. Presence is in
@@ -40,7 +40,7 @@ struct DangerGrid {
     std::vector<Cell> cells;  // column by column
     int32_t maxPresence = 0;
     int64_t maxDanger = 0;
-    AiScore reference = 0;    // the worm's value when last updated
+    AiScore reference = 0;  // the worm's value when last updated
 };
 
 // What the planner's evaluation reads besides the Game.
@@ -77,8 +77,7 @@ public:
     ~FollowAI() override;
 
     void Process(Game& game, Worm& worm) override;
-    void DrawDebug(const Game& game, const Worm& worm, AiDebugCanvas& canvas, int x,
-                   int y) override;
+    void DrawDebug(const Game& game, const Worm& worm, AiDebugCanvas& canvas, int x, int y) override;
 
     // Pieces of the planner, public for tests and tools.
     void InitModel();

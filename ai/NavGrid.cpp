@@ -21,7 +21,7 @@ const PixelKinds kPixelKinds;
 
 int16_t WeightOfKinds(uint8_t k) { return (k & 2) ? -1 : ((k & 1) ? 2 : 1); }
 
-} // namespace
+}  // namespace
 
 void NavGrid::Refresh(const Level& level)
 {

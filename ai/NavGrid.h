@@ -66,6 +66,6 @@ private:
     uint64_t levelSerial = 0;
     uint64_t levelChanges = 0;
     int levelWidth = -1, levelHeight = -1;
-    std::vector<uint8_t> pending;     // per cell: queued for weighing again
+    std::vector<uint8_t> pending;  // per cell: queued for weighing again
     std::vector<int32_t> pendingList;
 };

@@ -19,7 +19,7 @@ const Worm* OtherIndex(const Game& game, const Worm& worm)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void SimpleAI::Process(Game& game, Worm& worm)
 {

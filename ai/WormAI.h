@@ -28,8 +28,7 @@ public:
 };
 
 // A bitmap type with PutPixel(x, y, colour) (clipped) as a canvas.
-template <class BitmapT>
-class BitmapAiCanvas final : public AiDebugCanvas {
+template <class BitmapT> class BitmapAiCanvas final : public AiDebugCanvas {
 public:
     explicit BitmapAiCanvas(BitmapT& bitmap) : bitmap(bitmap) {}
     void PutPixel(int x, int y, int colour) override { bitmap.PutPixel(x, y, colour); }

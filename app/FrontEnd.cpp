@@ -21,17 +21,20 @@
 #define TOVAK_BUILD_ID "dev"
 #endif
 
-FrameClock FrameClock::System() {
+FrameClock FrameClock::System()
+{
     FrameClock c;
     c.ticks = [] { return platform::GetTicks(); };
     c.delay = [](std::uint32_t ms) { platform::Delay(ms); };
     return c;
 }
 
-std::uint64_t PaceFrame(std::uint64_t lastDeadline, const FrameClock& clock) {
+std::uint64_t PaceFrame(std::uint64_t lastDeadline, const FrameClock& clock)
+{
     std::uint64_t deadline = lastDeadline + kFrameMs;
     std::uint64_t now = clock.ticks();
-    if (now > deadline + kMaxFrameLag) return now;  // after a long stall start afresh
+    if (now > deadline + kMaxFrameLag)
+        return now;  // after a long stall start afresh
     while (now < deadline) {
         clock.delay(static_cast<std::uint32_t>(deadline - now));
         now = clock.ticks();
@@ -39,7 +42,8 @@ std::uint64_t PaceFrame(std::uint64_t lastDeadline, const FrameClock& clock) {
     return deadline;
 }
 
-JoinAddress ParseJoinText(const std::string& text, std::uint16_t defaultPort) {
+JoinAddress ParseJoinText(const std::string& text, std::uint16_t defaultPort)
+{
     JoinAddress out;
     out.port = defaultPort;
     std::string portText;
@@ -76,7 +80,8 @@ JoinAddress ParseJoinText(const std::string& text, std::uint16_t defaultPort) {
     return out;
 }
 
-AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_BUILD_ID) {
+AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_BUILD_ID)
+{
     screen320 = &screen320Surface;
     screen640 = &screen640Surface;
     currentScreen = screen320;
@@ -88,22 +93,27 @@ AppFrontEnd::AppFrontEnd(FrontEndHooks h) : hooks(std::move(h)), buildId(TOVAK_B
     MakeMenus();
     InstallSpectatorDrawing();
     platform::SetGamepadHints();  // before the platform is started, where start-up allows
-    if (!GetControllerHost()) SetControllerHost(&controllerHost);
+    if (!GetControllerHost())
+        SetControllerHost(&controllerHost);
 }
 
-AppFrontEnd::~AppFrontEnd() {
+AppFrontEnd::~AppFrontEnd()
+{
     // Screens and controllers may still reach the host while they go.
     stack.clear();
     pendingState.reset();
     netSession.reset();
     controller.reset();
-    if (GetControllerHost() == &controllerHost) SetControllerHost(nullptr);
+    if (GetControllerHost() == &controllerHost)
+        SetControllerHost(nullptr);
     CloseAllGamepads();
-    if (platform::VideoInitialised()) DestroyWindows();
+    if (platform::VideoInitialised())
+        DestroyWindows();
     DestroyMenus();
 }
 
-void AppFrontEnd::StartScreensAndInput() {
+void AppFrontEnd::StartScreensAndInput()
+{
     platform::HideCursor();
     platform::StopTextInput();
     lastFrameTicks = clock.ticks();
@@ -111,26 +121,33 @@ void AppFrontEnd::StartScreensAndInput() {
     screen640->Resize(640, 400);
     platform::SetGamepadHints();
     platform::EnableGamepadEvents();
-    for (int id : platform::ConnectedGamepadIds()) OpenGamepadById(id);
+    for (int id : platform::ConnectedGamepadIds())
+        OpenGamepadById(id);
 }
 
 void AppFrontEnd::ResetFrameClock() { lastFrameTicks = clock.ticks(); }
 
-void AppFrontEnd::DrawControllerScreens() {
+void AppFrontEnd::DrawControllerScreens()
+{
     screen320->Clear();
-    if (controller) controller->Draw(*screen320, false);
+    if (controller)
+        controller->Draw(*screen320, false);
     screen640->Clear();
     screen640->spectatorActive = IsSpectatorActive();
     screen640->levelPicture = nullptr;
-    if (controller) controller->Draw(*screen640, true);
+    if (controller)
+        controller->Draw(*screen640, true);
 }
 
-void AppFrontEnd::StartSession() {
+void AppFrontEnd::StartSession()
+{
     tcChanged = false;
-    if (hooks.makeLocalController) controller = hooks.makeLocalController(*this);
+    if (hooks.makeLocalController)
+        controller = hooks.makeLocalController(*this);
     if (controller && hooks.makeLevel) {
         std::unique_ptr<Level> level = hooks.makeLevel(*this);
-        if (level) controller->SwapLevel(*level);
+        if (level)
+            controller->SwapLevel(*level);
     }
     if (controller) {
         if (Game* game = controller->CurrentGame()) {
@@ -142,8 +159,10 @@ void AppFrontEnd::StartSession() {
     PushMainMenu();
 }
 
-void AppFrontEnd::PushMainMenu() {
-    if (!hooks.makeMainMenu) return;
+void AppFrontEnd::PushMainMenu()
+{
+    if (!hooks.makeMainMenu)
+        return;
     std::unique_ptr<AppState> menu = hooks.makeMainMenu(*this);
     AppState* raw = menu.get();
     PushState(std::move(menu));
@@ -154,42 +173,51 @@ void AppFrontEnd::PushMainMenu() {
         PushState(std::make_unique<InfoBoxState>(*it, 160, 100, true));
 }
 
-void AppFrontEnd::Run() {
+void AppFrontEnd::Run()
+{
     do {
         StartSession();
-        while (RunFrame()) {
-        }
+        while (RunFrame()) {}
     } while (tcChanged);
     controller.reset();
 }
 
-std::function<void(AppFrontEnd&)>& FrontEndFrameScript() {
+std::function<void(AppFrontEnd&)>& FrontEndFrameScript()
+{
     static std::function<void(AppFrontEnd&)> script;
     return script;
 }
 
-bool AppFrontEnd::RunFrame() {
-    if (stack.empty()) return false;
-    if (auto& script = FrontEndFrameScript()) script(*this);
+bool AppFrontEnd::RunFrame()
+{
+    if (stack.empty())
+        return false;
+    if (auto& script = FrontEndFrameScript())
+        script(*this);
 
     typedScancodeCount = 0;
     platform::Event event;
     while (platform::PollEvent(event)) {
-        if (event.type == platform::EventType::Quit) return false;
+        if (event.type == platform::EventType::Quit)
+            return false;
         if (event.type == platform::EventType::WindowClose) {
-            if (!CloseWindowOf(event.windowId)) return false;
+            if (!CloseWindowOf(event.windowId))
+                return false;
             continue;
         }
         if (event.type == platform::EventType::KeyDown && event.scancode == platform::ScancodeF4 &&
             (event.mod & platform::KeyModAlt) != 0)
             return false;
-        if (AppState* top = Top()) top->OnEvent(event);
+        if (AppState* top = Top())
+            top->OnEvent(event);
     }
-    if (stack.empty()) return false;
+    if (stack.empty())
+        return false;
 
     int menuId = -1;
     bool menuLeaving = false;
-    if (mainMenuState && hooks.readMainMenu) hooks.readMainMenu(*mainMenuState, menuId, menuLeaving);
+    if (mainMenuState && hooks.readMainMenu)
+        hooks.readMainMenu(*mainMenuState, menuId, menuLeaving);
 
     // Update the top screen. The screen that answered is the one popped or replaced, even when
     // it pushed another screen during its update (a box's callback may do that).
@@ -205,9 +233,11 @@ bool AppFrontEnd::RunFrame() {
     }
     auto removeUpdated = [this, updated]() -> std::size_t {
         for (std::size_t i = stack.size(); i-- > 0;) {
-            if (stack[i].get() != updated) continue;
+            if (stack[i].get() != updated)
+                continue;
             updated->Exit();
-            if (updated == mainMenuState) mainMenuState = nullptr;
+            if (updated == mainMenuState)
+                mainMenuState = nullptr;
             stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
             return i;
         }
@@ -227,25 +257,31 @@ bool AppFrontEnd::RunFrame() {
     // takes over starts without any.
     bool takenOver = stack.empty() || Top() != updated;
     DropReleasedLatches();
-    if (takenOver) ClearPressLatches();
-    if (stack.empty()) return DispatchMainMenu(menuId);
+    if (takenOver)
+        ClearPressLatches();
+    if (stack.empty())
+        return DispatchMainMenu(menuId);
 
     AppState* top = Top();
     bool menuPalette = top->UsesMenuPalette();
-    if (menuPalette) UpdateMenuPalettes(menuLeaving);
+    if (menuPalette)
+        UpdateMenuPalettes(menuLeaving);
 
     DrawStack();
-    if (!menuPalette) ++menuPaletteCounter;
+    if (!menuPalette)
+        ++menuPaletteCounter;
 
     PresentWindows();
     lastFrameTicks = PaceFrame(lastFrameTicks, clock);
     return true;
 }
 
-void AppFrontEnd::UpdateMenuPalettes(bool leaving) {
+void AppFrontEnd::UpdateMenuPalettes(bool leaving)
+{
     ScreenSurface* screens[2] = {screen320, screen640};
     for (ScreenSurface* s : screens)
-        if (s->fade < 32 && !leaving) ++s->fade;
+        if (s->fade < 32 && !leaving)
+            ++s->fade;
     ++menuPaletteCounter;
     WormSettings* edited = PlayerMenuWorm();
     bool networkWorm = settings && PlayerMenuIsCurrent() && edited && edited == settings->worms[2].get();
@@ -255,146 +291,162 @@ void AppFrontEnd::UpdateMenuPalettes(bool leaving) {
         RotatePaletteRange(s->palette, source, 168, 174, menuPaletteCounter);
         if (settings) {
             s->palette.SetAllWormColors(*settings, s->modern);
-            if (networkWorm) s->palette.SetWormColors(0, *edited, s->modern);
+            if (networkWorm)
+                s->palette.SetWormColors(0, *edited, s->modern);
         }
         s->UpdatePalette();
     }
 }
 
-void AppFrontEnd::DrawStack() {
+void AppFrontEnd::DrawStack()
+{
     screen640->spectatorActive = IsSpectatorActive();
     screen640->levelPicture = nullptr;
     std::size_t lowest = stack.size() - 1;
-    while (lowest > 0 && stack[lowest]->ShowsStateBelow()) --lowest;
-    for (std::size_t i = lowest; i < stack.size(); ++i) stack[i]->Draw();
+    while (lowest > 0 && stack[lowest]->ShowsStateBelow())
+        --lowest;
+    for (std::size_t i = lowest; i < stack.size(); ++i)
+        stack[i]->Draw();
 }
 
-bool AppFrontEnd::DispatchMainMenu(int id) {
+bool AppFrontEnd::DispatchMainMenu(int id)
+{
     auto pushGamePlay = [this]() -> bool {
-        if (!hooks.makeGamePlay) return false;
+        if (!hooks.makeGamePlay)
+            return false;
         PushState(hooks.makeGamePlay(*this));
         return true;
     };
     auto endSession = [this]() {
-        if (hooks.endNetSession) hooks.endNetSession(*this);
-        else netSession.reset();
+        if (hooks.endNetSession)
+            hooks.endNetSession(*this);
+        else
+            netSession.reset();
     };
     bool pushed = false;
     if (id >= 0) {
         mainMenuState = nullptr;
         switch (id) {
-            case 0:
-                if (controller && controller->IsReplay()) {
-                    screen640->Resize(640, 400);
-                    currentScreen = screen640;
-                }
-                pushed = pushGamePlay();
-                break;
-            case 1: {
-                endSession();
-                std::shared_ptr<Controller> next =
-                    hooks.makeLocalController ? hooks.makeLocalController(*this) : nullptr;
-                if (next) {
-                    Level* old = controller ? controller->CurrentLevel() : nullptr;
-                    bool keepLevel = old && old->width > 0 && settings && !settings->regenerateLevel &&
-                                     old->randomLevel == settings->randomLevel &&
-                                     old->levelFile == settings->levelFile &&
-                                     old->randomMapWidth == settings->randomMapWidth &&
-                                     old->randomMapHeight == settings->randomMapHeight;
-                    if (keepLevel) {
-                        next->SwapLevel(*old);
-                    } else if (hooks.makeLevel) {
-                        std::unique_ptr<Level> level = hooks.makeLevel(*this);
-                        // No level (the chosen file did not load, see menuNotices): no match.
-                        if (!level) break;
-                        next->SwapLevel(*level);
-                    }
-                    controller = std::move(next);
-                }
-                pushed = pushGamePlay();
-                break;
+        case 0:
+            if (controller && controller->IsReplay()) {
+                screen640->Resize(640, 400);
+                currentScreen = screen640;
             }
-            case 6:
-                return false;
-            case 8:
-                if (settings && settings->singleScreenReplay) {
-                    screen640->Resize(640, 400);
-                    currentScreen = screen640;
+            pushed = pushGamePlay();
+            break;
+        case 1: {
+            endSession();
+            std::shared_ptr<Controller> next =
+                hooks.makeLocalController ? hooks.makeLocalController(*this) : nullptr;
+            if (next) {
+                Level* old = controller ? controller->CurrentLevel() : nullptr;
+                bool keepLevel = old && old->width > 0 && settings && !settings->regenerateLevel &&
+                                 old->randomLevel == settings->randomLevel &&
+                                 old->levelFile == settings->levelFile &&
+                                 old->randomMapWidth == settings->randomMapWidth &&
+                                 old->randomMapHeight == settings->randomMapHeight;
+                if (keepLevel) {
+                    next->SwapLevel(*old);
+                } else if (hooks.makeLevel) {
+                    std::unique_ptr<Level> level = hooks.makeLevel(*this);
+                    // No level (the chosen file did not load, see menuNotices): no match.
+                    if (!level)
+                        break;
+                    next->SwapLevel(*level);
                 }
-                pushed = pushGamePlay();
-                break;
-            case 9:
-                tcChanged = true;
-                controller.reset();
-                return false;
-            case 10:
-                if (hooks.makeLanConnect) {
-                    PushState(hooks.makeLanConnect(*this, true, std::string(), lanPort));
-                    pushed = true;
-                }
-                break;
-            case 11: {
-                std::string text = std::move(joinText);
-                joinText.clear();
-                JoinAddress target = ParseJoinText(text, lanPort);
-                if (hooks.makeLanConnect) {
-                    PushState(hooks.makeLanConnect(*this, false, target.address, target.port));
-                    pushed = true;
-                }
-                break;
+                controller = std::move(next);
             }
-            case 13:
-                if (hooks.makeOnlineConnect) {
-                    PushState(hooks.makeOnlineConnect(*this, true, std::string()));
-                    pushed = true;
-                }
-                break;
-            case 14: {
-                std::string code = std::move(joinText);
-                joinText.clear();
-                if (hooks.makeOnlineConnect) {
-                    PushState(hooks.makeOnlineConnect(*this, false, code));
-                    pushed = true;
-                }
-                break;
-            }
-            default:
-                pushed = pushGamePlay();
-                break;
+            pushed = pushGamePlay();
+            break;
         }
-        if (pushed && !stack.empty()) return true;
+        case 6: return false;
+        case 8:
+            if (settings && settings->singleScreenReplay) {
+                screen640->Resize(640, 400);
+                currentScreen = screen640;
+            }
+            pushed = pushGamePlay();
+            break;
+        case 9:
+            tcChanged = true;
+            controller.reset();
+            return false;
+        case 10:
+            if (hooks.makeLanConnect) {
+                PushState(hooks.makeLanConnect(*this, true, std::string(), lanPort));
+                pushed = true;
+            }
+            break;
+        case 11: {
+            std::string text = std::move(joinText);
+            joinText.clear();
+            JoinAddress target = ParseJoinText(text, lanPort);
+            if (hooks.makeLanConnect) {
+                PushState(hooks.makeLanConnect(*this, false, target.address, target.port));
+                pushed = true;
+            }
+            break;
+        }
+        case 13:
+            if (hooks.makeOnlineConnect) {
+                PushState(hooks.makeOnlineConnect(*this, true, std::string()));
+                pushed = true;
+            }
+            break;
+        case 14: {
+            std::string code = std::move(joinText);
+            joinText.clear();
+            if (hooks.makeOnlineConnect) {
+                PushState(hooks.makeOnlineConnect(*this, false, code));
+                pushed = true;
+            }
+            break;
+        }
+        default: pushed = pushGamePlay(); break;
+        }
+        if (pushed && !stack.empty())
+            return true;
         // A screen this build does not have: back to the menu below.
     }
 
     endSession();
     currentScreen = screen320;
-    if (controller) controller->Unfocus();
+    if (controller)
+        controller->Unfocus();
     ClearInput();
     if (spectatorWindowHandle && settings && settings->spectatorWindow)
         RecreateWindowTextures(platform::GetWindowId(spectatorWindowHandle));
     DrawControllerScreens();
-    if (!hooks.makeMainMenu) return false;
+    if (!hooks.makeMainMenu)
+        return false;
     PushMainMenu();
     return true;
 }
 
-bool AppFrontEnd::LoadSettings(const FsNode& node, std::string* error) {
+bool AppFrontEnd::LoadSettings(const FsNode& node, std::string* error)
+{
     auto loaded = std::make_shared<Settings>();
-    if (!Settings::Load(*loaded, node, error)) return false;
+    if (!Settings::Load(*loaded, node, error))
+        return false;
     settingsNode = node;
     settings = std::move(loaded);
-    if (common) ClampBlood(*settings, common->C(Constant::BloodLimit));
+    if (common)
+        ClampBlood(*settings, common->C(Constant::BloodLimit));
     return true;
 }
 
-void AppFrontEnd::SaveSettings(const FsNode& node) {
+void AppFrontEnd::SaveSettings(const FsNode& node)
+{
     settingsNode = node;
-    if (settings) Settings::Save(*settings, node);
+    if (settings)
+        Settings::Save(*settings, node);
 }
 
-void AppFrontEnd::SetModernColors(bool on) {
+void AppFrontEnd::SetModernColors(bool on)
+{
     screen320->modern = on;
     screen640->modern = on;
-    if (settings) settings->modernColors = on;
+    if (settings)
+        settings->modernColors = on;
     RefreshMenu(currentMenu);
 }

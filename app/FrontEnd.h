@@ -33,9 +33,9 @@ constexpr std::uint64_t kFrameMs = 14;
 constexpr std::uint64_t kMaxFrameLag = 1000;
 
 struct FrameClock {
-    std::function<std::uint64_t()> ticks;        // milliseconds
-    std::function<void(std::uint32_t)> delay;    // milliseconds
-    static FrameClock System();                  // the platform clock
+    std::function<std::uint64_t()> ticks;      // milliseconds
+    std::function<void(std::uint32_t)> delay;  // milliseconds
+    static FrameClock System();                // the platform clock
 };
 
 // Waits until lastDeadline + 14 and returns the new deadline.
@@ -59,8 +59,8 @@ struct ScaleFit {
 ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH);
 // Copies w x h ARGB pixels (srcPitch in pixels) into dst (dstPitch in bytes), each pixel as a
 // scale x scale block, darkened by fade (0..32; 32 and above copies unchanged).
-void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::uint32_t* dst,
-                     int dstPitch, int scale, int fade);
+void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::uint32_t* dst, int dstPitch,
+                     int scale, int fade);
 // Render size of the spectator window for a height limit (0 or less: none).
 void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH);
 
@@ -94,7 +94,8 @@ struct FrontEndHooks {
     std::function<std::shared_ptr<Controller>(AppFrontEnd&)> makeLocalController;
     std::function<std::unique_ptr<Level>(AppFrontEnd&)> makeLevel;  // set up from the settings
     std::function<std::unique_ptr<AppState>(AppFrontEnd&, bool host, const std::string& address,
-                                            std::uint16_t port)> makeLanConnect;
+                                            std::uint16_t port)>
+        makeLanConnect;
     std::function<std::unique_ptr<AppState>(AppFrontEnd&, bool host, const std::string& roomCode)>
         makeOnlineConnect;
     std::function<void(AppFrontEnd&)> endNetSession;
@@ -188,8 +189,8 @@ public:
     Bitmap menuBackgroundBitmap;
     Bitmap spectatorMenuBackgroundBitmap;
 
-    std::uint64_t lastFrameTicks = 0;  // deadline of the previous frame
-    AppState* mainMenuState = nullptr; // the main menu screen while it is on the stack
+    std::uint64_t lastFrameTicks = 0;   // deadline of the previous frame
+    AppState* mainMenuState = nullptr;  // the main menu screen while it is on the stack
 
     platform::Window* mainWindow = nullptr;
     platform::Window* spectatorWindowHandle = nullptr;
@@ -206,8 +207,8 @@ public:
     int levelTextureHeight = 0;
     bool spectatorPartialUpload = false;
 
-    std::string buildId;  // shown in the window titles
-    bool mainIconSet = false;       // the windows' icons were found and decoded
+    std::string buildId;       // shown in the window titles
+    bool mainIconSet = false;  // the windows' icons were found and decoded
     bool spectatorIconSet = false;
 
     // Sets a window's icon from "Resources" in the read root; false when it is missing or

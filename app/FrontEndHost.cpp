@@ -12,52 +12,64 @@
 #include "ui/WeaponSelectionDraw.h"
 #include "ui/WeaponSelectionPads.h"
 
-
 FrontEndControllerHost::FrontEndControllerHost(FrontEnd& frontEnd)
     : fe(frontEnd),
-      pads(std::make_unique<GamepadWeaponPads>(frontEnd.gamepads,
-                                               [&frontEnd](int player) { return frontEnd.FindPlayerGamepad(player); })) {}
+      pads(std::make_unique<GamepadWeaponPads>(
+          frontEnd.gamepads, [&frontEnd](int player) { return frontEnd.FindPlayerGamepad(player); }))
+{}
 
 FrontEndControllerHost::~FrontEndControllerHost() = default;
 
-bool FrontEndControllerHost::KeyPressed(int scancode) {
+bool FrontEndControllerHost::KeyPressed(int scancode)
+{
     return fe.KeyLatched(static_cast<std::uint32_t>(ScancodeToKey(scancode)));
 }
 
-void FrontEndControllerHost::ClearKeyPressed(int scancode) {
+void FrontEndControllerHost::ClearKeyPressed(int scancode)
+{
     fe.ConsumeKey(static_cast<std::uint32_t>(ScancodeToKey(scancode)));
 }
 
-bool FrontEndControllerHost::KeyHeld(int scancode) {
+bool FrontEndControllerHost::KeyHeld(int scancode)
+{
     return fe.KeyHeld(static_cast<std::uint32_t>(ScancodeToKey(scancode)));
 }
 
 void FrontEndControllerHost::SetPendingMessage(const std::string& text) { fe.pendingNotice = text; }
 
-void FrontEndControllerHost::ShowMatchNotice(const std::string& text) {
+void FrontEndControllerHost::ShowMatchNotice(const std::string& text)
+{
     fe.matchNotice = text;
     fe.matchNoticeFrames = kMatchNoticeFrames;
 }
 
 std::shared_ptr<SoundPlayer> FrontEndControllerHost::ProgramSoundPlayer() { return fe.soundPlayer; }
 
-void FrontEndControllerHost::PreparePalettes(Game& game) {
-    if (fe.screen320) game.PreparePalettes(*fe.screen320);
-    if (fe.screen640) game.PreparePalettes(*fe.screen640);
+void FrontEndControllerHost::PreparePalettes(Game& game)
+{
+    if (fe.screen320)
+        game.PreparePalettes(*fe.screen320);
+    if (fe.screen640)
+        game.PreparePalettes(*fe.screen640);
 }
 
 void FrontEndControllerHost::DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator,
-                                      bool replay) {
-    if (spectator) DrawSpectatorGame(game, surface, state, replay);
-    else ::DrawGame(game, surface, state, false, replay);
+                                      bool replay)
+{
+    if (spectator)
+        DrawSpectatorGame(game, surface, state, replay);
+    else
+        ::DrawGame(game, surface, state, false, replay);
 }
 
-std::shared_ptr<Viewport> FrontEndControllerHost::MakeSpectatorViewport(const ViewRect& rect) {
+std::shared_ptr<Viewport> FrontEndControllerHost::MakeSpectatorViewport(const ViewRect& rect)
+{
     return std::make_shared<SpectatorViewport>(rect);
 }
 
 void FrontEndControllerHost::DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface,
-                                                 bool spectator) {
+                                                 bool spectator)
+{
     ::DrawWeaponSelection(selection, surface, spectator);
 }
 
@@ -65,13 +77,15 @@ void FrontEndControllerHost::SetFade(ScreenSurface& surface, int fade) { surface
 
 WeaponSelectionPads* FrontEndControllerHost::WeaponSelectionGamepads() { return pads.get(); }
 
-std::shared_ptr<WormAI> FrontEndControllerHost::CreateAi(int controller, Worm& worm, const Settings& settings) {
+std::shared_ptr<WormAI> FrontEndControllerHost::CreateAi(int controller, Worm& worm, const Settings& settings)
+{
     return CreateWormAi(controller, worm, settings);
 }
 
 void FrontEndControllerHost::RunAi(WormAI& ai, Game& game, Worm& worm) { RunWormAi(ai, game, worm); }
 
 std::unique_ptr<ReplayRecorder> FrontEndControllerHost::StartReplayRecording(const std::string& fileName,
-                                                                             Game& game) {
+                                                                             Game& game)
+{
     return MakeReplayRecorder(fe.writeRoot, fileName, game);
 }

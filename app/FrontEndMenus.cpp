@@ -6,11 +6,14 @@
 #include "ui/Menu.h"
 #include "ui/ProgramMenus.h"
 
-void AppFrontEnd::RefreshMenu(Menu* menu) {
-    if (menu && common) menu->UpdateItems(*common);
+void AppFrontEnd::RefreshMenu(Menu* menu)
+{
+    if (menu && common)
+        menu->UpdateItems(*common);
 }
 
-void AppFrontEnd::MakeMenus() {
+void AppFrontEnd::MakeMenus()
+{
     menus = std::make_shared<ProgramMenus>(*this);
     BuildMenus(*this);
 }
@@ -23,15 +26,19 @@ WormSettings* AppFrontEnd::PlayerMenuWorm() const { return playerMenu ? playerMe
 
 bool AppFrontEnd::PlayerMenuIsCurrent() const { return playerMenu && currentMenu == playerMenu; }
 
-void AppFrontEnd::ShowHiddenMenu() {
-    if (!hiddenMenu || currentMenu == hiddenMenu) return;
+void AppFrontEnd::ShowHiddenMenu()
+{
+    if (!hiddenMenu || currentMenu == hiddenMenu)
+        return;
     currentMenu = hiddenMenu;
     RefreshMenu(hiddenMenu);
     hiddenMenu->SelectFirst();
 }
 
-void AppFrontEnd::ShowPlayerMenu(int index) {
-    if (!playerMenu || !settings || index < 0 || index >= kSettingsWormSlots) return;
+void AppFrontEnd::ShowPlayerMenu(int index)
+{
+    if (!playerMenu || !settings || index < 0 || index >= kSettingsWormSlots)
+        return;
     playerMenu->worm = settings->worms[static_cast<std::size_t>(index)];
     RefreshMenu(playerMenu);
     playerMenu->SelectFirst();

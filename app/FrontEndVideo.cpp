@@ -8,26 +8,30 @@
 #include "io/Strings.h"
 #include "platform/Video.h"
 
-ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH) {
+ScaleFit IntegerScaleFit(int dstW, int dstH, int srcW, int srcH)
+{
     ScaleFit fit;
-    if (srcW <= 0 || srcH <= 0) return fit;
+    if (srcW <= 0 || srcH <= 0)
+        return fit;
     int k = std::min(dstW / srcW, dstH / srcH);
-    if (k < 0) k = 0;
+    if (k < 0)
+        k = 0;
     fit.scale = k;
     fit.x = dstW / 2 - srcW * k / 2;
     fit.y = dstH / 2 - srcH * k / 2;
     return fit;
 }
 
-void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::uint32_t* dst,
-                     int dstPitch, int scale, int fade) {
-    if (scale <= 0 || w <= 0 || h <= 0) return;
+void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::uint32_t* dst, int dstPitch,
+                     int scale, int fade)
+{
+    if (scale <= 0 || w <= 0 || h <= 0)
+        return;
     auto* dstBytes = reinterpret_cast<unsigned char*>(dst);
     if (scale == 1 && fade >= 32) {
         for (int y = 0; y < h; ++y)
             std::memcpy(dstBytes + static_cast<std::ptrdiff_t>(y) * dstPitch,
-                        src + static_cast<std::ptrdiff_t>(y) * srcPitch,
-                        static_cast<std::size_t>(w) * 4);
+                        src + static_cast<std::ptrdiff_t>(y) * srcPitch, static_cast<std::size_t>(w) * 4);
         return;
     }
     std::uint32_t f = fade < 0 ? 0u : static_cast<std::uint32_t>(fade);
@@ -35,7 +39,8 @@ void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::
         // One pixel for one: a plain loop over each row, which the compiler vectorises.
         for (int y = 0; y < h; ++y) {
             const std::uint32_t* srow = src + static_cast<std::ptrdiff_t>(y) * srcPitch;
-            auto* drow = reinterpret_cast<std::uint32_t*>(dstBytes + static_cast<std::ptrdiff_t>(y) * dstPitch);
+            auto* drow =
+                reinterpret_cast<std::uint32_t*>(dstBytes + static_cast<std::ptrdiff_t>(y) * dstPitch);
             for (int x = 0; x < w; ++x) {
                 std::uint32_t p = srow[x];
                 std::uint32_t r = (((p >> 16) & 0xFFu) * f) >> 5;
@@ -60,13 +65,15 @@ void CopyScaledFaded(const std::uint32_t* src, int w, int h, int srcPitch, std::
                     p = 0xFF000000u | r << 16 | g << 8 | b;
                 }
                 std::uint32_t* d = drow + static_cast<std::ptrdiff_t>(x) * scale;
-                for (int sx = 0; sx < scale; ++sx) d[sx] = p;
+                for (int sx = 0; sx < scale; ++sx)
+                    d[sx] = p;
             }
         }
     }
 }
 
-void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH) {
+void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int& outH)
+{
     if (maxHeight <= 0 || maxHeight >= windowH) {
         outW = windowW;
         outH = windowH;
@@ -78,11 +85,14 @@ void SpectatorRenderSize(int windowW, int windowH, int maxHeight, int& outW, int
     outW = w < 1 ? 1 : static_cast<int>(w);
 }
 
-bool AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
-    if (!window || readRoot.IsEmpty()) return false;
+bool AppFrontEnd::SetIcon(platform::Window* window, const char* file)
+{
+    if (!window || readRoot.IsEmpty())
+        return false;
     // Through the node's reader: in a combined read root the icon may be in any layer.
     std::unique_ptr<io::Reader> reader = readRoot.GetChild("Resources").GetChild(file).TryToReader();
-    if (!reader) return false;
+    if (!reader)
+        return false;
     try {
         std::string bytes = io::ReadWholeStream(*reader);
         return platform::SetWindowIconFromBytes(window, bytes);
@@ -92,7 +102,8 @@ bool AppFrontEnd::SetIcon(platform::Window* window, const char* file) {
     }
 }
 
-void AppFrontEnd::CreateWindows() {
+void AppFrontEnd::CreateWindows()
+{
     bool wantSpectator = settings && settings->spectatorWindow;
     bool fullscreen = settings && settings->fullscreen;
     if (spectatorRenderer) {
@@ -109,8 +120,8 @@ void AppFrontEnd::CreateWindows() {
         if (spectatorWindowHandle) {
             platform::SetWindowFullscreen(spectatorWindowHandle, spectatorFullscreen);
         } else {
-            spectatorWindowHandle = platform::CreateWindow("Tovak Spectator Window - " + buildId,
-                                                           windowWidth, windowHeight, spectatorFullscreen);
+            spectatorWindowHandle = platform::CreateWindow("Tovak Spectator Window - " + buildId, windowWidth,
+                                                           windowHeight, spectatorFullscreen);
         }
         spectatorRenderer = platform::CreateRenderer(spectatorWindowHandle);
         RecreateWindowTextures(platform::GetWindowId(spectatorWindowHandle));
@@ -132,10 +143,12 @@ void AppFrontEnd::CreateWindows() {
     }
     mainRenderer = platform::CreateRenderer(mainWindow);
     RecreateWindowTextures(platform::GetWindowId(mainWindow));
-    if (spectatorWindowHandle) spectatorIconSet = SetIcon(spectatorWindowHandle, "spectator_icon.png");
+    if (spectatorWindowHandle)
+        spectatorIconSet = SetIcon(spectatorWindowHandle, "spectator_icon.png");
 }
 
-void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId) {
+void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId)
+{
     if (mainWindow && windowId == platform::GetWindowId(mainWindow)) {
         platform::DestroyTexture(mainTexture);
         platform::DestroyTexture(mainFrame.texture);
@@ -148,14 +161,16 @@ void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId) {
         platform::SetLogicalSize(mainRenderer, w, h);
         return;
     }
-    if (!spectatorWindowHandle || windowId != platform::GetWindowId(spectatorWindowHandle)) return;
+    if (!spectatorWindowHandle || windowId != platform::GetWindowId(spectatorWindowHandle))
+        return;
     platform::DestroyTexture(spectatorTexture);
     spectatorTexture = nullptr;
     platform::DestroyTexture(spectatorCanvas);
     spectatorCanvas = nullptr;
     platform::DestroyTexture(spectatorFrame.texture);
     spectatorFrame = FramePicture{};
-    if (!settings || !settings->spectatorWindow) return;
+    if (!settings || !settings->spectatorWindow)
+        return;
     int ww = 0, wh = 0;
     platform::GetWindowSize(spectatorWindowHandle, ww, wh);
     int w = 0, h = 0;
@@ -167,10 +182,12 @@ void AppFrontEnd::RecreateWindowTextures(std::uint32_t windowId) {
     platform::SetTextureBlendMode(spectatorCanvas, platform::BlendMode::None);
     platform::SetTextureScaleMode(spectatorCanvas, platform::ScaleMode::Nearest);
     platform::SetLogicalSize(spectatorRenderer, w, h);
-    if (currentScreen != screen640 && w > 0 && h > 0) screen640->Resize(w, h);
+    if (currentScreen != screen640 && w > 0 && h > 0)
+        screen640->Resize(w, h);
 }
 
-void AppFrontEnd::DestroyWindows() {
+void AppFrontEnd::DestroyWindows()
+{
     platform::DestroyRenderer(spectatorRenderer);
     spectatorRenderer = nullptr;
     spectatorTexture = nullptr;
@@ -187,8 +204,10 @@ void AppFrontEnd::DestroyWindows() {
     mainWindow = nullptr;
 }
 
-void AppFrontEnd::SetFullscreen(bool on) {
-    if (!settings || settings->fullscreen == on) return;
+void AppFrontEnd::SetFullscreen(bool on)
+{
+    if (!settings || settings->fullscreen == on)
+        return;
     settings->fullscreen = on;
     if (!on) {
         windowWidth = doubleSize ? 640 : 320;
@@ -198,8 +217,10 @@ void AppFrontEnd::SetFullscreen(bool on) {
     RefreshHiddenMenu();
 }
 
-void AppFrontEnd::SetDoubleSize(bool on) {
-    if (doubleSize == on) return;
+void AppFrontEnd::SetDoubleSize(bool on)
+{
+    if (doubleSize == on)
+        return;
     doubleSize = on;
     windowWidth = doubleSize ? 640 : 320;
     windowHeight = doubleSize ? 400 : 200;
@@ -207,15 +228,17 @@ void AppFrontEnd::SetDoubleSize(bool on) {
     RefreshHiddenMenu();
 }
 
-void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId) {
-    bool spectator = spectatorWindowHandle && windowId != 0 &&
-                     windowId == platform::GetWindowId(spectatorWindowHandle);
+void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId)
+{
+    bool spectator =
+        spectatorWindowHandle && windowId != 0 && windowId == platform::GetWindowId(spectatorWindowHandle);
     bool leaving = false;
     if (spectator) {
         spectatorFullscreen = !spectatorFullscreen;
         leaving = !spectatorFullscreen;
     } else {
-        if (!settings) return;
+        if (!settings)
+            return;
         settings->fullscreen = !settings->fullscreen;
         leaving = !settings->fullscreen;
     }
@@ -224,13 +247,17 @@ void AppFrontEnd::ToggleFullscreenOf(std::uint32_t windowId) {
         windowHeight = doubleSize ? 400 : 200;
     }
     CreateWindows();
-    if (!spectator) RefreshHiddenMenu();
+    if (!spectator)
+        RefreshHiddenMenu();
 }
 
-bool AppFrontEnd::CloseWindowOf(std::uint32_t windowId) {
-    if (windowId == 0) return true;
+bool AppFrontEnd::CloseWindowOf(std::uint32_t windowId)
+{
+    if (windowId == 0)
+        return true;
     if (spectatorWindowHandle && windowId == platform::GetWindowId(spectatorWindowHandle)) {
-        if (settings) settings->spectatorWindow = false;
+        if (settings)
+            settings->spectatorWindow = false;
         CreateWindows();
         RefreshHiddenMenu();
         return true;
@@ -238,16 +265,19 @@ bool AppFrontEnd::CloseWindowOf(std::uint32_t windowId) {
     return !mainWindow || windowId != platform::GetWindowId(mainWindow);
 }
 
-bool AppFrontEnd::IsSpectatorActive() const {
+bool AppFrontEnd::IsSpectatorActive() const
+{
     return settings && settings->spectatorWindow && spectatorRenderer && spectatorTexture &&
            currentScreen != screen640;
 }
 
-bool AppFrontEnd::SpectatorScreenShown() const {
+bool AppFrontEnd::SpectatorScreenShown() const
+{
     return currentScreen == screen640 || (spectatorWindowHandle && settings && settings->spectatorWindow);
 }
 
-void AppFrontEnd::UpdateSpectatorScreenSize(bool full) {
+void AppFrontEnd::UpdateSpectatorScreenSize(bool full)
+{
     if (currentScreen == screen640 || !spectatorWindowHandle || !settings || !settings->spectatorWindow)
         return;
     int w = 640, h = 400;
@@ -261,17 +291,20 @@ void AppFrontEnd::UpdateSpectatorScreenSize(bool full) {
 }
 
 bool UploadFramePicture(platform::Renderer* renderer, FramePicture& frame, const ScreenSurface& screen,
-                        std::vector<std::uint32_t>& faded) {
+                        std::vector<std::uint32_t>& faded)
+{
     // Never read past the pixels the screen has.
     int w = std::min(screen.requestedWidth, screen.bitmap.width);
     int h = std::min(screen.requestedHeight, screen.bitmap.height);
-    if (!renderer || w <= 0 || h <= 0 || screen.bitmap.pixels.empty()) return false;
+    if (!renderer || w <= 0 || h <= 0 || screen.bitmap.pixels.empty())
+        return false;
     if (!frame.texture || frame.width != w || frame.height != h) {
         platform::DestroyTexture(frame.texture);
         frame.texture = platform::CreateStreamingTexture(renderer, w, h);
         frame.width = frame.texture ? w : 0;
         frame.height = frame.texture ? h : 0;
-        if (!frame.texture) return false;
+        if (!frame.texture)
+            return false;
         platform::SetTextureScaleMode(frame.texture, platform::ScaleMode::Nearest);
         platform::SetTextureBlendMode(frame.texture, platform::BlendMode::Blend);
     }
@@ -288,11 +321,14 @@ bool UploadFramePicture(platform::Renderer* renderer, FramePicture& frame, const
 }
 
 void AppFrontEnd::PresentSurface(platform::Renderer* renderer, platform::Texture* canvas, FramePicture& frame,
-                                 ScreenSurface& screen) {
-    if (!renderer) return;
+                                 ScreenSurface& screen)
+{
+    if (!renderer)
+        return;
     int lw = 0, lh = 0;
     platform::GetLogicalSize(renderer, lw, lh);
-    if (canvas) platform::GetTextureSize(canvas, lw, lh);
+    if (canvas)
+        platform::GetTextureSize(canvas, lw, lh);
     ScaleFit fit = IntegerScaleFit(lw, lh, screen.requestedWidth, screen.requestedHeight);
     bool picture = fit.scale > 0 && UploadFramePicture(renderer, frame, screen, fadedPixels);
     // A window of another size than its logical one is scaled as a whole, from the canvas
@@ -300,12 +336,14 @@ void AppFrontEnd::PresentSurface(platform::Renderer* renderer, platform::Texture
     int ow = 0, oh = 0;
     platform::GetOutputSize(renderer, ow, oh);
     bool direct = !canvas || (ow == lw && oh == lh);
-    if (!direct) platform::SetRenderTarget(renderer, canvas);
+    if (!direct)
+        platform::SetRenderTarget(renderer, canvas);
     platform::RenderClear(renderer);
     if (picture) {
         platform::Rect src{0, 0, frame.width, frame.height};
         platform::FRect dst{static_cast<float>(fit.x), static_cast<float>(fit.y),
-                            static_cast<float>(frame.width * fit.scale), static_cast<float>(frame.height * fit.scale)};
+                            static_cast<float>(frame.width * fit.scale),
+                            static_cast<float>(frame.height * fit.scale)};
         platform::RenderTexture(renderer, frame.texture, &src, &dst);
     }
     if (!direct) {
@@ -316,7 +354,8 @@ void AppFrontEnd::PresentSurface(platform::Renderer* renderer, platform::Texture
     platform::RenderPresent(renderer);
 }
 
-void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
+void AppFrontEnd::PresentSpectator(ScreenSurface& screen)
+{
     if (spectatorRenderer && screen.levelTextureWidth > 0 && screen.levelTextureHeight > 0) {
         if (!levelTexture || levelTextureWidth < screen.levelTextureWidth ||
             levelTextureHeight < screen.levelTextureHeight) {
@@ -355,7 +394,8 @@ void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
             for (int i = 0; i < ranges; ++i) {
                 int first = std::max(0, screen.dirtyRowStart[i]);
                 int count = std::min(screen.dirtyRowCount[i], oh - first);
-                if (count <= 0) continue;
+                if (count <= 0)
+                    continue;
                 platform::Rect r{0, first, ow, count};
                 platform::UpdateTexture(spectatorTexture, &r,
                                         screen.bitmap.pixels.data() +
@@ -364,13 +404,15 @@ void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
             }
         }
     }
-    std::uint8_t c = screen.fade < 32 ? static_cast<std::uint8_t>((std::max(screen.fade, 0) * 255) >> 5) : 255;
+    std::uint8_t c =
+        screen.fade < 32 ? static_cast<std::uint8_t>((std::max(screen.fade, 0) * 255) >> 5) : 255;
     platform::SetTextureColorMod(levelTexture, c, c, c);
     platform::SetTextureColorMod(spectatorTexture, c, c, c);
     platform::RenderClear(spectatorRenderer);
     platform::Rect src{0, 0, pw, ph};
     platform::FRect dst{static_cast<float>(screen.levelDestX), static_cast<float>(screen.levelDestY),
-                        static_cast<float>(screen.levelDestWidth), static_cast<float>(screen.levelDestHeight)};
+                        static_cast<float>(screen.levelDestWidth),
+                        static_cast<float>(screen.levelDestHeight)};
     platform::RenderTexture(spectatorRenderer, levelTexture, &src, &dst);
     platform::RenderTexture(spectatorRenderer, spectatorTexture, nullptr, nullptr);
     platform::RenderPresent(spectatorRenderer);
@@ -379,7 +421,8 @@ void AppFrontEnd::PresentSpectator(ScreenSurface& screen) {
     spectatorPartialUpload = true;
 }
 
-void AppFrontEnd::PresentWindows() {
+void AppFrontEnd::PresentWindows()
+{
     PresentSurface(mainRenderer, mainTexture, mainFrame, *currentScreen);
     if (settings && settings->spectatorWindow) {
         if (screen640->levelPicture) {
@@ -392,7 +435,8 @@ void AppFrontEnd::PresentWindows() {
     screen640->levelPicture = nullptr;
 }
 
-void AppFrontEnd::Flip() {
+void AppFrontEnd::Flip()
+{
     PresentWindows();
     lastFrameTicks = PaceFrame(lastFrameTicks, clock);
 }

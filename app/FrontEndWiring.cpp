@@ -18,18 +18,22 @@
 
 namespace {
 
-void EndSession(FrontEnd& fe) {
-    if (!fe.netSession) return;
+void EndSession(FrontEnd& fe)
+{
+    if (!fe.netSession)
+        return;
     fe.netSession->Disconnect();
     fe.netSession.reset();
 }
 
 }  // namespace
 
-FrontEndHooks DefaultFrontEndHooks() {
+FrontEndHooks DefaultFrontEndHooks()
+{
     FrontEndHooks h;
     h.makeLevel = [](AppFrontEnd& fe) -> std::unique_ptr<Level> {
-        if (!fe.common || !fe.settings) return nullptr;
+        if (!fe.common || !fe.settings)
+            return nullptr;
         auto level = std::make_unique<Level>(*fe.common);
         std::string error;
         if (!level->LoadFromSettings(*fe.common, *fe.settings, fe.rand, &error)) {
@@ -41,7 +45,8 @@ FrontEndHooks DefaultFrontEndHooks() {
         return level;
     };
     h.makeLocalController = [](AppFrontEnd& fe) -> std::shared_ptr<Controller> {
-        if (!fe.common || !fe.settings) return nullptr;
+        if (!fe.common || !fe.settings)
+            return nullptr;
         return std::make_shared<LocalController>(fe.settings, fe.common);
     };
     h.makeGamePlay = [](AppFrontEnd&) -> std::unique_ptr<AppState> {
@@ -49,14 +54,14 @@ FrontEndHooks DefaultFrontEndHooks() {
     };
     h.makeMainMenu = [](AppFrontEnd& fe) -> std::unique_ptr<AppState> {
         MainMenuScreens screens;
-        ReplayControllerFactory makeReplay = [&fe](std::unique_ptr<io::Reader> file, std::shared_ptr<Common> common) {
+        ReplayControllerFactory makeReplay = [&fe](std::unique_ptr<io::Reader> file,
+                                                   std::shared_ptr<Common> common) {
             return MakeReplayController(std::move(file), std::move(common), fe.settings);
         };
         InstallFileSelectors(screens, makeReplay);
         InstallWeaponMenu(screens);
-        screens.isStockFile = [](const FsNode& writeRoot, const std::string& folder, const std::string& file) {
-            return IsStockFile(writeRoot, folder, file);
-        };
+        screens.isStockFile = [](const FsNode& writeRoot, const std::string& folder,
+                                 const std::string& file) { return IsStockFile(writeRoot, folder, file); };
         return std::make_unique<MainMenuState>(std::move(screens));
     };
     h.readMainMenu = [](AppState& state, int& id, bool& leaving) {
@@ -68,7 +73,8 @@ FrontEndHooks DefaultFrontEndHooks() {
                           std::uint16_t port) -> std::unique_ptr<AppState> {
         return std::make_unique<NetConnectState>(host ? 0 : 1, address, port);
     };
-    h.makeOnlineConnect = [](AppFrontEnd&, bool host, const std::string& roomCode) -> std::unique_ptr<AppState> {
+    h.makeOnlineConnect = [](AppFrontEnd&, bool host,
+                             const std::string& roomCode) -> std::unique_ptr<AppState> {
         return std::make_unique<OnlineConnectState>(host ? 0 : 1, roomCode);
     };
     h.endNetSession = [](AppFrontEnd& fe) { EndSession(fe); };

@@ -1,6 +1,3 @@
 #include "app/Startup.h"
 
-int main(int argc, char** argv)
-{
-	return MainCallback(argc, argv);
-}
+int main(int argc, char** argv) { return MainCallback(argc, argv); }

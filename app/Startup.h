@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-struct CommandLine
-{
-	FsNode readRoot;    // empty when no directory could be found
-	FsNode writeRoot;
-	int port = 0;       // 0 when not given or not in 1..65535
-	std::vector<std::string> positional;   // arguments not beginning with "-", in order
+struct CommandLine {
+    FsNode readRoot;  // empty when no directory could be found
+    FsNode writeRoot;
+    int port = 0;                         // 0 when not given or not in 1..65535
+    std::vector<std::string> positional;  // arguments not beginning with "-", in order
 };
 
 // `exeFolder` empty: the platform is asked for the executable's folder.

@@ -3,10 +3,10 @@
 #include "control/ControllerHost.h"
 
 namespace {
-constexpr int kScancode1 = 30; // "1" .. "9" are 30 .. 38, "0" is 39
+constexpr int kScancode1 = 30;  // "1" .. "9" are 30 .. 38, "0" is 39
 constexpr int kScancodeLeftCtrl = 224;
 constexpr int kScancodeRightCtrl = 228;
-} // namespace
+}  // namespace
 
 bool CommonController::Process()
 {

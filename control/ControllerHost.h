@@ -39,10 +39,8 @@ public:
     // Palettes of both screen surfaces from the Game.
     virtual void PreparePalettes(Game& game);
     // The match into a surface (state is the controller's state).
-    virtual void DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator,
-                          bool replay);
-    virtual void DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface,
-                                     bool spectator);
+    virtual void DrawGame(Game& game, ScreenSurface& surface, int state, bool spectator, bool replay);
+    virtual void DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface, bool spectator);
     // The surface's brightness level (0 dark, 32 and above full).
     virtual void SetFade(ScreenSurface& surface, int fade);
     // The zoomed view of the spectator window over `rect`; null when there is none.
@@ -58,8 +56,7 @@ public:
     // Opens the replay file `fileName` in the replays folder of the write root and writes its
     // header from the Game. Throws std::runtime_error when that fails; null when replays are
     // not recorded at all.
-    virtual std::unique_ptr<ReplayRecorder> StartReplayRecording(const std::string& fileName,
-                                                                 Game& game);
+    virtual std::unique_ptr<ReplayRecorder> StartReplayRecording(const std::string& fileName, Game& game);
 };
 
 // Main thread only. Null means none installed: a host with every default is used.

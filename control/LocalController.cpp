@@ -39,7 +39,7 @@ std::string NamePart(const std::string& name)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<WormAI> CreateAi(int controller, Worm& worm, const Settings& settings)
 {
@@ -82,8 +82,7 @@ std::string ReplayFileName(const Game& game, std::time_t when)
 LocalController::LocalController(std::shared_ptr<Settings> settings, std::shared_ptr<Common> common,
                                  std::shared_ptr<SoundPlayer> soundPlayer,
                                  std::optional<std::uint32_t> clockSeed)
-    : game(std::move(common), std::move(settings), MatchSoundPlayer(std::move(soundPlayer)), true,
-           clockSeed)
+    : game(std::move(common), std::move(settings), MatchSoundPlayer(std::move(soundPlayer)), true, clockSeed)
 {
     const Settings& s = *game.settings;
     for (int i = 0; i < 2; ++i) {
@@ -202,8 +201,7 @@ void LocalController::StartRecording()
 {
     try {
         std::string name = ReplayFileName(game, std::time(nullptr));
-        std::unique_ptr<ReplayRecorder> writer =
-            CurrentControllerHost().StartReplayRecording(name, game);
+        std::unique_ptr<ReplayRecorder> writer = CurrentControllerHost().StartReplayRecording(name, game);
         if (writer)
             replayWriter = std::move(writer);
     } catch (const std::runtime_error& e) {

@@ -25,11 +25,12 @@ std::shared_ptr<SoundPlayer> ProgramPlayer()
     return std::shared_ptr<SoundPlayer>(std::shared_ptr<SoundPlayer>(), &CurrentSoundPlayer());
 }
 
-} // namespace
+}  // namespace
 
 ReplayController::ReplayController(std::shared_ptr<Common> common_, std::unique_ptr<io::Reader> file,
                                    std::shared_ptr<const Settings> programSettings_)
-    : common(std::move(common_)), programSettings(std::move(programSettings_))
+    : common(std::move(common_)),
+      programSettings(std::move(programSettings_))
 {
     try {
         reader = std::make_unique<ReplayReader>(std::move(file));
@@ -117,8 +118,8 @@ void ReplayController::ChangeState(int next)
         if (game->worms.size() > 1)
             game->worms[1]->hudX = 218;
         game->AddSpectatorViewport(std::make_shared<SpectatorViewport>(ViewRect{0, 0, 640, 400}));
-        bool single = programSettings ? programSettings->singleScreenReplay
-                                      : game->settings->singleScreenReplay;
+        bool single =
+            programSettings ? programSettings->singleScreenReplay : game->settings->singleScreenReplay;
         if (single) {
             game->AddViewport(std::make_shared<SpectatorViewport>(ViewRect{0, 0, 640, 400}));
         } else {
@@ -246,6 +247,5 @@ std::shared_ptr<Controller> MakeReplayController(std::unique_ptr<io::Reader> fil
                                                  std::shared_ptr<Common> common,
                                                  std::shared_ptr<const Settings> programSettings)
 {
-    return std::make_shared<ReplayController>(std::move(common), std::move(file),
-                                              std::move(programSettings));
+    return std::make_shared<ReplayController>(std::move(common), std::move(file), std::move(programSettings));
 }

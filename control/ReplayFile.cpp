@@ -102,8 +102,7 @@ public:
     bool quiet = false;  // once broken and given up: everything is a no-op
 
 private:
-    template <class F>
-    void Guard(F&& f)
+    template <class F> void Guard(F&& f)
     {
         if (broken) {
             if (quiet)
@@ -284,8 +283,7 @@ void ReplayWriter::DetectSettingsChanges()
         return;
     for (const auto& worm : game->worms) {
         auto it = wormHashes.find(worm.get());
-        if (it != wormHashes.end() && worm->settings &&
-            HashWormSettings(*worm->settings) != it->second.hash)
+        if (it != wormHashes.end() && worm->settings && HashWormSettings(*worm->settings) != it->second.hash)
             it->second.changed = true;
     }
     if (HashSettings(*game->settings) != settingsHash)
@@ -387,9 +385,9 @@ std::vector<uint8_t> InflateAll(std::unique_ptr<io::Reader> file, uint64_t maxBy
 }  // namespace
 
 ReplayReader::ReplayReader(std::unique_ptr<io::Reader> file, uint64_t maxBytes)
-    : data(InflateAll(std::move(file), maxBytes)), reader(data.data(), int64_t(data.size()))
-{
-}
+    : data(InflateAll(std::move(file), maxBytes)),
+      reader(data.data(), int64_t(data.size()))
+{}
 
 uint32_t ReplayReader::GetU32() { return GetU32From(reader); }
 
@@ -429,7 +427,8 @@ std::unique_ptr<Game> ReplayReader::ReadHeader(std::shared_ptr<Common> common,
         VersionScope scope(version);
         // A record written for another version reads as a different, shorter one.
         if (LoadGameRecord(TakeBlob(), *g) != 0)
-            throw io::ArchiveCheckError("Replay version " + std::to_string(version) + " does not match its data");
+            throw io::ArchiveCheckError("Replay version " + std::to_string(version) +
+                                        " does not match its data");
     }
     ClampBlood(*g->settings, common->C(Constant::BloodLimit));
 
@@ -524,8 +523,8 @@ bool ReplayReader::ReadFrame(const SettingsChangedFn& onSettingsChanged)
 
 // ---------------------------------------------------------------- front end
 
-std::unique_ptr<ReplayRecorder> MakeReplayRecorder(const FsNode& writeRoot,
-                                                   const std::string& fileName, Game& game)
+std::unique_ptr<ReplayRecorder> MakeReplayRecorder(const FsNode& writeRoot, const std::string& fileName,
+                                                   Game& game)
 {
     if (writeRoot.IsEmpty())
         return nullptr;  // nowhere to write: no recording

@@ -145,5 +145,5 @@ private:
 // Opens "Replays"/`fileName` under `writeRoot` and writes the header from `game`. Raises
 // std::runtime_error ("Could not write " + path, "Invalid name: ...", stream errors). Null when
 // there is no write root. The file appears complete when the recorder is destroyed.
-std::unique_ptr<ReplayRecorder> MakeReplayRecorder(const FsNode& writeRoot,
-                                                   const std::string& fileName, Game& game);
+std::unique_ptr<ReplayRecorder> MakeReplayRecorder(const FsNode& writeRoot, const std::string& fileName,
+                                                   Game& game);

@@ -39,7 +39,10 @@ inline void WriteSeed(const std::string& name, const std::vector<uint8_t>& bytes
     WriteSeed(name, bytes.data(), bytes.size());
 }
 
-inline void WriteSeed(const std::string& name, const std::string& text) { WriteSeed(name, text.data(), text.size()); }
+inline void WriteSeed(const std::string& name, const std::string& text)
+{
+    WriteSeed(name, text.data(), text.size());
+}
 
 inline void WriteSeed(const std::string& name, uint8_t selector, const std::vector<uint8_t>& bytes)
 {
@@ -49,8 +52,7 @@ inline void WriteSeed(const std::string& name, uint8_t selector, const std::vect
 }
 
 // A writer into memory, for the targets that feed a writer's output back to its reader.
-class VectorWriter : public io::Writer
-{
+class VectorWriter : public io::Writer {
 public:
     explicit VectorWriter(std::vector<uint8_t>& out) : out(out) {}
     void Write(const void* buffer, uint64_t n) override
@@ -86,8 +88,7 @@ inline std::vector<uint8_t> ReadNativeFile(const std::filesystem::path& path)
 // A watcher thread, started with the first input, aborts the thread that runs the input, so the
 // report's stack shows where the time went; libFuzzer then keeps the input as a crash. Each
 // target's entry holds one InputTimer.
-class InputTimer
-{
+class InputTimer {
 public:
     InputTimer()
     {
@@ -101,7 +102,8 @@ public:
 private:
     static int64_t Now()
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
     static std::atomic<pthread_t>& Runner()
@@ -120,7 +122,8 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     const int64_t began = start.load();
                     if (began != 0 && Now() - began >= limit) {
-                        std::fprintf(stderr, "==ERROR: one input ran for more than %lld ms; its thread's stack:\n",
+                        std::fprintf(stderr,
+                                     "==ERROR: one input ran for more than %lld ms; its thread's stack:\n",
                                      (long long)limit);
                         // The signal's handler reports the stack of the thread it interrupts.
                         pthread_kill(Runner().load(), SIGABRT);

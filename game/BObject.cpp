@@ -7,8 +7,9 @@ void BObject::Create(Game& game, IVec2 pos, IVec2 vel)
 {
     const Common& common = *game.common;
     BObject* p = game.AllocateParticle();
-    int32_t colour = common.C(Constant::FirstBloodColour) +
-                     static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(common.C(Constant::NumBloodColours))));
+    int32_t colour =
+        common.C(Constant::FirstBloodColour) +
+        static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(common.C(Constant::NumBloodColours))));
     if (!p)
         return;
     p->x = pos.x;

@@ -24,8 +24,7 @@ struct RecordedDraws {
 };
 
 // How many draws `code(source)` makes; `code` must do nothing but draw and compute.
-template <class Code>
-uint64_t DrawsOf(Code&& code)
+template <class Code> uint64_t DrawsOf(Code&& code)
 {
     DrawCounter counter;
     code(counter);

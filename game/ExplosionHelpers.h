@@ -78,7 +78,8 @@ inline int32_t Spread(Game& game, int32_t d)
 // each of them but the last is overwritten by the next before anything sees it: those make only
 // their draws, counted by running `launch` on a DrawCounter, and their statistics entries.
 template <class L>
-void CreateNObjects(Game& game, const NObjectType& type, int n, int owner, const WeaponType* weapon, L&& launch)
+void CreateNObjects(Game& game, const NObjectType& type, int n, int owner, const WeaponType* weapon,
+                    L&& launch)
 {
     for (int i = 0; i < n; ++i) {
         if (i + 1 < n && game.nobjects.IsFull() && NObject::SkipsOverwritten()) {

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template <class T, size_t N>
-struct IndexedPool;
+template <class T, size_t N> struct IndexedPool;
 
 class FiledCoord {
 public:
@@ -13,8 +12,7 @@ public:
     constexpr operator int32_t() const { return value_; }
 
 private:
-    template <class T, size_t N>
-    friend struct IndexedPool;
+    template <class T, size_t N> friend struct IndexedPool;
 
     constexpr FiledCoord& operator=(int32_t value)
     {

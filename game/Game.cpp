@@ -238,4 +238,7 @@ bool Game::CheckSpawnArea(int enemyX, int enemyY, int lastX, int lastY, int x, i
     return ::CheckSpawnArea(*this, enemyX, enemyY, lastX, lastY, x, y);
 }
 void Game::ProcessGameModeFrame() { ::ProcessGameMode(*this); }
-bool Game::HitTest(int x, int y, int size, const Worm& worm) const { return ::HitTest(*this, x, y, size, worm); }
+bool Game::HitTest(int x, int y, int size, const Worm& worm) const
+{
+    return ::HitTest(*this, x, y, size, worm);
+}

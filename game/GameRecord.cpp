@@ -39,8 +39,7 @@ public:
     void Bool(bool v) { (*archive)(v); }
     void Size(uint64_t n) { (*archive)(cereal::make_size_tag(n)); }
     void Str(const std::string& s) { (*archive)(s); }
-    template <class T>
-    void Block(const std::vector<T>& v)
+    template <class T> void Block(const std::vector<T>& v)
     {
         Size(v.size());
         if (!v.empty())
@@ -253,8 +252,7 @@ public:
         p += n;
         return s;
     }
-    template <class T>
-    void Block(std::vector<T>& v, uint64_t n)
+    template <class T> void Block(std::vector<T>& v, uint64_t n)
     {
         Need(n * sizeof(T));
         v.resize(size_t(n));

@@ -11,17 +11,16 @@
 #include "game/ObjectGrid.h"
 #include "game/ObjectPool.h"
 
-template <class T, size_t N>
-struct IndexedPool : ObjectPool<T, N>, private ObjectGrid<N> {
+template <class T, size_t N> struct IndexedPool : ObjectPool<T, N>, private ObjectGrid<N> {
     using Base = ObjectPool<T, N>;
     using Grid = ObjectGrid<N>;
     using Base::IndexOf;
     using Base::slots;
-    using typename Grid::SlotSet;
     using Grid::DropThrough;
     using Grid::InPixels;
     using Grid::Near;
     using Grid::PopLowest;
+    using typename Grid::SlotSet;
 
     void Clear()
     {

@@ -16,8 +16,8 @@ extern const Set set;
 
 namespace {
 
-void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, const uint8_t* picture, int tx, int ty,
-                int n, int rows, bool drawBack, uint16_t* bits, uint8_t* out)
+void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, const uint8_t* picture, int tx,
+                int ty, int n, int rows, bool drawBack, uint16_t* bits, uint8_t* out)
 {
     for (int r = 0; r < rows; ++r) {
         bits[r] = 0;

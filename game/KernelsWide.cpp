@@ -18,18 +18,21 @@ void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); 
 __m128i Bytes(int v) { return _mm_set1_epi8(char(v)); }
 __m128i Words(uint32_t v) { return _mm_set1_epi32(int(v)); }
 // All ones in the bytes where v has any bit of `bits`.
-__m128i Has(__m128i v, int bits) { return _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(v, Bytes(bits)), _mm_setzero_si128()), Bytes(-1)); }
+__m128i Has(__m128i v, int bits)
+{
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(v, Bytes(bits)), _mm_setzero_si128()), Bytes(-1));
+}
 unsigned ByteBits(__m128i v) { return unsigned(_mm_movemask_epi8(v)); }
 // Bit k for word k of v having every bit of `mask` clear.
 unsigned ClearWords(__m128i v, __m128i mask)
 {
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_setzero_si128()))));
+    return unsigned(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_setzero_si128()))));
 }
 
 // The 16-pixel blocks of a row of n >= 16: from 0 on, the last one ending at n over pixels
 // done already (the same inputs give the same outputs there).
-template <class Block>
-uint64_t Blocks(int n, Block block)
+template <class Block> uint64_t Blocks(int n, Block block)
 {
     uint64_t bits = 0;
     int k = 0;
@@ -40,8 +43,8 @@ uint64_t Blocks(int n, Block block)
     return bits;
 }
 
-void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, const uint8_t* picture, int tx, int ty,
-                int n, int rows, bool drawBack, uint16_t* bits, uint8_t* out)
+void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, const uint8_t* picture, int tx,
+                int ty, int n, int rows, bool drawBack, uint16_t* bits, uint8_t* out)
 {
     if (n < 16)
         return Plain().dirtEffect(shape, materials, stride, picture, tx, ty, n, rows, drawBack, bits, out);
@@ -66,7 +69,8 @@ void DirtEffect(const uint8_t* shape, const uint8_t* materials, size_t stride, c
         } else {
             // On background: the shape's 1 and 2 as they are, the texture where it is 6 or 10.
             const __m128i low = _mm_or_si128(is(1), is(2));
-            painted = _mm_and_si128(_mm_or_si128(low, _mm_or_si128(is(6), is(10))), Has(mat, MaterialBackground));
+            painted =
+                _mm_and_si128(_mm_or_si128(low, _mm_or_si128(is(6), is(10))), Has(mat, MaterialBackground));
             colour = _mm_or_si128(_mm_and_si128(low, m), _mm_andnot_si128(low, tex));
         }
         Store(out + 16 * r, colour);
@@ -86,13 +90,14 @@ void Shadows(const uint8_t* colours, const uint8_t* materials, size_t stride, in
         uint8_t* const o = out + 64 * r;
         bits[r] = Blocks(n, [&](int at) {
             const __m128i c = Load(c0 + at);
-            const __m128i open =
-                _mm_cmpeq_epi8(_mm_and_si128(Load(upper + at), Bytes(MaterialSolidMask)), _mm_setzero_si128());
+            const __m128i open = _mm_cmpeq_epi8(_mm_and_si128(Load(upper + at), Bytes(MaterialSolidMask)),
+                                                _mm_setzero_si128());
             // Under something solid, +4 where the pixel takes a shadow; else -4 on 164..167.
             const __m128i darken = _mm_andnot_si128(open, Has(Load(own + at), MaterialSeeShadow));
             const __m128i t = _mm_sub_epi8(c, Bytes(164));
             const __m128i lighten = _mm_and_si128(open, _mm_cmpeq_epi8(_mm_min_epu8(t, Bytes(3)), t));
-            const __m128i delta = _mm_or_si128(_mm_and_si128(darken, Bytes(4)), _mm_and_si128(lighten, Bytes(-4)));
+            const __m128i delta =
+                _mm_or_si128(_mm_and_si128(darken, Bytes(4)), _mm_and_si128(lighten, Bytes(-4)));
             Store(o + at, _mm_add_epi8(c, delta));
             return ByteBits(_mm_or_si128(darken, lighten));
         });

@@ -73,7 +73,8 @@ uint64_t ReadFully(io::Reader& reader, void* buffer, uint64_t n) { return reader
 
 }  // namespace
 
-Level::Level(const Common& common) : outsideMaterial(common.materials[0]), contentSerial(NewContentSerial()) {}
+Level::Level(const Common& common) : outsideMaterial(common.materials[0]), contentSerial(NewContentSerial())
+{}
 
 Level::Level(const Level& other) : outsideMaterial(other.outsideMaterial) { *this = other; }
 
@@ -147,12 +148,14 @@ namespace {
 class Painter {
 public:
     Painter(Level& level, const uint8_t* materialOf)
-        : level_(level), materialOf_(materialOf), shown_(level.displayValid.empty() ? nullptr : level.displayValid.data()),
+        : level_(level),
+          materialOf_(materialOf),
+          shown_(level.displayValid.empty() ? nullptr : level.displayValid.data()),
           dirty_(level.dirtyTracking),
-          ring_(level.changeRing.empty() ? nullptr : level.changeRing.data()), ringMask_(level.changeRing.size() - 1),
+          ring_(level.changeRing.empty() ? nullptr : level.changeRing.data()),
+          ringMask_(level.changeRing.size() - 1),
           changes_(level.changeCount)
-    {
-    }
+    {}
     ~Painter() { level_.changeCount = changes_; }
 
     __attribute__((always_inline)) void operator()(size_t index, uint8_t colour)
@@ -385,7 +388,8 @@ void Level::GenerateRandom(const Common& common, const Settings& settings, Rand&
         for (uint64_t tries = triesPerRock; tries > 0; --tries) {
             int32_t x = int32_t(rand.Next(W));
             uint32_t r = rand();
-            int32_t y = r >= (1u << 30) ? int32_t(rand.Next(H)) - 16 : int32_t(H) - int32_t(rand.Next(20)) - 1;
+            int32_t y =
+                r >= (1u << 30) ? int32_t(rand.Next(H)) - 16 : int32_t(H) - int32_t(rand.Next(20)) - 1;
             if (AnyRock(*this, x - 16, y, x + 17, y + 33))
                 continue;
             const int* shape = kRockShapes[rand.Next(3)];
@@ -402,7 +406,8 @@ void Level::GenerateRandom(const Common& common, const Settings& settings, Rand&
         for (uint64_t tries = triesPerRock; tries > 0; --tries) {
             int32_t x = int32_t(rand.Next(W));
             uint32_t r = rand();
-            int32_t y = MulHi(r, 5) != 0 ? int32_t(rand.Next(H)) - 8 : int32_t(H) - int32_t(rand.Next(13)) - 1;
+            int32_t y =
+                MulHi(r, 5) != 0 ? int32_t(rand.Next(H)) - 8 : int32_t(H) - int32_t(rand.Next(13)) - 1;
             if (AnyRock(*this, x - 8, y, x + 8, y + 16))
                 continue;
             DrawSprite16OnLevel(common, *this, LargeSprite(common, 3 + int(rand.Next(6))), x - 8, y);
@@ -527,8 +532,8 @@ void ApplyDirtEffect(const Common& common, Rand& rand, Level& level, int texture
     uint16_t bits[16];
     uint8_t colours[16 * 16];
     kernels::Active().dirtEffect(shape + sy1 * 16 + sx1, level.materials.data() + first, size_t(level.width),
-                                 picture ? picture : kNoPicture, x + sx1, y + sy1, sx2 - sx1, rows, t.nDrawBack,
-                                 bits, colours);
+                                 picture ? picture : kNoPicture, x + sx1, y + sy1, sx2 - sx1, rows,
+                                 t.nDrawBack, bits, colours);
     for (int r = 0; r < rows; ++r)
         if (bits[r])
             level.Paint(first + size_t(r) * size_t(level.width), bits[r], colours + 16 * r, common.materials);

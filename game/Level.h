@@ -33,10 +33,10 @@ public:
     std::vector<uint32_t> displayData;  // empty or width * height ARGB
     std::vector<uint8_t> displayValid;  // empty or width * height; non-zero shows displayData
     std::vector<ArgbRamp> argbRamps;
-    std::vector<uint8_t> animData;      // empty or width * height, each 0..argbRamps.size()
-    std::vector<uint32_t> dirtyMask;    // one bit per pixel while tracking
+    std::vector<uint8_t> animData;    // empty or width * height, each 0..argbRamps.size()
+    std::vector<uint32_t> dirtyMask;  // one bit per pixel while tracking
     bool dirtyTracking = false;
-    std::vector<int32_t> dirtyList;     // pixels changed since tracking started, each once
+    std::vector<int32_t> dirtyList;  // pixels changed since tracking started, each once
     bool randomLevel = true;
     std::string levelFile;
     int32_t randomMapWidth = kDefaultLevelWidth;
@@ -45,7 +45,7 @@ public:
     int32_t height = 0;
     Palette origpal;
     bool ownPalette = false;
-    uint8_t outsideMaterial = 0;        // material reported outside the level
+    uint8_t outsideMaterial = 0;  // material reported outside the level
     // Changes whenever tracking is switched on (and for every copy of a tracked level), so a
     // snapshot can tell whether the dirty list it relies on is the one it was saved against.
     uint64_t dirtyEpoch = 0;
@@ -54,7 +54,7 @@ public:
     // changeCount counts them. contentSerial changes whenever the pixels may change any other
     // way (resize, load, assignment, restore), and then an observer starts over. Neither the
     // ring nor its counters are copied with the level.
-    std::vector<int32_t> changeRing;    // empty while off; a power-of-two size
+    std::vector<int32_t> changeRing;  // empty while off; a power-of-two size
     uint64_t changeCount = 0;
     uint64_t contentSerial = 0;
 
@@ -78,12 +78,15 @@ public:
     uint8_t MatIndex(int64_t index) const
     {
         return index >= 0 && static_cast<uint64_t>(index) < materials.size() ? materials[size_t(index)]
-                                                                            : outsideMaterial;
+                                                                             : outsideMaterial;
     }
 
     // Colour, material, displayValid (0) and dirty bookkeeping of one pixel; nothing outside.
     void SetPixel(int32_t x, int32_t y, uint8_t colour, const Common& common);
-    void SetPixelAt(int32_t x, int32_t y, uint8_t colour, const Common& common) { SetPixel(x, y, colour, common); }
+    void SetPixelAt(int32_t x, int32_t y, uint8_t colour, const Common& common)
+    {
+        SetPixel(x, y, colour, common);
+    }
     // The one way pixels are painted: pixel first + k, for each bit k of `bits`, becomes colours[k]
     // with its material from materialOf, its displayValid entry 0, and the dirty list and the
     // change ring told.

@@ -21,9 +21,13 @@ std::atomic<bool> skipOverwritten{true};
 }  // namespace
 
 bool NObject::SkipsOverwritten() { return skipOverwritten.load(std::memory_order_relaxed); }
-void NObject::AllowSkippingOverwritten(bool allowed) { skipOverwritten.store(allowed, std::memory_order_relaxed); }
+void NObject::AllowSkippingOverwritten(bool allowed)
+{
+    skipOverwritten.store(allowed, std::memory_order_relaxed);
+}
 
-NObject* NObject::Put(const NObjectType& type, Game& game, const Launch& l, int owner, const WeaponType* weapon)
+NObject* NObject::Put(const NObjectType& type, Game& game, const Launch& l, int owner,
+                      const WeaponType* weapon)
 {
     NObject* o = game.nobjects.Allocate(l.pos.x, l.pos.y);
     o->vx = l.vel.x;
@@ -99,7 +103,8 @@ void NObject::Process(Game& game)
                 int sprite = t.startFrame + frame;
                 if (sprite >= 0 && sprite < common.smallSprites.count) {
                     int px = x >> 16, py = y >> 16;
-                    DrawSpriteOnLevel(common, level, common.smallSprites.Sprite(sprite), px - 3, py - 3, 7, 7);
+                    DrawSpriteOnLevel(common, level, common.smallSprites.Sprite(sprite), px - 3, py - 3, 7,
+                                      7);
                     if (game.settings->shadow) {
                         LevelRect rc{px - 8, py - 8, px + 9, py + 9};
                         CorrectShadows(common, level, rc);
@@ -182,7 +187,8 @@ void NObject::Process(Game& game)
         SObject::Create(t.createOnExp, game, px, py, own, w, nullptr);
     if (t.dirtEffect >= 0)
         DirtEffectAt(game, t.dirtEffect, px, py);
-    if (t.splinterAmount > 0 && t.splinterType >= 0 && static_cast<size_t>(t.splinterType) < common.nobjects.size()) {
+    if (t.splinterAmount > 0 && t.splinterType >= 0 &&
+        static_cast<size_t>(t.splinterType) < common.nobjects.size()) {
         const NObjectType& st = common.nobjects[static_cast<size_t>(t.splinterType)];
         CreateNObjects(game, st, t.splinterAmount, own, nullptr, [&](auto& rand) {
             const uint32_t a = rand();

@@ -20,22 +20,22 @@ struct NObject {
     int32_t vx = 0, vy = 0;  // 16.16 per frame
     const NObjectType* type = nullptr;
     int32_t timer = 0;
-    int32_t owner = -1;      // worm index, -1 none
-    int32_t frame = 0;       // sprite frame, or the pixel colour when the type has no sprite
+    int32_t owner = -1;                  // worm index, -1 none
+    int32_t frame = 0;                   // sprite frame, or the pixel colour when the type has no sprite
     const WeaponType* weapon = nullptr;  // statistics reference, may be null
     uint8_t hitRecorded = 0;
 
     IVec2 Pos() const { return {x, y}; }
     IVec2 Vel() const { return {vx, vy}; }
 
-    static NObject* Create(const NObjectType& type, Game& game, IVec2 vel, IVec2 pos, int colour,
-                           int owner, const WeaponType* weapon);
+    static NObject* Create(const NObjectType& type, Game& game, IVec2 vel, IVec2 pos, int colour, int owner,
+                           const WeaponType* weapon);
     // As Create, with the type's distribution added to the velocity first.
-    static NObject* CreateScattered(const NObjectType& type, Game& game, IVec2 vel, IVec2 pos,
-                                    int colour, int owner, const WeaponType* weapon);
+    static NObject* CreateScattered(const NObjectType& type, Game& game, IVec2 vel, IVec2 pos, int colour,
+                                    int owner, const WeaponType* weapon);
     // Launched along sine-table entry `angle` (0..127) at the type's speed on top of `baseVel`.
-    static NObject* CreateDirected(const NObjectType& type, Game& game, int angle, IVec2 baseVel,
-                                   IVec2 pos, int colour, int owner, const WeaponType* weapon);
+    static NObject* CreateDirected(const NObjectType& type, Game& game, int angle, IVec2 baseVel, IVec2 pos,
+                                   int colour, int owner, const WeaponType* weapon);
 
     // A creation in two steps: its launch, which makes every random draw of the creation and
     // works out the new object from them, and Put, which writes the object into a slot with its

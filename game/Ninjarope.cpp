@@ -50,12 +50,13 @@ void Ninjarope::Process(Worm& owner, Game& game)
         if (!attached) {
             length = common.C(Constant::NRAttachLength);
             attached = true;
-            if (level.Inside(rx, ry) && (level.Mat(rx, ry) & MaterialDirtMask) && common.nobjects.size() > 2) {
+            if (level.Inside(rx, ry) && (level.Mat(rx, ry) & MaterialDirtMask) &&
+                common.nobjects.size() > 2) {
                 int colour = level.Pixel(rx, ry);
                 for (int i = 0; i < 11; ++i) {
                     int angle = static_cast<int>(game.rand.Next(128));
-                    NObject::CreateDirected(common.nobjects[2], game, angle, IVec2{}, pos, colour, owner.index,
-                                            nullptr);
+                    NObject::CreateDirected(common.nobjects[2], game, angle, IVec2{}, pos, colour,
+                                            owner.index, nullptr);
                 }
             }
         }

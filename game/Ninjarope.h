@@ -12,14 +12,19 @@ class Worm;
 
 class Ninjarope {
 public:
-    bool out = false;       // thrown
+    bool out = false;  // thrown
     bool attached = false;
     int32_t attachedWorm = -1;  // index of the worm it hangs on, -1 none (an index so copies stay valid)
-    IVec2 pos;              // 16.16
-    IVec2 vel;              // 16.16 per frame
+    IVec2 pos;                  // 16.16
+    IVec2 vel;                  // 16.16 per frame
     int32_t length = 0;
     int32_t curLen = 0;
 
     void Process(Worm& owner, Game& game);
-    void Release() { out = false; attached = false; attachedWorm = -1; }
+    void Release()
+    {
+        out = false;
+        attached = false;
+        attachedWorm = -1;
+    }
 };

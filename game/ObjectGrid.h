@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <iterator>
 
-template <size_t N>
-struct ObjectGrid {
+template <size_t N> struct ObjectGrid {
     static constexpr int kCellShift = 20;  // 16.16 to 16-pixel cells
     static constexpr int64_t kSide = 32;
     static constexpr size_t kBuckets = size_t(kSide * kSide);
@@ -67,8 +66,7 @@ struct ObjectGrid {
 
     // Every used record of `slots` filed under its position, no free one filed, and the lists
     // sound.
-    template <class T>
-    bool Matches(const T* slots) const
+    template <class T> bool Matches(const T* slots) const
     {
         size_t filed = 0;
         for (size_t b = 0; b < kBuckets; ++b) {

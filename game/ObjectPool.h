@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template <class T, size_t N>
-struct ObjectPool {
+template <class T, size_t N> struct ObjectPool {
     static constexpr size_t capacity = N;
     static constexpr size_t maskWords = (N + 31) / 32;
 
@@ -73,8 +72,7 @@ struct ObjectPool {
     // Visits the used slots in increasing order. The pass steps past a slot before calling
     // `f`, so an object created by `f` in a higher slot is visited in the same pass, one in a
     // lower slot is not, and `f` may free the slot it was given.
-    template <class F>
-    void ForEachUsed(F&& f)
+    template <class F> void ForEachUsed(F&& f)
     {
         T* p = slots;
         for (;;) {
@@ -86,8 +84,7 @@ struct ObjectPool {
             f(*current);
         }
     }
-    template <class F>
-    void ForEachUsed(F&& f) const
+    template <class F> void ForEachUsed(F&& f) const
     {
         for (size_t i = 0; i < N; ++i)
             if (slots[i].used)
@@ -95,8 +92,7 @@ struct ObjectPool {
     }
 
     // Process(game) of every used slot, in the order of ForEachUsed.
-    template <class G>
-    void ProcessAll(G& game)
+    template <class G> void ProcessAll(G& game)
     {
         ForEachUsed([&](T& object) { object.Process(game); });
     }

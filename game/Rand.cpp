@@ -142,7 +142,7 @@ void RandAhead::Finish(uint64_t k)
 RandAhead::Hits RandAhead::Walk(uint64_t tests, uint32_t extra, uint32_t* lastExtra)
 {
     Hits h;
-    uint64_t t = 0;         // tests made
+    uint64_t t = 0;          // tests made
     uint64_t pos = offset_;  // the next draw's place in the generation in hand (draw pos - offset_)
     // The last hit's extra draws, when they are all in the generation in hand, are copied only
     // before it goes.

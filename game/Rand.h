@@ -82,9 +82,11 @@ class RandAhead {
 public:
     // Walk looks for draws with every bit of `mask` clear.
     RandAhead(Rand& rand, uint32_t mask)
-        : rand_(rand), offset_(rand.index_), mask_(mask), small_(mask == Rand::kSmallMask)
-    {
-    }
+        : rand_(rand),
+          offset_(rand.index_),
+          mask_(mask),
+          small_(mask == Rand::kSmallMask)
+    {}
 
     uint32_t At(uint64_t k)
     {

@@ -29,8 +29,7 @@ int Mode(const Game& game) { return game.settings->gameMode; }
 
 // Shares `amount` out among every worm but `except` in list order, the last one taking the
 // remainder: apply(worm, share) for each.
-template <class Apply>
-void ShareAmongOthers(Game& game, const Worm& except, int amount, Apply apply)
+template <class Apply> void ShareAmongOthers(Game& game, const Worm& except, int amount, Apply apply)
 {
     int n = static_cast<int>(game.worms.size()) - 1;
     for (auto& wp : game.worms) {
@@ -82,8 +81,7 @@ bool IsGameOver(const Game& game)
     case GMHoldazone:
         return std::any_of(game.worms.begin(), game.worms.end(),
                            [&](auto& w) { return w->timer >= game.settings->timeToLose; });
-    default:
-        return false;
+    default: return false;
     }
 }
 

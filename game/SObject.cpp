@@ -24,8 +24,7 @@ using namespace objdetail;
 namespace {
 
 // Push of an object by an explosion at (x, y) with range r and strength g.
-template <class O>
-void PushObject(O& o, int x, int y, int r, int32_t g)
+template <class O> void PushObject(O& o, int x, int y, int r, int32_t g)
 {
     int dx = (o.x >> 16) - x, dy = (o.y >> 16) - y;
     int l = r - Abs(dx), u = r - Abs(dy);
@@ -84,7 +83,8 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     for (size_t i = 0; i < count; ++i) {
         const int py = y1 + int(i / chunks), cx = x1 + int(i % chunks) * 64;
         const uint8_t* const at = level.materials.data() + size_t(py) * size_t(level.width) + size_t(cx);
-        masks[i] = kernel.dirtBits(at, std::min(64, x2 - cx), int(std::min<ptrdiff_t>(64, materialsEnd - at)));
+        masks[i] =
+            kernel.dirtBits(at, std::min(64, x2 - cx), int(std::min<ptrdiff_t>(64, materialsEnd - at)));
         counts[i] = uint8_t(BitCount(masks[i]));
         left += counts[i];
     }
@@ -142,8 +142,7 @@ void FlyingDirt(Game& game, const NObjectType& type, int x, int y, int m, int ow
     NObject::Put(type, game, clod(recorded, pixelOf(i, bits)), owner, weapon);
 }
 
-template <class O>
-bool InRange(const O& o, int x, int y, int r)
+template <class O> bool InRange(const O& o, int x, int y, int r)
 {
     return Abs((o.x >> 16) - x) < r && Abs((o.y >> 16) - y) < r;
 }
@@ -275,8 +274,10 @@ void SObject::Create(int typeIndex, Game& game, int x, int y, int owner, const W
 void SObject::Process(Game& game)
 {
     const Common& common = *game.common;
-    int animDelay = static_cast<size_t>(type) < common.sobjects.size() ? common.sobjects[size_t(type)].animDelay : 0;
-    int numFrames = static_cast<size_t>(type) < common.sobjects.size() ? common.sobjects[size_t(type)].numFrames : 0;
+    int animDelay =
+        static_cast<size_t>(type) < common.sobjects.size() ? common.sobjects[size_t(type)].animDelay : 0;
+    int numFrames =
+        static_cast<size_t>(type) < common.sobjects.size() ? common.sobjects[size_t(type)].numFrames : 0;
     if (--timer > 0)
         return;
     ++frame;

@@ -33,8 +33,7 @@ void AssignWormState(Worm& to, const Worm& from)
 }
 
 // The generator, the frame counters and the mode state: from the game into a snapshot or back.
-template <class To, class From>
-void CopyCounters(To& to, const From& from)
+template <class To, class From> void CopyCounters(To& to, const From& from)
 {
     to.rand = from.rand;
     to.frameCount = from.frameCount;

@@ -39,11 +39,11 @@ struct GameSnapshot {
     IndexedPool<NObject, kMaxNObjects> nobjects;
     uint64_t particleCount = 0;
     std::vector<BObject> particles;
-    std::vector<Viewport> views;         // player view camera states
+    std::vector<Viewport> views;  // player view camera states
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> displayValid;
     bool initialized = false;
-    uint64_t levelEpoch = 0;             // the level's dirtyEpoch at the first save
+    uint64_t levelEpoch = 0;  // the level's dirtyEpoch at the first save
 
     // Sizes the buffers for the game's level and particle capacity and clears `initialized`.
     void Prepare(const Game& game);

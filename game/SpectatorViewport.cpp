@@ -6,7 +6,8 @@
 #include "game/Game.h"
 #include "game/Worm.h"
 
-SpectatorViewport::SpectatorViewport(ViewRect r) {
+SpectatorViewport::SpectatorViewport(ViewRect r)
+{
     rect = r;
     centerX = (r.x2 - r.x1) >> 1;
     centerY = (r.y2 - r.y1) >> 1;
@@ -21,9 +22,11 @@ SpectatorViewport::SpectatorViewport(const SpectatorViewport& other)
       renderHeight(other.renderHeight),
       prevBannerY(other.prevBannerY),
       prevRenderWidth(other.prevRenderWidth),
-      prevRenderHeight(other.prevRenderHeight) {}
+      prevRenderHeight(other.prevRenderHeight)
+{}
 
-SpectatorViewport& SpectatorViewport::operator=(const SpectatorViewport& other) {
+SpectatorViewport& SpectatorViewport::operator=(const SpectatorViewport& other)
+{
     if (this == &other)
         return *this;
     Viewport::operator=(other);
@@ -36,25 +39,29 @@ SpectatorViewport& SpectatorViewport::operator=(const SpectatorViewport& other) 
     return *this;
 }
 
-std::shared_ptr<Viewport> SpectatorViewport::Clone() const {
+std::shared_ptr<Viewport> SpectatorViewport::Clone() const
+{
     return std::make_shared<SpectatorViewport>(*this);
 }
 
-int32_t SpectatorViewport::FixedRatio(int64_t a, int64_t b) {
+int32_t SpectatorViewport::FixedRatio(int64_t a, int64_t b)
+{
     if (b <= 0)
         return 0;
     int64_t r = (a << 16) / b;
     return static_cast<int32_t>(std::clamp<int64_t>(r, 0, std::numeric_limits<int32_t>::max()));
 }
 
-int32_t SpectatorViewport::ScaledDown(int32_t size) const {
+int32_t SpectatorViewport::ScaledDown(int32_t size) const
+{
     if (zoom <= 0)
         return size;
     int64_t v = (static_cast<int64_t>(size) << 16) / zoom;
     return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
-void SpectatorViewport::Process(Game& game) {
+void SpectatorViewport::Process(Game& game)
+{
     const int32_t levelW = game.level.width, levelH = game.level.height;
     int32_t minX = levelW, minY = levelH, maxWX = 0, maxWY = 0;
     for (const auto& w : game.worms) {
@@ -70,7 +77,8 @@ void SpectatorViewport::Process(Game& game) {
     int64_t spanY = std::max<int64_t>(int64_t(maxWY) - minY + 2 * kMargin, 1);
 
     int32_t r = std::min(FixedRatio(renderWidth, spanX), FixedRatio(renderHeight, spanY));
-    int32_t m = std::min(FixedRatio(renderWidth, std::max(levelW, 1)), FixedRatio(renderHeight, std::max(levelH, 1)));
+    int32_t m =
+        std::min(FixedRatio(renderWidth, std::max(levelW, 1)), FixedRatio(renderHeight, std::max(levelH, 1)));
     zoom = std::clamp(r, m, std::max(m, kZoomOne));
     if (zoom <= 0)
         zoom = 1;  // a surface of no pixels: keep the divisions defined

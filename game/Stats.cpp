@@ -17,11 +17,12 @@ void StatsRecorder::AddAiTime(const Worm*, std::uint64_t) {}
 void StatsRecorder::BeginMatch(int, int) {}
 
 Heatmap::Heatmap(int cellsW_, int cellsH_, int fullW_, int fullH_)
-    : cellsW(std::max(cellsW_, 1)), cellsH(std::max(cellsH_, 1)), fullW(std::max(fullW_, 1)),
+    : cellsW(std::max(cellsW_, 1)),
+      cellsH(std::max(cellsH_, 1)),
+      fullW(std::max(fullW_, 1)),
       fullH(std::max(fullH_, 1)),
       cells(static_cast<std::size_t>(cellsW) * static_cast<std::size_t>(cellsH), 0)
-{
-}
+{}
 
 int Heatmap::CellX(int x) const
 {
@@ -40,11 +41,8 @@ void Heatmap::Inc(int x, int y) { At(CellX(x), CellY(y)) += 1; }
 void Heatmap::Splat(int x, int y, int c)
 {
     static constexpr int weights[5][5] = {
-        {0, 12, 16, 12, 0},
-        {12, 15, 16, 15, 12},
-        {16, 16, 16, 16, 16},
-        {12, 15, 16, 15, 12},
-        {0, 12, 16, 12, 0},
+        {0, 12, 16, 12, 0},   {12, 15, 16, 15, 12}, {16, 16, 16, 16, 16},
+        {12, 15, 16, 15, 12}, {0, 12, 16, 12, 0},
     };
     int a = CellX(x);
     int b = CellY(y);
@@ -96,7 +94,7 @@ WeaponStats* WeaponOf(WormStats* w, int weapon)
         return nullptr;
     return &w->weapons[static_cast<std::size_t>(weapon)];
 }
-} // namespace
+}  // namespace
 
 void NormalStatsRecorder::PotentialDamageAt(int worm, int weapon, int amount, std::uint64_t times)
 {
@@ -106,8 +104,8 @@ void NormalStatsRecorder::PotentialDamageAt(int worm, int weapon, int amount, st
         s->potentialDamage = int(uint32_t(s->potentialDamage) + uint32_t(amount) * uint32_t(times));
 }
 
-void NormalStatsRecorder::DamageAt(int attacker, int weapon, int victim, int victimX, int victimY,
-                                   int amount, bool repeat)
+void NormalStatsRecorder::DamageAt(int attacker, int weapon, int victim, int victimX, int victimY, int amount,
+                                   bool repeat)
 {
     if (disabled)
         return;
@@ -188,8 +186,8 @@ void NormalStatsRecorder::BeginFrameWith(const std::vector<StatsWormSample>& sam
         if (it == samples.end())
             continue;
         int health = it->visible ? std::max(it->health, 0) : it->settingsHealth;
-        long long total = static_cast<long long>(health) +
-                          static_cast<long long>(it->settingsHealth) * it->lives;
+        long long total =
+            static_cast<long long>(health) + static_cast<long long>(it->settingsHealth) * it->lives;
         total = std::clamp<long long>(total, INT32_MIN, INT32_MAX);
         worms[static_cast<std::size_t>(i)].healthSeries.push_back({0, static_cast<int>(total)});
     }

@@ -16,9 +16,10 @@ public:
 
     virtual void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount);
     // The same `times` over.
-    virtual void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount, std::uint64_t times);
-    virtual void AddDamage(const Worm* attacker, const WeaponType* weapon, const Worm* victim,
-                           int amount, bool repeat);
+    virtual void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount,
+                                    std::uint64_t times);
+    virtual void AddDamage(const Worm* attacker, const WeaponType* weapon, const Worm* victim, int amount,
+                           bool repeat);
     virtual void AddShot(const Worm* worm, const WeaponType* weapon);
     virtual void AddHit(const Worm* worm, const WeaponType* weapon, const Worm* victim);
     virtual void BeginLife(const Worm* worm);
@@ -68,8 +69,8 @@ struct LifeSpan {
 };
 
 struct HealthSample {
-    int damage = 0;      // damage received in the frame
-    int totalHealth = 0; // health plus the health of the lives left, at the frame start
+    int damage = 0;       // damage received in the frame
+    int totalHealth = 0;  // health plus the health of the lives left, at the frame start
 };
 
 struct WormStats {
@@ -98,10 +99,10 @@ struct WormStats {
 struct StatsWormSample {
     int index = 0;
     bool visible = false;
-    int x = 0;              // pixel position
+    int x = 0;  // pixel position
     int y = 0;
     int health = 0;
-    int settingsHealth = 0; // the worm's maximum health from its settings
+    int settingsHealth = 0;  // the worm's maximum health from its settings
     int lives = 0;
     int timer = 0;
     int kills = 0;
@@ -120,7 +121,8 @@ public:
                                  StatsClock clock = &SteadyStatsClock);
 
     void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount) override;
-    void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount, std::uint64_t times) override;
+    void AddPotentialDamage(const Worm* worm, const WeaponType* weapon, int amount,
+                            std::uint64_t times) override;
     void AddDamage(const Worm* attacker, const WeaponType* weapon, const Worm* victim, int amount,
                    bool repeat) override;
     void AddShot(const Worm* worm, const WeaponType* weapon) override;
@@ -136,8 +138,7 @@ public:
     // The same events by worm index (0 or 1; other indices are ignored), weapon id (0..39,
     // -1 none) and the victim's pixel position.
     void PotentialDamageAt(int worm, int weapon, int amount, std::uint64_t times = 1);
-    void DamageAt(int attacker, int weapon, int victim, int victimX, int victimY, int amount,
-                  bool repeat);
+    void DamageAt(int attacker, int weapon, int victim, int victimX, int victimY, int amount, bool repeat);
     void ShotAt(int worm, int weapon);
     void HitAt(int worm, int weapon, int victim);
     void BeginLifeAt(int worm);
@@ -154,7 +155,7 @@ public:
     std::uint32_t frame = 0;
     std::array<WormStats, kWormCount> worms;
     std::uint64_t frameStartTime = 0;
-    std::uint64_t processingTime = 0; // nanoseconds
+    std::uint64_t processingTime = 0;  // nanoseconds
     std::uint32_t finalFrame = 0;
     Heatmap gameHeatmap;
 

@@ -27,7 +27,7 @@ bool LoadingEfficient(const Worm& w)
     return !anyReloading;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<StatsWormSample> SampleStatsWorms(const Game& game)
 {
@@ -66,8 +66,8 @@ void NormalStatsRecorder::AddPotentialDamage(const Worm* worm, const WeaponType*
         PotentialDamageAt(worm->index, WeaponId(weapon), amount, times);
 }
 
-void NormalStatsRecorder::AddDamage(const Worm* attacker, const WeaponType* weapon,
-                                    const Worm* victim, int amount, bool repeat)
+void NormalStatsRecorder::AddDamage(const Worm* attacker, const WeaponType* weapon, const Worm* victim,
+                                    int amount, bool repeat)
 {
     if (!victim)
         return;

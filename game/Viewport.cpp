@@ -7,15 +7,15 @@
 
 Viewport::Viewport(ViewRect r, int32_t worm) : wormIdx(worm), rect(r) {}
 
-std::shared_ptr<Viewport> Viewport::Clone() const {
-    return std::make_shared<Viewport>(*this);
-}
+std::shared_ptr<Viewport> Viewport::Clone() const { return std::make_shared<Viewport>(*this); }
 
-void Viewport::RaiseShake(int32_t amount) {
+void Viewport::RaiseShake(int32_t amount)
+{
     shake = std::max(shake, static_cast<int32_t>(static_cast<uint32_t>(amount) << 16));
 }
 
-void Viewport::ApplyShakeAndClamp() {
+void Viewport::ApplyShakeAndClamp()
+{
     int32_t a = shake >> 16;
     if (a > 0) {
         uint64_t span = 2u * static_cast<uint64_t>(a);
@@ -28,13 +28,12 @@ void Viewport::ApplyShakeAndClamp() {
 
 namespace {
 
-int32_t StepToward(int32_t from, int32_t to) {
-    return from < to ? from + 1 : (from > to ? from - 1 : from);
-}
+int32_t StepToward(int32_t from, int32_t to) { return from < to ? from + 1 : (from > to ? from - 1 : from); }
 
-} // namespace
+}  // namespace
 
-void Viewport::Process(Game& game) {
+void Viewport::Process(Game& game)
+{
     maxX = game.level.width - rect.Width();
     maxY = game.level.height - rect.Height();
     if (wormIdx >= 0 && static_cast<size_t>(wormIdx) < game.worms.size() && game.worms[wormIdx]) {

@@ -24,12 +24,12 @@ class Viewport {
 public:
     enum class Kind { Player, Spectator };
 
-    int32_t x = 0, y = 0;       // level pixel shown at the view's top-left corner
-    int32_t shake = 0;          // 16.16 pixels
-    int32_t maxX = 0, maxY = 0; // level size minus view size, recomputed every frame
+    int32_t x = 0, y = 0;        // level pixel shown at the view's top-left corner
+    int32_t shake = 0;           // 16.16 pixels
+    int32_t maxX = 0, maxY = 0;  // level size minus view size, recomputed every frame
     int32_t centerX = 79, centerY = 79;
-    int32_t wormIdx = -1;       // followed worm, negative none
-    int32_t bannerY = -8;       // -8 hidden .. 2 fully shown
+    int32_t wormIdx = -1;  // followed worm, negative none
+    int32_t bannerY = -8;  // -8 hidden .. 2 fully shown
     ViewRect rect;
     Rand rand{kViewportSeed};
 
@@ -47,7 +47,8 @@ public:
     virtual void Process(Game& game);
 
     // Level position strictly inside the visible level area (explosion shake test).
-    bool Sees(int32_t px, int32_t py) const {
+    bool Sees(int32_t px, int32_t py) const
+    {
         return x < px && px < x + rect.Width() && y < py && py < y + rect.Height();
     }
     // Raises shake to at least `amount` pixels (shifted to 16.16).

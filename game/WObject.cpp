@@ -20,8 +20,8 @@ int32_t WeaponLoadingTime(const WeaponType& type, int settingLoadingTime)
     return t == 0 ? 1 : t;
 }
 
-WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 baseVel, int speed,
-                         IVec2 pos, int owner, const WeaponType* weapon)
+WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 baseVel, int speed, IVec2 pos,
+                         int owner, const WeaponType* weapon)
 {
     WObject* obj = game.wobjects.Allocate(pos.x, pos.y);
     obj->type = &type;
@@ -48,7 +48,8 @@ WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 ba
         case 0:
             if (type.loopAnim) {
                 if (type.numFrames != 0)
-                    obj->frame = static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(type.numFrames + 1)));
+                    obj->frame =
+                        static_cast<int32_t>(game.rand.Next(static_cast<uint32_t>(type.numFrames + 1)));
                 else
                     obj->frame = static_cast<int32_t>(game.rand() >> 31);
             } else {
@@ -61,12 +62,8 @@ WObject* WObject::Create(const WeaponType& type, Game& game, int angle, IVec2 ba
             break;
         }
         case 2:
-        case 3:
-            obj->frame = angle & 127;
-            break;
-        default:
-            obj->frame = 0;
-            break;
+        case 3: obj->frame = angle & 127; break;
+        default: obj->frame = 0; break;
         }
     }
 

@@ -20,11 +20,11 @@ struct IVec2 {
 
 struct WObject {
     uint8_t used = 0;
-    FiledCoord x, y;             // 16.16, written through the Game's wobjects pool
-    int32_t vx = 0, vy = 0;      // 16.16 per frame
+    FiledCoord x, y;         // 16.16, written through the Game's wobjects pool
+    int32_t vx = 0, vy = 0;  // 16.16 per frame
     const WeaponType* type = nullptr;
-    int32_t owner = -1;          // worm index, -1 none
-    int32_t frame = 0;           // animation frame, colour or direction index
+    int32_t owner = -1;  // worm index, -1 none
+    int32_t frame = 0;   // animation frame, colour or direction index
     int32_t timer = 0;
     const WeaponType* weapon = nullptr;  // statistics reference
     uint8_t hitRecorded = 0;
@@ -34,8 +34,8 @@ struct WObject {
 
     // Creates one object of `type`; `angle` is a whole sine-table index, `speed` a percentage of
     // the sine vector. Returns the slot it was written to.
-    static WObject* Create(const WeaponType& type, Game& game, int angle, IVec2 baseVel, int speed,
-                           IVec2 pos, int owner, const WeaponType* weapon);
+    static WObject* Create(const WeaponType& type, Game& game, int angle, IVec2 baseVel, int speed, IVec2 pos,
+                           int owner, const WeaponType* weapon);
     // One frame (several steps for shot type 4). May free this slot.
     void Process(Game& game);
     // Frees this slot and leaves the explosion, sound, splinters and dirt effect.

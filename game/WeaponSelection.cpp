@@ -25,7 +25,7 @@ bool TakeBit(Worm& w, int control)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void WeaponMenu::MoveSelection(int direction)
 {
@@ -115,10 +115,7 @@ bool WeaponSelection::Selectable(int choice) const
     return game.settings->weapTable[static_cast<std::size_t>(id)] == 0;
 }
 
-int WeaponSelection::DrawChoice()
-{
-    return static_cast<int>(game.rand.Next(kChoices)) + 1;
-}
+int WeaponSelection::DrawChoice() { return static_cast<int>(game.rand.Next(kChoices)) + 1; }
 
 int WeaponSelection::DrawUntilUsable(int choice, bool drawn, const std::vector<bool>& taken)
 {

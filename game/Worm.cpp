@@ -33,14 +33,12 @@ constexpr int32_t kPixel = 1 << 16;
 }  // namespace
 
 Worm::Worm(std::shared_ptr<WormSettings> s, int idx, std::shared_ptr<WormAI> bot)
-    : settings(std::move(s)), index(idx), ai(std::move(bot))
-{
-}
+    : settings(std::move(s)),
+      index(idx),
+      ai(std::move(bot))
+{}
 
-int32_t Worm::MaxHealth() const
-{
-    return settings ? std::max(1, settings->health) : 1;
-}
+int32_t Worm::MaxHealth() const { return settings ? std::max(1, settings->health) : 1; }
 
 int Worm::AimSpriteFrame() const
 {
@@ -192,8 +190,8 @@ void Worm::ProcessPhysics(Game& game)
         }
     }
     if (vel.y != 0 && react[vel.y > 0 ? RFDown : RFUp] > 0) {
-        bool hard = vel.y > 0 ? vel.y > common.C(Constant::MinBounceDown)
-                              : vel.y < common.C(Constant::MinBounceUp);
+        bool hard =
+            vel.y > 0 ? vel.y > common.C(Constant::MinBounceDown) : vel.y < common.C(Constant::MinBounceUp);
         if (hard) {
             hardBounce(common.C(Constant::FallDamageDown));
             vel.y = vel.y / -3;
@@ -312,10 +310,10 @@ void Worm::FindSpawnPoint(Game& game)
     // a level smaller than the TC's rectangle never places a worm outside.
     int64_t x1 = std::max<int64_t>(common.C(Constant::WormSpawnRectX), 0);
     int64_t y1 = std::max<int64_t>(common.C(Constant::WormSpawnRectY), 0);
-    int64_t x2 = std::min<int64_t>(int64_t(common.C(Constant::WormSpawnRectX)) + common.C(Constant::WormSpawnRectW),
-                                   level.width);
-    int64_t y2 = std::min<int64_t>(int64_t(common.C(Constant::WormSpawnRectY)) + common.C(Constant::WormSpawnRectH),
-                                   level.height);
+    int64_t x2 = std::min<int64_t>(
+        int64_t(common.C(Constant::WormSpawnRectX)) + common.C(Constant::WormSpawnRectW), level.width);
+    int64_t y2 = std::min<int64_t>(
+        int64_t(common.C(Constant::WormSpawnRectY)) + common.C(Constant::WormSpawnRectH), level.height);
     if (x2 <= x1 || y2 <= y1) {
         x1 = y1 = 0;
         x2 = level.width;
@@ -443,7 +441,8 @@ void Worm::Process(Game& game)
         if (b.kind == 1) {
             if (health < maxHealth) {
                 game.bonuses.Free(i);
-                int pct = static_cast<int>(game.rand.Next(static_cast<uint32_t>(common.C(Constant::BonusHealthVar)))) +
+                int pct = static_cast<int>(
+                              game.rand.Next(static_cast<uint32_t>(common.C(Constant::BonusHealthVar)))) +
                           common.C(Constant::BonusMinHealth);
                 HealWorm(game, *this, pct * maxHealth / 100);
             }
@@ -491,7 +490,8 @@ void Worm::Process(Game& game)
             PlayNamed(game, NamedSound::NinjaropeThrow);
             ninjarope.pos = pos;
             IVec2 dir = Sine(aimingAngle >> 16);
-            ninjarope.vel = IVec2{Shl(dir.x, common.C(Constant::NRThrowVelX)), Shl(dir.y, common.C(Constant::NRThrowVelY))};
+            ninjarope.vel = IVec2{Shl(dir.x, common.C(Constant::NRThrowVelX)),
+                                  Shl(dir.y, common.C(Constant::NRThrowVelY))};
             ninjarope.length = common.C(Constant::NRInitialLength);
         }
     } else {

@@ -33,11 +33,11 @@ public:
     Worm() = default;
     Worm(std::shared_ptr<WormSettings> settings, int index, std::shared_ptr<WormAI> ai = nullptr);
 
-    IVec2 pos;           // 16.16
-    IVec2 vel;           // 16.16 per frame
-    IVec2 logicRespawn;  // whole pixels: view position while dead
+    IVec2 pos;                           // 16.16
+    IVec2 vel;                           // 16.16 per frame
+    IVec2 logicRespawn;                  // whole pixels: view position while dead
     int32_t hotspotX = 0, hotspotY = 0;  // end of the laser sight (pixels)
-    int32_t aimingAngle = 0;  // 16.16, whole part 0..127
+    int32_t aimingAngle = 0;             // 16.16, whole part 0..127
     int32_t aimingSpeed = 0;
 
     bool ableToJump = false;
@@ -83,7 +83,13 @@ public:
     bool Pressed(Control c) const { return (controlStates >> c) & 1u; }
     bool PressedOnce(Control c) const { return Pressed(c) && !((prevControlStates >> c) & 1u); }
     void Release(Control c) { controlStates &= ~(1u << c); }
-    void SetControl(Control c, bool on) { if (on) controlStates |= 1u << c; else Release(c); }
+    void SetControl(Control c, bool on)
+    {
+        if (on)
+            controlStates |= 1u << c;
+        else
+            Release(c);
+    }
 
     int32_t MaxHealth() const;  // the WormSettings health, at least 1
 

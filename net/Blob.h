@@ -22,9 +22,9 @@ inline constexpr uint32_t kMaxTreePayload = 0x4000000;
 inline constexpr uint32_t kMaxRandStateText = 0x10000;
 
 struct TreeEntry {
-	std::string path; // names from the tree's root joined by "/"
-	std::vector<uint8_t> contents;
-	bool operator==(const TreeEntry&) const = default;
+    std::string path;  // names from the tree's root joined by "/"
+    std::vector<uint8_t> contents;
+    bool operator==(const TreeEntry&) const = default;
 };
 
 // Flag 1 and the zlib stream of the payload, or flag 0 and the raw payload when compressing
@@ -34,7 +34,8 @@ std::vector<uint8_t> WrapBlob(const std::vector<uint8_t>& payload);
 // only as data arrives) or, raw, the bytes after the envelope. `rawExact`: a raw payload must
 // hold the stated length (exactly that many are taken); otherwise the bytes present are used.
 // False when the envelope or the stream is bad.
-bool UnwrapBlob(const uint8_t* blob, size_t size, uint32_t limit, bool rawExact, std::vector<uint8_t>& payload);
+bool UnwrapBlob(const uint8_t* blob, size_t size, uint32_t limit, bool rawExact,
+                std::vector<uint8_t>& payload);
 
 // Level blob.
 std::vector<uint8_t> PackLevelBlob(const Level& level, const Rand& rand);
@@ -57,5 +58,5 @@ std::vector<uint8_t> PackTreeEntries(std::vector<TreeEntry> entries);
 std::vector<TreeEntry> UnpackDirectoryTree(const uint8_t* blob, size_t size);
 inline std::vector<TreeEntry> UnpackDirectoryTree(const std::vector<uint8_t>& blob)
 {
-	return UnpackDirectoryTree(blob.data(), blob.size());
+    return UnpackDirectoryTree(blob.data(), blob.size());
 }

@@ -15,24 +15,27 @@ struct IceAgent::Impl {
     std::thread thread;
 };
 
-IceAgent::State IceStateFromNice(int niceState) {
+IceAgent::State IceStateFromNice(int niceState)
+{
     switch (niceState) {
-        case NICE_COMPONENT_STATE_DISCONNECTED: return IceAgent::Closed;
-        case NICE_COMPONENT_STATE_GATHERING: return IceAgent::Gathering;
-        case NICE_COMPONENT_STATE_CONNECTING: return IceAgent::Connecting;
-        case NICE_COMPONENT_STATE_CONNECTED:
-        case NICE_COMPONENT_STATE_READY: return IceAgent::Connected;
-        case NICE_COMPONENT_STATE_FAILED: return IceAgent::Failed;
-        default: return IceAgent::Other;
+    case NICE_COMPONENT_STATE_DISCONNECTED: return IceAgent::Closed;
+    case NICE_COMPONENT_STATE_GATHERING: return IceAgent::Gathering;
+    case NICE_COMPONENT_STATE_CONNECTING: return IceAgent::Connecting;
+    case NICE_COMPONENT_STATE_CONNECTED:
+    case NICE_COMPONENT_STATE_READY: return IceAgent::Connected;
+    case NICE_COMPONENT_STATE_FAILED: return IceAgent::Failed;
+    default: return IceAgent::Other;
     }
 }
 
 namespace {
 
 // Signal handlers and the receive callback run on the agent's own thread.
-void OnNiceCandidate(NiceAgent* agent, NiceCandidate* candidate, gpointer self) {
+void OnNiceCandidate(NiceAgent* agent, NiceCandidate* candidate, gpointer self)
+{
     gchar* sdp = nice_agent_generate_local_candidate_sdp(agent, candidate);
-    if (!sdp) return;
+    if (!sdp)
+        return;
     IceEvent event;
     event.kind = IceEvent::LocalCandidate;
     event.candidate = sdp;
@@ -40,30 +43,37 @@ void OnNiceCandidate(NiceAgent* agent, NiceCandidate* candidate, gpointer self) 
     static_cast<IceAgent*>(self)->QueueEvent(std::move(event));
 }
 
-void OnNiceGatheringDone(NiceAgent*, guint, gpointer self) {
+void OnNiceGatheringDone(NiceAgent*, guint, gpointer self)
+{
     IceEvent event;
     event.kind = IceEvent::GatheringDone;
     static_cast<IceAgent*>(self)->QueueEvent(std::move(event));
 }
 
-void OnNiceStateChanged(NiceAgent*, guint, guint, guint state, gpointer self) {
+void OnNiceStateChanged(NiceAgent*, guint, guint, guint state, gpointer self)
+{
     IceEvent event;
     event.kind = IceEvent::StateChange;
     event.state = static_cast<std::uint8_t>(IceStateFromNice(static_cast<int>(state)));
     static_cast<IceAgent*>(self)->QueueEvent(std::move(event));
 }
 
-void OnNiceReceive(NiceAgent*, guint, guint, guint length, gchar* data, gpointer self) {
+void OnNiceReceive(NiceAgent*, guint, guint, guint length, gchar* data, gpointer self)
+{
     static_cast<IceAgent*>(self)->DeliverData(reinterpret_cast<const std::uint8_t*>(data), length);
 }
 
 // libnice takes the STUN and TURN servers as addresses: names are resolved here (IPv4).
-std::string ResolveIpv4(const std::string& name) {
-    if (name.empty()) return {};
+std::string ResolveIpv4(const std::string& name)
+{
+    if (name.empty())
+        return {};
     ENetAddress address{};
-    if (enet_address_set_host(&address, name.c_str()) != 0) return {};
+    if (enet_address_set_host(&address, name.c_str()) != 0)
+        return {};
     char text[INET_ADDRSTRLEN] = {};
-    if (!inet_ntop(AF_INET, &address.host, text, sizeof text)) return {};
+    if (!inet_ntop(AF_INET, &address.host, text, sizeof text))
+        return {};
     return text;
 }
 
@@ -71,23 +81,25 @@ std::string ResolveIpv4(const std::string& name) {
 
 IceAgent::IceAgent() = default;
 
-IceAgent::~IceAgent() {
+IceAgent::~IceAgent()
+{
     Stop();
     std::lock_guard<std::mutex> lock(mutex);
     onData = nullptr;
     events.clear();
 }
 
-bool IceAgent::IsStarted() const {
-    return impl && impl->agent;
-}
+bool IceAgent::IsStarted() const { return impl && impl->agent; }
 
-bool IceAgent::Start(const IceConfig& config) {
-    if (impl) return false;
+bool IceAgent::Start(const IceConfig& config)
+{
+    if (impl)
+        return false;
     auto created = std::make_unique<Impl>();
     created->context = g_main_context_new();
     created->loop = g_main_loop_new(created->context, FALSE);
-    created->agent = nice_agent_new_full(created->context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_ICE_TRICKLE);
+    created->agent =
+        nice_agent_new_full(created->context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_ICE_TRICKLE);
     if (!created->agent) {
         g_main_loop_unref(created->loop);
         g_main_context_unref(created->context);
@@ -97,11 +109,13 @@ bool IceAgent::Start(const IceConfig& config) {
     // UDP only, no port mapping requests to the router.
     g_object_set(agent, "upnp", FALSE, "ice-tcp", FALSE, "ice-udp", TRUE, "controlling-mode", TRUE, nullptr);
     std::string stun = ResolveIpv4(config.stunHost);
-    if (!stun.empty()) g_object_set(agent, "stun-server", stun.c_str(), "stun-server-port", guint(config.stunPort), nullptr);
+    if (!stun.empty())
+        g_object_set(agent, "stun-server", stun.c_str(), "stun-server-port", guint(config.stunPort), nullptr);
     for (const std::string& text : config.localAddresses) {
         NiceAddress address;
         nice_address_init(&address);
-        if (nice_address_set_from_string(&address, text.c_str())) nice_agent_add_local_address(agent, &address);
+        if (nice_address_set_from_string(&address, text.c_str()))
+            nice_agent_add_local_address(agent, &address);
     }
     created->stream = nice_agent_add_stream(agent, 1);
     if (created->stream == 0) {
@@ -114,7 +128,8 @@ bool IceAgent::Start(const IceConfig& config) {
         std::string turn = ResolveIpv4(config.turnHost);
         if (!turn.empty())
             nice_agent_set_relay_info(agent, created->stream, 1, turn.c_str(), config.turnPort,
-                                      config.turnUser.c_str(), config.turnPassword.c_str(), NICE_RELAY_TYPE_TURN_UDP);
+                                      config.turnUser.c_str(), config.turnPassword.c_str(),
+                                      NICE_RELAY_TYPE_TURN_UDP);
     }
     g_signal_connect(agent, "new-candidate-full", G_CALLBACK(OnNiceCandidate), this);
     g_signal_connect(agent, "candidate-gathering-done", G_CALLBACK(OnNiceGatheringDone), this);
@@ -127,7 +142,8 @@ bool IceAgent::Start(const IceConfig& config) {
     return true;
 }
 
-void IceAgent::Stop() {
+void IceAgent::Stop()
+{
     if (!impl) {
         state = Closed;
         return;
@@ -143,7 +159,8 @@ void IceAgent::Stop() {
         impl->loop, nullptr);
     g_source_attach(quit, impl->context);
     g_source_unref(quit);
-    if (impl->thread.joinable()) impl->thread.join();
+    if (impl->thread.joinable())
+        impl->thread.join();
     if (impl->agent) {
         g_signal_handlers_disconnect_by_data(impl->agent, this);
         nice_agent_attach_recv(impl->agent, impl->stream, 1, impl->context, nullptr, nullptr);
@@ -151,15 +168,15 @@ void IceAgent::Stop() {
         g_object_unref(impl->agent);
     }
     // Let the context release what the agent left queued on it.
-    while (g_main_context_iteration(impl->context, FALSE)) {
-    }
+    while (g_main_context_iteration(impl->context, FALSE)) {}
     g_main_loop_unref(impl->loop);
     g_main_context_unref(impl->context);
     impl.reset();
     state = Closed;
 }
 
-void IceAgent::Poll() {
+void IceAgent::Poll()
+{
     std::vector<IceEvent> taken;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -167,93 +184,121 @@ void IceAgent::Poll() {
     }
     for (IceEvent& event : taken) {
         switch (event.kind) {
-            case IceEvent::StateChange:
-                state = static_cast<State>(event.state);
-                if (onStateChanged) onStateChanged(state);
-                break;
-            case IceEvent::LocalCandidate:
-                if (onCandidate) onCandidate(event.candidate);
-                break;
-            case IceEvent::GatheringDone:
-                if (onGatheringDone) onGatheringDone();
-                break;
+        case IceEvent::StateChange:
+            state = static_cast<State>(event.state);
+            if (onStateChanged)
+                onStateChanged(state);
+            break;
+        case IceEvent::LocalCandidate:
+            if (onCandidate)
+                onCandidate(event.candidate);
+            break;
+        case IceEvent::GatheringDone:
+            if (onGatheringDone)
+                onGatheringDone();
+            break;
         }
     }
 }
 
-std::string IceAgent::GetLocalUfrag() const {
-    if (!IsStarted()) return {};
+std::string IceAgent::GetLocalUfrag() const
+{
+    if (!IsStarted())
+        return {};
     gchar* ufrag = nullptr;
     gchar* pwd = nullptr;
     std::string out;
-    if (nice_agent_get_local_credentials(impl->agent, impl->stream, &ufrag, &pwd) && ufrag) out = ufrag;
+    if (nice_agent_get_local_credentials(impl->agent, impl->stream, &ufrag, &pwd) && ufrag)
+        out = ufrag;
     g_free(ufrag);
     g_free(pwd);
     return out;
 }
 
-std::string IceAgent::GetLocalPwd() const {
-    if (!IsStarted()) return {};
+std::string IceAgent::GetLocalPwd() const
+{
+    if (!IsStarted())
+        return {};
     gchar* ufrag = nullptr;
     gchar* pwd = nullptr;
     std::string out;
-    if (nice_agent_get_local_credentials(impl->agent, impl->stream, &ufrag, &pwd) && pwd) out = pwd;
+    if (nice_agent_get_local_credentials(impl->agent, impl->stream, &ufrag, &pwd) && pwd)
+        out = pwd;
     g_free(ufrag);
     g_free(pwd);
     return out;
 }
 
-void IceAgent::SetRemoteCredentials(const std::string& ufrag, const std::string& pwd) {
-    if (!IsStarted() || ufrag.empty() || pwd.empty()) return;
+void IceAgent::SetRemoteCredentials(const std::string& ufrag, const std::string& pwd)
+{
+    if (!IsStarted() || ufrag.empty() || pwd.empty())
+        return;
     nice_agent_set_remote_credentials(impl->agent, impl->stream, ufrag.c_str(), pwd.c_str());
 }
 
-void IceAgent::AddRemoteCandidate(const std::string& text) {
-    if (!IsStarted()) return;
+void IceAgent::AddRemoteCandidate(const std::string& text)
+{
+    if (!IsStarted())
+        return;
     std::string line = text;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.rfind("candidate:", 0) == 0) line = "a=" + line;
-    if (line.find('\0') != std::string::npos) return;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.rfind("candidate:", 0) == 0)
+        line = "a=" + line;
+    if (line.find('\0') != std::string::npos)
+        return;
     NiceCandidate* candidate = nice_agent_parse_remote_candidate_sdp(impl->agent, impl->stream, line.c_str());
-    if (!candidate) return;
+    if (!candidate)
+        return;
     candidate->component_id = 1;
     GSList* list = g_slist_append(nullptr, candidate);
     nice_agent_set_remote_candidates(impl->agent, impl->stream, 1, list);
     g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(nice_candidate_free));
 }
 
-void IceAgent::SetRemoteGatheringDone() {
-    if (!IsStarted()) return;
+void IceAgent::SetRemoteGatheringDone()
+{
+    if (!IsStarted())
+        return;
     nice_agent_peer_candidate_gathering_done(impl->agent, impl->stream);
 }
 
-void IceAgent::Send(const std::uint8_t* data, std::size_t size) {
-    if (!IsStarted() || !data || size == 0) return;
-    nice_agent_send(impl->agent, impl->stream, 1, static_cast<guint>(size), reinterpret_cast<const gchar*>(data));
+void IceAgent::Send(const std::uint8_t* data, std::size_t size)
+{
+    if (!IsStarted() || !data || size == 0)
+        return;
+    nice_agent_send(impl->agent, impl->stream, 1, static_cast<guint>(size),
+                    reinterpret_cast<const gchar*>(data));
 }
 
-void IceAgent::SetDataHandler(DataHandler handler) {
+void IceAgent::SetDataHandler(DataHandler handler)
+{
     std::lock_guard<std::mutex> lock(mutex);
     onData = std::move(handler);
 }
 
-void IceAgent::ClearDataHandler() {
+void IceAgent::ClearDataHandler()
+{
     std::lock_guard<std::mutex> lock(mutex);
     onData = nullptr;
 }
 
-void IceAgent::ClearEventCallbacks() {
+void IceAgent::ClearEventCallbacks()
+{
     onStateChanged = nullptr;
     onCandidate = nullptr;
     onGatheringDone = nullptr;
 }
 
-void IceAgent::QueueEvent(IceEvent event) {
+void IceAgent::QueueEvent(IceEvent event)
+{
     std::lock_guard<std::mutex> lock(mutex);
     events.push_back(std::move(event));
 }
 
-void IceAgent::DeliverData(const std::uint8_t* data, std::size_t size) {
+void IceAgent::DeliverData(const std::uint8_t* data, std::size_t size)
+{
     std::lock_guard<std::mutex> lock(mutex);
-    if (onData) onData(data, size);
+    if (onData)
+        onData(data, size);
 }

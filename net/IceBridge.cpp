@@ -8,9 +8,11 @@ namespace {
 
 constexpr std::size_t kPumpBufferSize = 2048;
 
-ENetSocket MakeLoopbackSocket(ENetAddress& bound) {
+ENetSocket MakeLoopbackSocket(ENetAddress& bound)
+{
     ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    if (s == ENET_SOCKET_NULL) return s;
+    if (s == ENET_SOCKET_NULL)
+        return s;
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = 0;
@@ -26,19 +28,20 @@ ENetSocket MakeLoopbackSocket(ENetAddress& bound) {
 
 }  // namespace
 
-IceBridge::~IceBridge() {
-    Close();
-}
+IceBridge::~IceBridge() { Close(); }
 
-int IceBridge::Create(IceAgent& iceAgent) {
+int IceBridge::Create(IceAgent& iceAgent)
+{
     Close();
     enet_initialize();
     ENetAddress enetAddress{}, bridgeAddress{};
     ENetSocket enetEnd = MakeLoopbackSocket(enetAddress);
     ENetSocket bridgeEnd = MakeLoopbackSocket(bridgeAddress);
     if (enetEnd == ENET_SOCKET_NULL || bridgeEnd == ENET_SOCKET_NULL) {
-        if (enetEnd != ENET_SOCKET_NULL) enet_socket_destroy(enetEnd);
-        if (bridgeEnd != ENET_SOCKET_NULL) enet_socket_destroy(bridgeEnd);
+        if (enetEnd != ENET_SOCKET_NULL)
+            enet_socket_destroy(enetEnd);
+        if (bridgeEnd != ENET_SOCKET_NULL)
+            enet_socket_destroy(bridgeEnd);
         return -1;
     }
     agent = &iceAgent;
@@ -59,8 +62,10 @@ int IceBridge::Create(IceAgent& iceAgent) {
     return enetSocket;
 }
 
-void IceBridge::Pump() {
-    if (bridgeSocket < 0 || !agent || agentAlive.expired()) return;
+void IceBridge::Pump()
+{
+    if (bridgeSocket < 0 || !agent || agentAlive.expired())
+        return;
     std::uint8_t data[kPumpBufferSize];
     for (;;) {
         ENetAddress from{};
@@ -68,7 +73,8 @@ void IceBridge::Pump() {
         buffer.data = data;
         buffer.dataLength = sizeof data;
         int got = enet_socket_receive(static_cast<ENetSocket>(bridgeSocket), &from, &buffer, 1);
-        if (got == 0) break;
+        if (got == 0)
+            break;
         if (got < 0) {
             // An oversized datagram is reported as an error; the socket itself still works.
             enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
@@ -78,23 +84,29 @@ void IceBridge::Pump() {
             continue;
         }
         // Only what our own ENet end sent goes out over ICE.
-        if (from.host != enetHost || from.port != enetPort) continue;
+        if (from.host != enetHost || from.port != enetPort)
+            continue;
         agent->Send(data, static_cast<std::size_t>(got));
     }
 }
 
-void IceBridge::Close() {
+void IceBridge::Close()
+{
     // The agent may already be gone (its owner destroys it first).
-    if (agent && !agentAlive.expired()) agent->ClearDataHandler();
+    if (agent && !agentAlive.expired())
+        agent->ClearDataHandler();
     agent = nullptr;
     agentAlive.reset();
-    if (bridgeSocket >= 0) enet_socket_destroy(static_cast<ENetSocket>(bridgeSocket));
+    if (bridgeSocket >= 0)
+        enet_socket_destroy(static_cast<ENetSocket>(bridgeSocket));
     bridgeSocket = -1;
     enetSocket = -1;
     bridgePort = 0;
 }
 
-void IceBridge::CloseEnetEnd() {
-    if (enetSocket >= 0) enet_socket_destroy(static_cast<ENetSocket>(enetSocket));
+void IceBridge::CloseEnetEnd()
+{
+    if (enetSocket >= 0)
+        enet_socket_destroy(static_cast<ENetSocket>(enetSocket));
     enetSocket = -1;
 }

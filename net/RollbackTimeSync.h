@@ -7,20 +7,20 @@
 
 class RollbackTimeSync {
 public:
-	// The peer reported its current frame.
-	void NoteFrame(int32_t senderFrame);
-	// The peer, at senderFrame, had heard of the own frame heardFrame; ownFrame is the own
-	// current frame.
-	void NoteView(int32_t senderFrame, int32_t heardFrame, int ownFrame);
-	// Whether the own side at currentFrame is far enough ahead to wait this tick (counted in
-	// `stalls`).
-	bool ShouldWait(int currentFrame);
-	void Reset();
+    // The peer reported its current frame.
+    void NoteFrame(int32_t senderFrame);
+    // The peer, at senderFrame, had heard of the own frame heardFrame; ownFrame is the own
+    // current frame.
+    void NoteView(int32_t senderFrame, int32_t heardFrame, int ownFrame);
+    // Whether the own side at currentFrame is far enough ahead to wait this tick (counted in
+    // `stalls`).
+    bool ShouldWait(int currentFrame);
+    void Reset();
 
-	int peerFrame = -1; // the highest current frame the peer reported
-	bool havePeerView = false;
-	int peerViewFrame = -1;
-	int peerLead = 0;
-	uint64_t stalls = 0;
-	int maxAdvance = 5;
+    int peerFrame = -1;  // the highest current frame the peer reported
+    bool havePeerView = false;
+    int peerViewFrame = -1;
+    int peerLead = 0;
+    uint64_t stalls = 0;
+    int maxAdvance = 5;
 };

@@ -85,4 +85,4 @@ void AudioDevice::SdlCallback(void* self, std::uint8_t* stream, int len)
         stream[len - 1] = 0;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -54,4 +54,4 @@ private:
     AudioDevice& device;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -83,10 +83,10 @@ enum GamepadAxis : int {
 
 struct Event {
     EventType type = EventType::None;
-    std::uint32_t windowId = 0;   // window events and key/text events: the window they belong to
+    std::uint32_t windowId = 0;  // window events and key/text events: the window they belong to
     // Keys.
     int scancode = 0;
-    std::uint16_t mod = 0;        // KeyMod bits held when the event happened
+    std::uint16_t mod = 0;  // KeyMod bits held when the event happened
     bool repeat = false;
     // Gamepads: joystick instance id, button or axis, axis value (-32768..32767).
     int which = 0;
@@ -116,7 +116,8 @@ void StopTextInput();
 
 // Helpers that build events.
 inline Event MakeKeyEvent(bool down, int scancode, std::uint16_t mod = 0, bool repeat = false,
-                          std::uint32_t windowId = 0) {
+                          std::uint32_t windowId = 0)
+{
     Event e;
     e.type = down ? EventType::KeyDown : EventType::KeyUp;
     e.scancode = scancode;

@@ -20,4 +20,4 @@ std::string GetPrefPath(const std::string& organisation, const std::string& appl
 // the box is left out when SDL_VIDEODRIVER selects a driver without a display (dummy, offscreen).
 void ShowFatalMessage(const std::string& caption, const std::string& text);
 
-} // namespace platform
+}  // namespace platform

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-void Bitmap::Allocate(int w, int h) {
+void Bitmap::Allocate(int w, int h)
+{
     w = std::max(w, 0);
     h = std::max(h, 0);
     width = w;
@@ -14,20 +15,23 @@ void Bitmap::Allocate(int w, int h) {
     ResetClip();
 }
 
-void Bitmap::SetClip(int x1, int y1, int x2, int y2) {
+void Bitmap::SetClip(int x1, int y1, int x2, int y2)
+{
     clipX1 = std::clamp(x1, 0, width);
     clipY1 = std::clamp(y1, 0, height);
     clipX2 = std::clamp(x2, clipX1, width);
     clipY2 = std::clamp(y2, clipY1, height);
 }
 
-uint32_t Bitmap::Colour(int index) const {
+uint32_t Bitmap::Colour(int index) const
+{
     if (!colours)
         return 0;
     return colours[std::clamp(index, 0, 255)];
 }
 
-void Bitmap::CopyFrom(const Bitmap& other) {
+void Bitmap::CopyFrom(const Bitmap& other)
+{
     if (width != other.width || height != other.height || pitch != other.pitch ||
         pixels.size() != other.pixels.size())
         pixels.resize(other.pixels.size());
@@ -41,7 +45,8 @@ void Bitmap::CopyFrom(const Bitmap& other) {
     ResetClip();
 }
 
-void Bitmap::CopyRect(const Bitmap& source, int x, int y, int w, int h) {
+void Bitmap::CopyRect(const Bitmap& source, int x, int y, int w, int h)
+{
     int x1 = std::max({x, clipX1, 0});
     int y1 = std::max({y, clipY1, 0});
     int x2 = std::min({x + w, clipX2, source.width});
@@ -52,21 +57,19 @@ void Bitmap::CopyRect(const Bitmap& source, int x, int y, int w, int h) {
         std::memcpy(Row(row) + x1, source.Row(row) + x1, static_cast<size_t>(x2 - x1) * 4);
 }
 
-void Bitmap::Clear(int colour) {
-    std::fill(pixels.begin(), pixels.end(), Colour(colour));
-}
+void Bitmap::Clear(int colour) { std::fill(pixels.begin(), pixels.end(), Colour(colour)); }
 
-void Bitmap::ClearToZero() {
-    std::fill(pixels.begin(), pixels.end(), 0u);
-}
+void Bitmap::ClearToZero() { std::fill(pixels.begin(), pixels.end(), 0u); }
 
-void Bitmap::ClearRows(int first, int count) {
+void Bitmap::ClearRows(int first, int count)
+{
     long long end = std::min(static_cast<long long>(first) + count, static_cast<long long>(height));
     for (long long y = std::max(first, 0); y < end; ++y)
         std::fill(Row(static_cast<int>(y)), Row(static_cast<int>(y)) + width, 0u);
 }
 
-void Bitmap::FillRect(int x, int y, int w, int h, int colour) {
+void Bitmap::FillRect(int x, int y, int w, int h, int colour)
+{
     int x1 = std::max(x, clipX1);
     int y1 = std::max(y, clipY1);
     int x2 = static_cast<int>(std::min(static_cast<long long>(x) + w, static_cast<long long>(clipX2)));
@@ -78,15 +81,12 @@ void Bitmap::FillRect(int x, int y, int w, int h, int colour) {
         std::fill(Row(row) + x1, Row(row) + x2, c);
 }
 
-void Bitmap::FillBar(int x, int y, int w, int colour) {
-    FillRect(x, y, w, 2, colour);
-}
+void Bitmap::FillBar(int x, int y, int w, int colour) { FillRect(x, y, w, 2, colour); }
 
-void Bitmap::FillBlock(int x, int y, int w, int h, int colour) {
-    FillRect(x, y, w, h, colour);
-}
+void Bitmap::FillBlock(int x, int y, int w, int h, int colour) { FillRect(x, y, w, h, colour); }
 
-void Bitmap::DrawBox(int x, int y, int colour, int h, int w) {
+void Bitmap::DrawBox(int x, int y, int colour, int h, int w)
+{
     FillRect(x, y + 1, w + 3, h - 2, colour);
     FillRect(x + 1, y, w + 1, 1, colour);
     FillRect(x + 1, y + h - 1, w + 1, 1, colour);
@@ -98,8 +98,8 @@ namespace {
 // `pitch` apart) at (x, y) that lies inside the clip rectangle; row and column count from the
 // first visible pixel.
 template <class Put>
-void ForClippedBlock(Bitmap& b, const uint8_t* pixels, int pitch, int x, int y, int w, int h,
-                     Put put) {
+void ForClippedBlock(Bitmap& b, const uint8_t* pixels, int pitch, int x, int y, int w, int h, Put put)
+{
     const int sx = std::max(0, b.clipX1 - x), sy = std::max(0, b.clipY1 - y);
     const int ex = std::min(w, b.clipX2 - x), ey = std::min(h, b.clipY2 - y);
     if (sx >= ex || sy >= ey)
@@ -112,9 +112,10 @@ void ForClippedBlock(Bitmap& b, const uint8_t* pixels, int pitch, int x, int y, 
     }
 }
 
-} // namespace
+}  // namespace
 
-void Bitmap::DrawSprite(const Sprite& sprite, int x, int y) {
+void Bitmap::DrawSprite(const Sprite& sprite, int x, int y)
+{
     if (!sprite.pixels)
         return;
     ForClippedBlock(*this, sprite.pixels, sprite.pitch, x, y, sprite.width, sprite.height,
@@ -124,15 +125,28 @@ void Bitmap::DrawSprite(const Sprite& sprite, int x, int y) {
                     });
 }
 
-void Bitmap::DrawFireCone(int shade, const uint8_t* sprite16, int x, int y) {
+void Bitmap::DrawFireCone(int shade, const uint8_t* sprite16, int x, int y)
+{
     if (!sprite16)
         return;
     int threshold, shift;
     switch (shade) {
-    case 0: threshold = 116; shift = 5; break;
-    case 1: threshold = 114; shift = 3; break;
-    case 2: threshold = 112; shift = 1; break;
-    default: threshold = 0; shift = 0; break;
+    case 0:
+        threshold = 116;
+        shift = 5;
+        break;
+    case 1:
+        threshold = 114;
+        shift = 3;
+        break;
+    case 2:
+        threshold = 112;
+        shift = 1;
+        break;
+    default:
+        threshold = 0;
+        shift = 0;
+        break;
     }
     ForClippedBlock(*this, sprite16, 16, x, y, 16, 16, [&](uint32_t& dst, uint8_t src, int, int) {
         if (src > threshold)
@@ -140,7 +154,8 @@ void Bitmap::DrawFireCone(int shade, const uint8_t* sprite16, int x, int y) {
     });
 }
 
-void Bitmap::DrawSpriteDithered(const Sprite& sprite, int x, int y, int phase) {
+void Bitmap::DrawSpriteDithered(const Sprite& sprite, int x, int y, int phase)
+{
     if (!sprite.pixels)
         return;
     ForClippedBlock(*this, sprite.pixels, sprite.pitch, x, y, sprite.width, sprite.height,
@@ -150,7 +165,8 @@ void Bitmap::DrawSpriteDithered(const Sprite& sprite, int x, int y, int phase) {
                     });
 }
 
-void Bitmap::DrawSpriteScaled(const Sprite& sprite, int x, int y, float scale) {
+void Bitmap::DrawSpriteScaled(const Sprite& sprite, int x, int y, float scale)
+{
     if (!sprite.pixels || !(scale > 0.0f) || sprite.width <= 0 || sprite.height <= 0)
         return;
     long ow = std::max(1L, std::lround(sprite.width * scale));
@@ -173,7 +189,8 @@ void Bitmap::DrawSpriteScaled(const Sprite& sprite, int x, int y, float scale) {
     }
 }
 
-void Bitmap::DrawLine(int x1, int y1, int x2, int y2, int colour) {
+void Bitmap::DrawLine(int x1, int y1, int x2, int y2, int colour)
+{
     uint32_t c = Colour(colour);
     WalkLine(x1, y1, x2, y2, [&](int x, int y) {
         if (InClip(x, y))
@@ -181,13 +198,15 @@ void Bitmap::DrawLine(int x1, int y1, int x2, int y2, int colour) {
     });
 }
 
-bool ProgressFrameSkips(int pattern, int k) {
+bool ProgressFrameSkips(int pattern, int k)
+{
     // Dashes of two drawn and two skipped points that move along with the pattern value.
     return ((k + pattern) & 3) >= 2;
 }
 
-void Bitmap::DrawProgressFrame(int x, int y, int colourA, int colourB, int value, int max, int w,
-                               int h, int pattern) {
+void Bitmap::DrawProgressFrame(int x, int y, int colourA, int colourB, int value, int max, int w, int h,
+                               int pattern)
+{
     if (w <= 0 || h <= 0)
         return;
     long long total = 2LL * h + 2LL * w - 2;
@@ -211,8 +230,9 @@ void Bitmap::DrawProgressFrame(int x, int y, int colourA, int colourB, int value
             point(x + i, y);
 }
 
-void Bitmap::DrawGraph(std::span<const double> values, int height, int x, int y, int colourUp,
-                       int colourDown, bool centred) {
+void Bitmap::DrawGraph(std::span<const double> values, int height, int x, int y, int colourUp, int colourDown,
+                       bool centred)
+{
     int base = centred ? y + height / 2 : y + height;
     uint32_t up = Colour(colourUp), down = Colour(colourDown);
     int n = static_cast<int>(values.size());
@@ -235,7 +255,8 @@ void Bitmap::DrawGraph(std::span<const double> values, int height, int x, int y,
     FillRect(x + n - 1, y + 1, 1, height - 2, 7);
 }
 
-void Bitmap::DrawHeatmap(int x, int y, int cellsW, int cellsH, std::span<const int> cells) {
+void Bitmap::DrawHeatmap(int x, int y, int cellsW, int cellsH, std::span<const int> cells)
+{
     if (cellsW <= 0 || cellsH <= 0 || cells.size() < static_cast<size_t>(cellsW) * cellsH)
         return;
     std::vector<int> sorted;
@@ -264,8 +285,9 @@ void Bitmap::DrawHeatmap(int x, int y, int cellsW, int cellsH, std::span<const i
     }
 }
 
-void DownscaleBoxFilter(const uint32_t* source, int w, int h, int pitch, uint32_t* target, int tw,
-                        int th, int targetPitch) {
+void DownscaleBoxFilter(const uint32_t* source, int w, int h, int pitch, uint32_t* target, int tw, int th,
+                        int targetPitch)
+{
     if (!source || !target || w <= 0 || h <= 0 || tw <= 0 || th <= 0)
         return;
     for (int i = 0; i < th; ++i) {

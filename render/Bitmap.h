@@ -14,13 +14,13 @@ struct Sprite {
     const uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
-    int pitch = 0; // bytes per row
+    int pitch = 0;  // bytes per row
 };
 
 // The line walk shared by every line routine: integer steps from (x1, y1) to (x2, y2), the
 // start point excluded, the end point included. plot(x, y) is called for every point.
-template <class Plot>
-inline void WalkLine(int x1, int y1, int x2, int y2, Plot&& plot) {
+template <class Plot> inline void WalkLine(int x1, int y1, int x2, int y2, Plot&& plot)
+{
     int dx = x2 - x1, dy = y2 - y1;
     int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
     int sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
@@ -55,19 +55,25 @@ class Bitmap {
 public:
     int width = 0;
     int height = 0;
-    int pitch = 0; // in pixels
-    std::vector<uint32_t> pixels; // pitch * height, 0xAARRGGBB
-    const uint32_t* colours = nullptr; // 256 entries, not owned
+    int pitch = 0;                      // in pixels
+    std::vector<uint32_t> pixels;       // pitch * height, 0xAARRGGBB
+    const uint32_t* colours = nullptr;  // 256 entries, not owned
     uint8_t modernMode = 0;
     int animationPhase = 0;
-    int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0; // x2, y2 exclusive
+    int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // x2, y2 exclusive
 
     Bitmap() = default;
     Bitmap(int w, int h) { Allocate(w, h); }
 
     // New pixel array of w x h (pitch = w), clip = whole bitmap. Contents are zero.
     void Allocate(int w, int h);
-    void ResetClip() { clipX1 = 0; clipY1 = 0; clipX2 = width; clipY2 = height; }
+    void ResetClip()
+    {
+        clipX1 = 0;
+        clipY1 = 0;
+        clipX2 = width;
+        clipY2 = height;
+    }
     void SetClip(int x1, int y1, int x2, int y2);
 
     uint32_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * pitch; }
@@ -78,7 +84,11 @@ public:
     // The colour of a palette index; indices outside 0..255 are clamped.
     uint32_t Colour(int index) const;
     // One pixel in palette colour, only inside the clip rectangle.
-    void PutPixel(int x, int y, int colour) { if (InClip(x, y)) At(x, y) = Colour(colour); }
+    void PutPixel(int x, int y, int colour)
+    {
+        if (InClip(x, y))
+            At(x, y) = Colour(colour);
+    }
 
     void CopyFrom(const Bitmap& other);
     void CopyRect(const Bitmap& source, int x, int y, int w, int h);
@@ -97,8 +107,8 @@ public:
 
     void DrawLine(int x1, int y1, int x2, int y2, int colour);
     // nextRaw() yields the next raw 32-bit output of the generator to draw from.
-    template <class NextRaw>
-    void DrawDottedLine(NextRaw&& nextRaw, int x1, int y1, int x2, int y2) {
+    template <class NextRaw> void DrawDottedLine(NextRaw&& nextRaw, int x1, int y1, int x2, int y2)
+    {
         WalkLine(x1, y1, x2, y2, [&](int x, int y) {
             if (static_cast<uint32_t>(nextRaw()) <= 0x33333333u && InClip(x, y)) {
                 int c = (static_cast<uint32_t>(nextRaw()) & 0x80000000u) ? 84 : 83;
@@ -112,11 +122,11 @@ public:
     void DrawLevel(const Level& level, int x, int y);
     void DrawLevelZoomed(const Level& level, int left, int top, float zoom);
 
-    void DrawGraph(std::span<const double> values, int height, int x, int y, int colourUp,
-                   int colourDown, bool centred);
+    void DrawGraph(std::span<const double> values, int height, int x, int y, int colourUp, int colourDown,
+                   bool centred);
     void DrawHeatmap(int x, int y, int cellsW, int cellsH, std::span<const int> cells);
-    template <class Heatmap>
-    void DrawHeatmap(int x, int y, const Heatmap& heatmap) {
+    template <class Heatmap> void DrawHeatmap(int x, int y, const Heatmap& heatmap)
+    {
         DrawHeatmap(x, y, heatmap.cellsW, heatmap.cellsH, std::span<const int>(heatmap.cells));
     }
 };
@@ -132,8 +142,8 @@ uint32_t LevelColour(const Bitmap& bitmap, const Level& level, int x, int y);
 void DrawLevelPreview(Bitmap& bitmap, const Level& level, int x, int y, int stepX, int stepY);
 
 // Box-filter downscale of 32-bit pixels; alpha of the result is 255.
-void DownscaleBoxFilter(const uint32_t* source, int w, int h, int pitch, uint32_t* target, int tw,
-                        int th, int targetPitch);
+void DownscaleBoxFilter(const uint32_t* source, int w, int h, int pitch, uint32_t* target, int tw, int th,
+                        int targetPitch);
 
 // Capital letters A..Z from the TC's text sprites; every byte advances x by 4.
 void DrawSmallText(Bitmap& bitmap, const Common& common, std::string_view text, int x, int y);
@@ -152,8 +162,7 @@ struct LevelView {
     bool modern = false;
     int animationPhase = 0;
 
-    void DrawSpriteInBackground(Bitmap& bitmap, const uint8_t* sprite, int x, int y, int pitch,
-                                int h) const;
+    void DrawSpriteInBackground(Bitmap& bitmap, const uint8_t* sprite, int x, int y, int pitch, int h) const;
     void DrawShadow(Bitmap& bitmap, const uint8_t* sprite, int x, int y, int pitch, int h) const;
     void DrawLineInBackground(Bitmap& bitmap, int x1, int y1, int x2, int y2) const;
     // The shadow of one pixel at bitmap position (x, y), by the shadow rule.

@@ -8,26 +8,26 @@
 namespace {
 
 constexpr uint16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
 struct FontGlyphRef {
-    const uint8_t* pixels = nullptr; // 8 rows of 7
+    const uint8_t* pixels = nullptr;  // 8 rows of 7
     int width = 0;
 };
 
-FontGlyphRef GlyphOf(const Common& common, int index) {
+FontGlyphRef GlyphOf(const Common& common, int index)
+{
     if (index < 0 || static_cast<size_t>(index) >= common.font.size())
         return {};
     const FontGlyph& g = common.font[index];
@@ -36,9 +36,10 @@ FontGlyphRef GlyphOf(const Common& common, int index) {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-} // namespace
+}  // namespace
 
-uint32_t Utf8Decode(const char* data, size_t length, size_t& position) {
+uint32_t Utf8Decode(const char* data, size_t length, size_t& position)
+{
     if (position >= length)
         return kReplacement;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -81,7 +82,8 @@ uint32_t Utf8Decode(const char* data, size_t length, size_t& position) {
     return value < minimum ? kReplacement : value;
 }
 
-int CodePointToCp437(uint32_t codePoint) {
+int CodePointToCp437(uint32_t codePoint)
+{
     if (codePoint < 128)
         return static_cast<int>(codePoint);
     for (int i = 0; i < 128; ++i)
@@ -90,7 +92,8 @@ int CodePointToCp437(uint32_t codePoint) {
     return -1;
 }
 
-uint8_t Utf8ToFontChar(const char* text) {
+uint8_t Utf8ToFontChar(const char* text)
+{
     if (!text || text[0] == 0 || text[1] == 0)
         return text ? static_cast<uint8_t>(text[0]) : 0;
     auto b0 = static_cast<unsigned char>(text[0]), b1 = static_cast<unsigned char>(text[1]);
@@ -108,7 +111,8 @@ uint8_t Utf8ToFontChar(const char* text) {
     return '?';
 }
 
-void Utf8PopBack(std::string& text) {
+void Utf8PopBack(std::string& text)
+{
     if (text.empty())
         return;
     // The last character as the decoder sees it: a lead byte with all its continuation bytes,
@@ -121,12 +125,14 @@ void Utf8PopBack(std::string& text) {
     text.erase(pos == text.size() ? i : text.size() - 1);
 }
 
-int Font::CharWidth(int code) const {
+int Font::CharWidth(int code) const
+{
     FontGlyphRef g = GlyphOf(*common_, code - 2);
     return g.pixels ? g.width : 0;
 }
 
-void Font::DrawChar(Bitmap& bitmap, int glyphIndex, int x, int y, int colour, int scale) const {
+void Font::DrawChar(Bitmap& bitmap, int glyphIndex, int x, int y, int colour, int scale) const
+{
     if (glyphIndex < 0 || glyphIndex >= kGlyphCount || scale <= 0)
         return;
     FontGlyphRef g = GlyphOf(*common_, glyphIndex);
@@ -159,8 +165,8 @@ void Font::DrawChar(Bitmap& bitmap, int glyphIndex, int x, int y, int colour, in
     }
 }
 
-void Font::DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int colour,
-                    int scale) const {
+void Font::DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int colour, int scale) const
+{
     int cx = x;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -178,13 +184,14 @@ void Font::DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int col
     }
 }
 
-void Font::DrawTextShadowed(Bitmap& bitmap, std::string_view text, int x, int y,
-                            int colour) const {
+void Font::DrawTextShadowed(Bitmap& bitmap, std::string_view text, int x, int y, int colour) const
+{
     DrawText(bitmap, text, x + 1, y + 1, 0);
     DrawText(bitmap, text, x, y, colour);
 }
 
-int Font::MeasureText(std::string_view text, int* height) const {
+int Font::MeasureText(std::string_view text, int* height) const
+{
     int widest = 0, line = 0, h = kLineHeight;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -204,12 +211,13 @@ int Font::MeasureText(std::string_view text, int* height) const {
     return std::max(widest, line);
 }
 
-void Font::DrawTextCentered(Bitmap& bitmap, std::string_view text, int x, int y, int colour,
-                            int scale) const {
+void Font::DrawTextCentered(Bitmap& bitmap, std::string_view text, int x, int y, int colour, int scale) const
+{
     DrawText(bitmap, text, x - scale * TextWidth(text) / 2, y, colour, scale);
 }
 
-void Font::DrawLabel(Bitmap& bitmap, std::string_view text, int x, int y, int colour) const {
+void Font::DrawLabel(Bitmap& bitmap, std::string_view text, int x, int y, int colour) const
+{
     bitmap.DrawBox(x, y, 0, 7, TextWidth(text));
     DrawText(bitmap, text, x + 2, y + 1, colour);
 }
@@ -219,9 +227,10 @@ char minutesBuffer[8];
 char timeBuffer[16];
 
 char Digit(int v) { return static_cast<char>('0' + v); }
-} // namespace
+}  // namespace
 
-const char* FormatMinutesSeconds(int seconds) {
+const char* FormatMinutesSeconds(int seconds)
+{
     int s = std::clamp(seconds, 0, 5999);
     minutesBuffer[0] = Digit(s / 600);
     minutesBuffer[1] = Digit((s % 600) / 60);
@@ -232,7 +241,8 @@ const char* FormatMinutesSeconds(int seconds) {
     return minutesBuffer;
 }
 
-const char* FormatTimeMs(int milliseconds, bool withHundreds, bool withMinutes) {
+const char* FormatTimeMs(int milliseconds, bool withHundreds, bool withMinutes)
+{
     int ms = std::clamp(milliseconds, 0, 59999999);
     char* p = timeBuffer;
     if (ms > 5999999 || withHundreds) {
@@ -255,7 +265,8 @@ const char* FormatTimeMs(int milliseconds, bool withHundreds, bool withMinutes) 
     return timeBuffer;
 }
 
-const char* FormatFrameTime(int frames) {
+const char* FormatFrameTime(int frames)
+{
     long long ms = static_cast<long long>(frames) * 14;
     return FormatTimeMs(static_cast<int>(std::clamp(ms, 0LL, 59999999LL)), false, false);
 }

@@ -9,15 +9,14 @@ struct Common;
 
 class Font {
 public:
-    static constexpr int kGlyphCount = 250; // character codes 2 .. 251
+    static constexpr int kGlyphCount = 250;  // character codes 2 .. 251
     static constexpr int kLineHeight = 8;
 
     explicit Font(const Common& common) : common_(&common) {}
 
     void DrawChar(Bitmap& bitmap, int glyphIndex, int x, int y, int colour, int scale = 1) const;
     // The text's bytes may hold NULs (line breaks); the view gives its length.
-    void DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int colour,
-                  int scale = 1) const;
+    void DrawText(Bitmap& bitmap, std::string_view text, int x, int y, int colour, int scale = 1) const;
     // Colour 0 one pixel right and down, then the text in its colour.
     void DrawTextShadowed(Bitmap& bitmap, std::string_view text, int x, int y, int colour) const;
     // Width of the widest line at scale 1; height (optional) = 8 * number of lines.

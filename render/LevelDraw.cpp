@@ -9,9 +9,9 @@
 namespace {
 
 // The true colour of level pixel idx with its ramp applied; false when the pixel has none.
-bool TrueColourAt(const Level& level, size_t idx, int phase, uint32_t& out) {
-    if (level.displayData.size() <= idx || level.displayValid.size() <= idx ||
-        !level.displayValid[idx])
+bool TrueColourAt(const Level& level, size_t idx, int phase, uint32_t& out)
+{
+    if (level.displayData.size() <= idx || level.displayValid.size() <= idx || !level.displayValid[idx])
         return false;
     uint32_t value = level.displayData[idx];
     if (idx < level.animData.size()) {
@@ -30,29 +30,28 @@ bool TrueColourAt(const Level& level, size_t idx, int phase, uint32_t& out) {
     return true;
 }
 
-uint32_t PaletteColour(const uint32_t* colours, int index) {
-    return colours ? colours[index & 0xFF] : 0;
-}
+uint32_t PaletteColour(const uint32_t* colours, int index) { return colours ? colours[index & 0xFF] : 0; }
 
-uint32_t ColourAt(const Level& level, size_t idx, bool modern, int phase, const uint32_t* colours) {
+uint32_t ColourAt(const Level& level, size_t idx, bool modern, int phase, const uint32_t* colours)
+{
     uint32_t c;
     if (modern && TrueColourAt(level, idx, phase, c))
         return c;
     return PaletteColour(colours, level.data[idx]);
 }
 
-bool HasTrueColour(const Level& level) {
-    return !level.displayData.empty() && !level.displayValid.empty();
-}
+bool HasTrueColour(const Level& level) { return !level.displayData.empty() && !level.displayValid.empty(); }
 
-} // namespace
+}  // namespace
 
-uint32_t LevelColour(const Bitmap& bitmap, const Level& level, int x, int y) {
+uint32_t LevelColour(const Bitmap& bitmap, const Level& level, int x, int y)
+{
     size_t idx = static_cast<size_t>(x) + static_cast<size_t>(y) * level.width;
     return ColourAt(level, idx, bitmap.modernMode == 1, bitmap.animationPhase, bitmap.colours);
 }
 
-void Bitmap::DrawLevel(const Level& level, int x, int y) {
+void Bitmap::DrawLevel(const Level& level, int x, int y)
+{
     int sx = std::max(0, clipX1 - x), sy = std::max(0, clipY1 - y);
     int ex = std::min(level.width, clipX2 - x), ey = std::min(level.height, clipY2 - y);
     if (sx >= ex || sy >= ey || level.data.size() < static_cast<size_t>(level.width) * level.height)
@@ -72,7 +71,8 @@ void Bitmap::DrawLevel(const Level& level, int x, int y) {
     }
 }
 
-void Bitmap::DrawLevelZoomed(const Level& level, int left, int top, float zoom) {
+void Bitmap::DrawLevelZoomed(const Level& level, int left, int top, float zoom)
+{
     if (!(zoom > 0.0f) || level.data.size() < static_cast<size_t>(level.width) * level.height)
         return;
     bool modern = modernMode == 1 && HasTrueColour(level);
@@ -85,15 +85,15 @@ void Bitmap::DrawLevelZoomed(const Level& level, int left, int top, float zoom) 
             int lx = left + static_cast<int>(static_cast<float>(j) / zoom);
             if (lx < 0 || lx >= level.width)
                 continue;
-            dst[j] = ColourAt(level, static_cast<size_t>(lx) + static_cast<size_t>(ly) * level.width,
-                              modern, animationPhase, colours);
+            dst[j] = ColourAt(level, static_cast<size_t>(lx) + static_cast<size_t>(ly) * level.width, modern,
+                              animationPhase, colours);
         }
     }
 }
 
-void DrawLevelPreview(Bitmap& bitmap, const Level& level, int x, int y, int stepX, int stepY) {
-    if (stepX <= 0 || stepY <= 0 ||
-        level.data.size() < static_cast<size_t>(level.width) * level.height)
+void DrawLevelPreview(Bitmap& bitmap, const Level& level, int x, int y, int stepX, int stepY)
+{
+    if (stepX <= 0 || stepY <= 0 || level.data.size() < static_cast<size_t>(level.width) * level.height)
         return;
     int w = (level.width + stepX / 2) / stepX;
     int h = (level.height + stepY / 2) / stepY;
@@ -112,7 +112,8 @@ void DrawLevelPreview(Bitmap& bitmap, const Level& level, int x, int y, int step
     }
 }
 
-void DrawSmallText(Bitmap& bitmap, const Common& common, std::string_view text, int x, int y) {
+void DrawSmallText(Bitmap& bitmap, const Common& common, std::string_view text, int x, int y)
+{
     for (char ch : text) {
         if (ch >= 'A' && ch <= 'Z')
             bitmap.DrawSprite(SpriteOf(common.textSprites, ch - 'A'), x, y);
@@ -120,7 +121,8 @@ void DrawSmallText(Bitmap& bitmap, const Common& common, std::string_view text, 
     }
 }
 
-void DrawRopeLine(Bitmap& bitmap, const Common& common, int x1, int y1, int x2, int y2) {
+void DrawRopeLine(Bitmap& bitmap, const Common& common, int x1, int y1, int x2, int y2)
+{
     int begin = common.C(Constant::NRColourBegin);
     int end = common.C(Constant::NRColourEnd);
     int colour = begin + 1;
@@ -133,8 +135,9 @@ void DrawRopeLine(Bitmap& bitmap, const Common& common, int x1, int y1, int x2, 
     });
 }
 
-void LevelView::DrawSpriteInBackground(Bitmap& bitmap, const uint8_t* sprite, int x, int y,
-                                       int pitch, int h) const {
+void LevelView::DrawSpriteInBackground(Bitmap& bitmap, const uint8_t* sprite, int x, int y, int pitch,
+                                       int h) const
+{
     if (!sprite || !level || pitch <= 0)
         return;
     int r0 = std::max(0, bitmap.clipY1 - y), r1 = std::min(h, bitmap.clipY2 - y);
@@ -156,7 +159,8 @@ void LevelView::DrawSpriteInBackground(Bitmap& bitmap, const uint8_t* sprite, in
     }
 }
 
-void LevelView::ShadowPixel(Bitmap& bitmap, int x, int y) const {
+void LevelView::ShadowPixel(Bitmap& bitmap, int x, int y) const
+{
     if (!level || !bitmap.InClip(x, y))
         return;
     int lx = x + offsetX, ly = y + offsetY;
@@ -174,8 +178,8 @@ void LevelView::ShadowPixel(Bitmap& bitmap, int x, int y) const {
         bitmap.At(x, y) = c;
 }
 
-void LevelView::DrawShadow(Bitmap& bitmap, const uint8_t* sprite, int x, int y, int pitch,
-                           int h) const {
+void LevelView::DrawShadow(Bitmap& bitmap, const uint8_t* sprite, int x, int y, int pitch, int h) const
+{
     if (!sprite || pitch <= 0)
         return;
     int r0 = std::max(0, bitmap.clipY1 - y), r1 = std::min(h, bitmap.clipY2 - y);
@@ -186,7 +190,8 @@ void LevelView::DrawShadow(Bitmap& bitmap, const uint8_t* sprite, int x, int y, 
                 ShadowPixel(bitmap, x + c, y + r);
 }
 
-void LevelView::DrawLineInBackground(Bitmap& bitmap, int x1, int y1, int x2, int y2) const {
+void LevelView::DrawLineInBackground(Bitmap& bitmap, int x1, int y1, int x2, int y2) const
+{
     if (!level)
         return;
     WalkLine(x1, y1, x2, y2, [&](int x, int y) {

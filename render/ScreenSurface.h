@@ -9,11 +9,11 @@ struct Common;
 
 class ScreenSurface : public SourcePalettes {
 public:
-    Bitmap bitmap; // colours point at palette32, modernMode copies modern
-    Palette palette; // working palette
+    Bitmap bitmap;    // colours point at palette32, modernMode copies modern
+    Palette palette;  // working palette
     uint32_t palette32[256] = {};
     bool modern = false;
-    int fade = 0; // 0 black .. 32 full brightness, applied when presenting
+    int fade = 0;  // 0 black .. 32 full brightness, applied when presenting
     int requestedWidth = 320;
     int requestedHeight = 200;
     bool spectatorActive = false;

@@ -33,7 +33,8 @@ std::string NameOf(const Worm& w) { return w.settings ? w.settings->name : std::
 
 // Every view step of the player view at level resolution, with the spectator's differences:
 // spawn previews, crosshairs and held-change names for every worm; no texts.
-void DrawWorld(const WorldContext& c) {
+void DrawWorld(const WorldContext& c)
+{
     DrawLevelAndZone(c);
     for (const auto& wp : c.game.worms)
         if (wp && WaitingToSpawn(*wp))
@@ -46,7 +47,8 @@ void DrawWorld(const WorldContext& c) {
 }
 
 // The world already scaled down by `zoom` (below 1): level, objects, worms and particles.
-void DrawZoomedWorld(SpectatorViewport& view, const Game& g, Bitmap& b, double zoom) {
+void DrawZoomedWorld(SpectatorViewport& view, const Game& g, Bitmap& b, double zoom)
+{
     const Common& common = *g.common;
     b.DrawLevelZoomed(g.level, view.x, view.y, static_cast<float>(zoom));
     auto at = [&](int levelPos, int camera) { return Nearest((levelPos - camera) * zoom); };
@@ -109,7 +111,8 @@ void DrawZoomedWorld(SpectatorViewport& view, const Game& g, Bitmap& b, double z
 
 // Transparent rows of the HUD layer: all of it when the render size changed, else the bands the
 // HUD and the banner use. The presenter uploads what is recorded here.
-void ClearHudLayer(SpectatorViewport& view, ScreenSurface& surface) {
+void ClearHudLayer(SpectatorViewport& view, ScreenSurface& surface)
+{
     Bitmap& b = surface.bitmap;
     const int W = b.width, H = b.height;
     surface.dirtyRangeCount = 0;
@@ -135,7 +138,8 @@ void ClearHudLayer(SpectatorViewport& view, ScreenSurface& surface) {
         band(std::max(0, std::min(view.prevBannerY, view.bannerY)), std::min(high + 9, H));
 }
 
-void DrawHud(const SpectatorViewport& view, const Game& game, Bitmap& b, int controllerState) {
+void DrawHud(const SpectatorViewport& view, const Game& game, Bitmap& b, int controllerState)
+{
     const Common& common = *game.common;
     const Settings& settings = *game.settings;
     Font font(common);
@@ -184,9 +188,8 @@ void DrawHud(const SpectatorViewport& view, const Game& game, Bitmap& b, int con
         if (settings.gameMode == 1 && game.tagChanged)
             font.DrawTextShadowed(b, common.T(TextKey::YoureIt), view.rect.x1 + 2, view.bannerY, kTextColour);
         const Worm* killer = WormAt(game, v.lastKilledByIdx);
-        std::string text = !killer || killer == &v
-                               ? NameOf(v) + common.T(TextKey::CommittedSuicideMsg)
-                               : NameOf(*killer) + " killed " + NameOf(v);
+        std::string text = !killer || killer == &v ? NameOf(v) + common.T(TextKey::CommittedSuicideMsg)
+                                                   : NameOf(*killer) + " killed " + NameOf(v);
         font.DrawTextShadowed(b, text, view.rect.x1 + 2, view.bannerY, kTextColour);
     }
 }
@@ -194,7 +197,8 @@ void DrawHud(const SpectatorViewport& view, const Game& game, Bitmap& b, int con
 }  // namespace
 
 void DrawSpectatorViewport(Viewport& base, const Game& game, ScreenSurface& surface, int controllerState,
-                           bool) {
+                           bool)
+{
     auto* viewPtr = dynamic_cast<SpectatorViewport*>(&base);
     if (!viewPtr || !game.common || !game.settings)
         return;
@@ -225,10 +229,17 @@ void DrawSpectatorViewport(Viewport& base, const Game& game, ScreenSurface& surf
     if (zoom < 1.0) {
         DrawZoomedWorld(view, game, off, zoom);
     } else {
-        const WorldContext world{view, game, *game.common, *game.settings, off, -view.x, -view.y,
+        const WorldContext world{view,
+                                 game,
+                                 *game.common,
+                                 *game.settings,
+                                 off,
+                                 -view.x,
+                                 -view.y,
                                  LevelView{game.common.get(), &game.level, off.colours, view.x, view.y,
                                            off.modernMode == 1, game.frameCount},
-                                 spectatorAiDrawer, b};
+                                 spectatorAiDrawer,
+                                 b};
         DrawWorld(world);
     }
 
@@ -267,15 +278,12 @@ void DrawSpectatorViewport(Viewport& base, const Game& game, ScreenSurface& surf
     view.prevRenderHeight = surface.spectatorActive ? H : -1;
 }
 
-void SetSpectatorAiDebugDrawer(AiDebugDrawer drawer) {
-    spectatorAiDrawer = drawer;
-}
+void SetSpectatorAiDebugDrawer(AiDebugDrawer drawer) { spectatorAiDrawer = drawer; }
 
-void InstallSpectatorDrawing() {
-    SetSpectatorViewDrawer(&DrawSpectatorViewport);
-}
+void InstallSpectatorDrawing() { SetSpectatorViewDrawer(&DrawSpectatorViewport); }
 
-void DrawSpectatorGame(const Game& game, ScreenSurface& surface, int controllerState, bool replay) {
+void DrawSpectatorGame(const Game& game, ScreenSurface& surface, int controllerState, bool replay)
+{
     PrepareFramePalette(game, surface);
     if (!surface.spectatorActive)
         surface.Clear();

@@ -10,8 +10,8 @@ class Viewport;
 // set up for direct presentation (its spectatorActive flag), the picture is handed to the
 // presenter as the surface's level layer and the surface carries only the HUD over transparent
 // pixels, of which only the HUD bands are cleared from frame to frame.
-void DrawSpectatorViewport(Viewport& view, const Game& game, ScreenSurface& surface,
-                           int controllerState, bool replayInfo);
+void DrawSpectatorViewport(Viewport& view, const Game& game, ScreenSurface& surface, int controllerState,
+                           bool replayInfo);
 
 // The bots' debugging marks in the spectator view at one pixel per level pixel or more (the
 // same kind of drawer as SetAiDebugDrawer's); none by default.

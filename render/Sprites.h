@@ -4,7 +4,8 @@
 #include "tc/Common.h"
 
 // Sprite `index` of a set; an empty sprite (nothing drawn) when the index is outside the set.
-inline Sprite SpriteOf(const SpriteSet& set, int index) {
+inline Sprite SpriteOf(const SpriteSet& set, int index)
+{
     if (index < 0 || index >= set.count ||
         static_cast<size_t>(index + 1) * set.spriteSize > set.pixels.size())
         return {};

@@ -33,32 +33,34 @@ constexpr int kMuzzle[2][7][2] = {
 int WormMarkColour(int index) { return index * 4 + 129; }
 
 // Colour of the worm occupying a captured zone: the middle of its copied ramp, brightened.
-int ZoneOccupantColour(int index) {
+int ZoneOccupantColour(int index)
+{
     if (index == 0 || index == 1)
         return kWormColorSlots[index][1] + 5;
     return WormMarkColour(index);
 }
 
-const std::string* WormName(const Worm& w) {
-    return w.settings ? &w.settings->name : nullptr;
-}
+const std::string* WormName(const Worm& w) { return w.settings ? &w.settings->name : nullptr; }
 
 // Small capital letters centred on x.
-void DrawCentredName(Bitmap& bitmap, const Common& common, const std::string& name, int x, int y) {
+void DrawCentredName(Bitmap& bitmap, const Common& common, const std::string& name, int x, int y)
+{
     DrawSmallText(bitmap, common, name, x - static_cast<int>(name.size()) * 4 / 2, y);
 }
 
-} // namespace
+}  // namespace
 
 namespace worlddraw {
 
-const Worm* WormAt(const Game& game, int index) {
+const Worm* WormAt(const Game& game, int index)
+{
     if (index < 0 || static_cast<size_t>(index) >= game.worms.size())
         return nullptr;
     return game.worms[static_cast<size_t>(index)].get();
 }
 
-const WormWeapon* CurrentSlot(const Worm& w) {
+const WormWeapon* CurrentSlot(const Worm& w)
+{
     if (w.currentWeapon < 0 || w.currentWeapon >= Worm::kSlots)
         return nullptr;
     return &w.weapons[w.currentWeapon];
@@ -66,7 +68,8 @@ const WormWeapon* CurrentSlot(const Worm& w) {
 
 int WormFrame(const Worm& w) { return (w.direction + 2 * w.index) * 21 + w.currentFrame; }
 
-int WObjectFrame(const WObject& o, const WeaponType& t) {
+int WObjectFrame(const WObject& o, const WeaponType& t)
+{
     int f = o.frame;
     if (t.shotType == 2) {
         f = (o.frame + 4) >> 3;
@@ -81,15 +84,18 @@ int WObjectFrame(const WObject& o, const WeaponType& t) {
     return t.startFrame + f;
 }
 
-bool BonusShown(const Game& game, const BonusObject& b) {
+bool BonusShown(const Game& game, const BonusObject& b)
+{
     return b.timer > game.common->C(Constant::BonusFlickerTime) || game.frameCount % 4 == 0;
 }
 
-int BonusSprite(const Common& common, const BonusObject& b) {
+int BonusSprite(const Common& common, const BonusObject& b)
+{
     return b.kind == 0 || b.kind == 1 ? common.bonusFrames[b.kind] : -1;
 }
 
-void DrawHudStatus(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x, int scale) {
+void DrawHudStatus(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x, int scale)
+{
     const Common& common = *game.common;
     int H = b.height;
 
@@ -108,13 +114,11 @@ void DrawHudStatus(Bitmap& b, const Font& font, const Game& game, const Worm& w,
         p = 0;
         if (slot->loadingLeft == 0) {
             if (slot->ammo > 0)
-                p = t.ammo > 0 ? static_cast<int>(static_cast<long long>(slot->ammo) * 100 / t.ammo)
-                               : 100;
+                p = t.ammo > 0 ? static_cast<int>(static_cast<long long>(slot->ammo) * 100 / t.ammo) : 100;
         } else {
-            long long total =
-                t.loadingTime == 0 ? 1 : WeaponLoadingTime(t, game.settings->loadingTime);
-            p = static_cast<int>(100 - static_cast<long long>(slot->loadingLeft) * 100 /
-                                           std::max(total, 1LL));
+            long long total = t.loadingTime == 0 ? 1 : WeaponLoadingTime(t, game.settings->loadingTime);
+            p = static_cast<int>(100 -
+                                 static_cast<long long>(slot->loadingLeft) * 100 / std::max(total, 1LL));
         }
         if (p > 0)
             b.FillBar(x, H - 34, p, 245 + p / 10);
@@ -125,8 +129,8 @@ void DrawHudStatus(Bitmap& b, const Font& font, const Game& game, const Worm& w,
     font.DrawText(b, common.T(TextKey::Kills) + std::to_string(w.kills), x, H - 29, 10);
 }
 
-void DrawHudModeLine(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x,
-                     int scale) {
+void DrawHudModeLine(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x, int scale)
+{
     const Common& common = *game.common;
     int H = b.height;
     int mode = game.settings->gameMode;
@@ -147,7 +151,8 @@ void DrawHudModeLine(Bitmap& b, const Font& font, const Game& game, const Worm& 
     }
 }
 
-void DrawLevelAndZone(const WorldContext& c) {
+void DrawLevelAndZone(const WorldContext& c)
+{
     const Game& g = c.game;
     c.bitmap.DrawLevel(g.level, c.ox, c.oy);
     if (c.settings.gameMode != 2)
@@ -157,23 +162,23 @@ void DrawLevelAndZone(const WorldContext& c) {
     if (g.zoneCandidate >= 0)
         progress = g.zoneTimer < kZoneCapturedTime ? WormMarkColour(g.zoneCandidate)
                                                    : ZoneOccupantColour(g.zoneCandidate);
-    c.bitmap.DrawProgressFrame(g.zone[0] + c.ox, g.zone[1] + c.oy, base, progress,
-                               g.zoneHoldCounter, 70, g.zone[2] - g.zone[0], g.zone[3] - g.zone[1],
-                               g.frameCount / 10);
+    c.bitmap.DrawProgressFrame(g.zone[0] + c.ox, g.zone[1] + c.oy, base, progress, g.zoneHoldCounter, 70,
+                               g.zone[2] - g.zone[0], g.zone[3] - g.zone[1], g.frameCount / 10);
 }
 
 bool WaitingToSpawn(const Worm& w) { return !w.visible && w.killedTimer <= 0 && !w.ready; }
 
-void DrawSpawnPreview(const WorldContext& c, const Worm& w) {
+void DrawSpawnPreview(const WorldContext& c, const Worm& w)
+{
     if (c.settings.allowViewingSpawnPoint && w.Pressed(Worm::Change))
-        c.bitmap.DrawSpriteDithered(SpriteOf(c.common.wormSprites, WormFrame(w)),
-                                    Px(w.pos.x) - 7 + c.ox, Px(w.pos.y) - 5 + c.oy,
-                                    c.game.frameCount);
+        c.bitmap.DrawSpriteDithered(SpriteOf(c.common.wormSprites, WormFrame(w)), Px(w.pos.x) - 7 + c.ox,
+                                    Px(w.pos.y) - 5 + c.oy, c.game.frameCount);
 }
 
 namespace {
 
-void DrawShadows(const WorldContext& c) {
+void DrawShadows(const WorldContext& c)
+{
     const Game& g = c.game;
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
@@ -185,15 +190,14 @@ void DrawShadows(const WorldContext& c) {
 
     g.bonuses.ForEachUsed([&](const BonusObject& o) {
         if (BonusShown(g, o))
-            shadowSprite(SpriteOf(common.smallSprites, BonusSprite(common, o)),
-                         Px(o.x) - 5 + c.ox, Px(o.y) - 1 + c.oy);
+            shadowSprite(SpriteOf(common.smallSprites, BonusSprite(common, o)), Px(o.x) - 5 + c.ox,
+                         Px(o.y) - 1 + c.oy);
     });
     g.sobjects.ForEachUsed([&](const SObject& o) {
         if (o.type < 0 || static_cast<size_t>(o.type) >= common.sobjects.size())
             return;
         const SObjectType& t = common.sobjects[o.type];
-        shadowSprite(SpriteOf(common.largeSprites, t.startFrame + o.frame), o.x - 3 + c.ox,
-                     o.y + 3 + c.oy);
+        shadowSprite(SpriteOf(common.largeSprites, t.startFrame + o.frame), o.x - 3 + c.ox, o.y + 3 + c.oy);
     });
     g.wobjects.ForEachUsed([&](const WObject& o) {
         if (!o.type)
@@ -201,8 +205,8 @@ void DrawShadows(const WorldContext& c) {
         const WeaponType& t = *o.type;
         if (t.startFrame >= 0) {
             if (t.shadow)
-                shadowSprite(SpriteOf(common.smallSprites, WObjectFrame(o, t)),
-                             Px(o.x) - 6 + c.ox, Px(o.y) + c.oy);
+                shadowSprite(SpriteOf(common.smallSprites, WObjectFrame(o, t)), Px(o.x) - 6 + c.ox,
+                             Px(o.y) + c.oy);
         } else if (o.frame > 0) {
             lv.ShadowPixel(b, Px(o.x) - 3 + c.ox, Px(o.y) + 3 + c.oy);
         }
@@ -236,7 +240,8 @@ void DrawShadows(const WorldContext& c) {
     }
 }
 
-void DrawObjects(const WorldContext& c) {
+void DrawObjects(const WorldContext& c)
+{
     const Game& g = c.game;
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
@@ -247,8 +252,7 @@ void DrawObjects(const WorldContext& c) {
             return;
         int x = Px(o.x) + c.ox, y = Px(o.y) + c.oy;
         b.DrawSprite(SpriteOf(common.smallSprites, BonusSprite(common, o)), x - 3, y - 3);
-        if (names && o.kind == 0 && o.weapon >= 0 &&
-            static_cast<size_t>(o.weapon) < common.weapons.size())
+        if (names && o.kind == 0 && o.weapon >= 0 && static_cast<size_t>(o.weapon) < common.weapons.size())
             DrawCentredName(b, common, common.weapons[o.weapon].name, x, y - 10);
     });
     g.sobjects.ForEachUsed([&](const SObject& o) {
@@ -256,8 +260,7 @@ void DrawObjects(const WorldContext& c) {
             return;
         Sprite s = SpriteOf(common.largeSprites, common.sobjects[o.type].startFrame + o.frame);
         if (s.pixels)
-            c.levelView.DrawSpriteInBackground(b, s.pixels, o.x + c.ox, o.y + c.oy, s.pitch,
-                                               s.height);
+            c.levelView.DrawSpriteInBackground(b, s.pixels, o.x + c.ox, o.y + c.oy, s.pitch, s.height);
     });
     const WeaponType* remExpWeapon = common.weapons.size() > 34 ? &common.weapons[34] : nullptr;
     for (size_t slot = 0; slot < g.wobjects.capacity; ++slot) {
@@ -273,8 +276,7 @@ void DrawObjects(const WorldContext& c) {
             b.DrawSprite(SpriteOf(common.smallSprites, WObjectFrame(o, t)), x - 3, y - 3);
         }
         if (names && !common.H(Hack::RemExp) && &t == remExpWeapon && o.frame == 0)
-            DrawCentredName(b, common, common.weapons[slot % common.weapons.size()].name, x,
-                            y - 10);
+            DrawCentredName(b, common, common.weapons[slot % common.weapons.size()].name, x, y - 10);
     }
     g.nobjects.ForEachUsed([&](const NObject& o) {
         if (!o.type)
@@ -289,7 +291,8 @@ void DrawObjects(const WorldContext& c) {
     });
 }
 
-void DrawWorms(const WorldContext& c) {
+void DrawWorms(const WorldContext& c)
+{
     const Game& g = c.game;
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
@@ -326,30 +329,32 @@ void DrawWorms(const WorldContext& c) {
     }
 }
 
-} // namespace
+}  // namespace
 
-void DrawObjectsAndWorms(const WorldContext& c) {
+void DrawObjectsAndWorms(const WorldContext& c)
+{
     if (c.settings.shadow)
         DrawShadows(c);
     DrawObjects(c);
     DrawWorms(c);
 }
 
-void DrawCrosshair(const WorldContext& c, const Worm& w) {
+void DrawCrosshair(const WorldContext& c, const Worm& w)
+{
     const Common& common = c.common;
     Bitmap& b = c.bitmap;
     int x = Px(w.pos.x) + c.ox, y = Px(w.pos.y) + c.oy;
     const int32_t* dir = sineTable[(w.aimingAngle >> 16) & 127];
-    b.DrawSprite(
-        SpriteOf(common.smallSprites, w.makeSightGreen ? kCrosshairGreenSprite : kCrosshairSprite),
-        x + ((dir[0] * 16) >> 16) - 1, y + ((dir[1] * 16) >> 16) - 2);
+    b.DrawSprite(SpriteOf(common.smallSprites, w.makeSightGreen ? kCrosshairGreenSprite : kCrosshairSprite),
+                 x + ((dir[0] * 16) >> 16) - 1, y + ((dir[1] * 16) >> 16) - 2);
     const WormWeapon* slot = CurrentSlot(w);
     if (slot && slot->type && w.Pressed(Worm::Change))
-        DrawSmallText(b, common, slot->type->name,
-                      x - static_cast<int>(slot->type->name.size()) * 4 / 2 + 1, y - 10);
+        DrawSmallText(b, common, slot->type->name, x - static_cast<int>(slot->type->name.size()) * 4 / 2 + 1,
+                      y - 10);
 }
 
-void DrawParticles(const WorldContext& c) {
+void DrawParticles(const WorldContext& c)
+{
     const Game& g = c.game;
     for (uint64_t i = 0; i < g.particleCount && i < g.particles.size(); ++i) {
         const BObject& p = g.particles[i];
@@ -357,13 +362,14 @@ void DrawParticles(const WorldContext& c) {
     }
 }
 
-} // namespace worlddraw
+}  // namespace worlddraw
 
 using namespace worlddraw;
 
 namespace {
 
-void DrawHud(const WorldContext& c, const Font& font, const Worm& w, bool replayInfo) {
+void DrawHud(const WorldContext& c, const Font& font, const Worm& w, bool replayInfo)
+{
     Bitmap& b = c.bitmap;
     const Game& game = c.game;
     int s = std::max(1, b.width / 320);
@@ -376,13 +382,14 @@ void DrawHud(const WorldContext& c, const Font& font, const Worm& w, bool replay
         b.FillRect(hx, H - 8, 8, 8, 7);
         b.FillRect((w.hudX + 1) * s, H - 7, 6, 6, w.settings->color);
         long long ms = static_cast<long long>(game.frameCount) * 14;
-        font.DrawText(b, FormatTimeMs(static_cast<int>(std::min(ms, 59999999LL)), false, true),
-                      95 * s, H - 15, 7);
+        font.DrawText(b, FormatTimeMs(static_cast<int>(std::min(ms, 59999999LL)), false, true), 95 * s,
+                      H - 15, 7);
     }
     DrawHudModeLine(b, font, game, w, hx, s);
 }
 
-void DrawMiniMap(const WorldContext& c) {
+void DrawMiniMap(const WorldContext& c)
+{
     const Game& g = c.game;
     const Level& level = g.level;
     Bitmap& b = c.bitmap;
@@ -394,8 +401,7 @@ void DrawMiniMap(const WorldContext& c) {
     DrawLevelPreview(b, level, mx, my, stepX, stepY);
     for (const auto& wp : g.worms)
         if (wp && wp->visible)
-            b.PutPixel(mx + Px(wp->pos.x) / stepX, my + Px(wp->pos.y) / stepY,
-                       WormMarkColour(wp->index));
+            b.PutPixel(mx + Px(wp->pos.x) / stepX, my + Px(wp->pos.y) / stepY, WormMarkColour(wp->index));
     if (c.settings.gameMode == 2 && g.zoneTimer > 0) {
         int cx = mx + (g.zone[0] + g.zone[2]) / 2 / stepX;
         int cy = my + (g.zone[1] + g.zone[3]) / 2 / stepY;
@@ -407,17 +413,14 @@ void DrawMiniMap(const WorldContext& c) {
     }
 }
 
-} // namespace
+}  // namespace
 
-void SetAiDebugDrawer(AiDebugDrawer drawer) {
-    aiDebugDrawer = drawer;
-}
+void SetAiDebugDrawer(AiDebugDrawer drawer) { aiDebugDrawer = drawer; }
 
-void SetSpectatorViewDrawer(ViewDrawer drawer) {
-    spectatorViewDrawer = drawer;
-}
+void SetSpectatorViewDrawer(ViewDrawer drawer) { spectatorViewDrawer = drawer; }
 
-void PrepareFramePalette(const Game& game, ScreenSurface& surface) {
+void PrepareFramePalette(const Game& game, ScreenSurface& surface)
+{
     const Palette& source = surface.SourcePalette();
     surface.palette = source;
     if (game.common) {
@@ -433,8 +436,8 @@ void PrepareFramePalette(const Game& game, ScreenSurface& surface) {
     surface.UpdatePalette();
 }
 
-void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface, int,
-                        bool replayInfo) {
+void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface, int, bool replayInfo)
+{
     const Worm* wp = WormAt(game, view.wormIdx);
     if (!wp || !game.common || !game.settings)
         return;
@@ -444,10 +447,17 @@ void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface
     const Settings& settings = *game.settings;
     Font font(common);
     int ox = view.rect.x1 - view.x, oy = view.rect.y1 - view.y;
-    const WorldContext c{view, game, common, settings, b, ox, oy,
-                         LevelView{&common, &game.level, b.colours, -ox, -oy, b.modernMode == 1,
-                                   game.frameCount},
-                         aiDebugDrawer, b};
+    const WorldContext c{
+        view,
+        game,
+        common,
+        settings,
+        b,
+        ox,
+        oy,
+        LevelView{&common, &game.level, b.colours, -ox, -oy, b.modernMode == 1, game.frameCount},
+        aiDebugDrawer,
+        b};
 
     int savedX1 = b.clipX1, savedY1 = b.clipY1, savedX2 = b.clipX2, savedY2 = b.clipY2;
     DrawHud(c, font, w, replayInfo);
@@ -490,8 +500,8 @@ void DrawPlayerViewport(Viewport& view, const Game& game, ScreenSurface& surface
         DrawMiniMap(c);
 }
 
-void DrawGame(const Game& game, ScreenSurface& surface, int controllerState, bool spectator,
-              bool replay) {
+void DrawGame(const Game& game, ScreenSurface& surface, int controllerState, bool spectator, bool replay)
+{
     PrepareFramePalette(game, surface);
     surface.Clear();
     surface.bitmap.ResetClip();

@@ -37,14 +37,14 @@ int BonusSprite(const Common& common, const BonusObject& b);
 int WObjectFrame(const WObject& o, const WeaponType& t);
 
 struct WorldContext {
-    Viewport& view; // its generator draws the laser-sight dots
+    Viewport& view;  // its generator draws the laser-sight dots
     const Game& game;
     const Common& common;
     const Settings& settings;
     Bitmap& bitmap;
     int ox, oy;
     LevelView levelView;
-    AiDebugDrawer aiDrawer; // the bots' marks, drawn into aiTarget with the same origin
+    AiDebugDrawer aiDrawer;  // the bots' marks, drawn into aiTarget with the same origin
     Bitmap& aiTarget;
 };
 
@@ -63,7 +63,6 @@ void DrawParticles(const WorldContext& c);
 // HUD parts of one worm at x on a bitmap `scale` times 320 wide: health and ammo bars, the
 // reloading text and the kills line; then (after the caller's own lines) lives or the timer.
 void DrawHudStatus(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x, int scale);
-void DrawHudModeLine(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x,
-                     int scale);
+void DrawHudModeLine(Bitmap& b, const Font& font, const Game& game, const Worm& w, int x, int scale);
 
-} // namespace worlddraw
+}  // namespace worlddraw

@@ -4,7 +4,8 @@
 #include "tc/Common.h"
 
 DefaultSoundPlayer::DefaultSoundPlayer(std::shared_ptr<Common> common_)
-    : common(std::move(common_)), mixer(std::make_unique<SoundMixer>())
+    : common(std::move(common_)),
+      mixer(std::make_unique<SoundMixer>())
 {
     if (stream.Open(&DefaultSoundPlayer::AudioCallback, mixer.get())) {
         audioOk = true;
@@ -53,8 +54,8 @@ void DefaultSoundPlayer::Play(int soundIndex, const void* owner, bool loop)
     if (sound.playback.empty())
         return;
     platform::AudioLock lock(stream);
-    mixer->Play(sound.playback.data(), sound.playback.size(), static_cast<int>(mixer->GetTime()),
-                owner, loop ? SoundMixer::kLoop : 0);
+    mixer->Play(sound.playback.data(), sound.playback.size(), static_cast<int>(mixer->GetTime()), owner,
+                loop ? SoundMixer::kLoop : 0);
 }
 
 void DefaultSoundPlayer::SetCommon(std::shared_ptr<Common> next)

@@ -12,8 +12,7 @@ int SoundMixer::FindChannel(const void* owner) const
     return -1;
 }
 
-void SoundMixer::Play(const int16_t* samples, std::size_t count, int startTime, const void* owner,
-                      int flags)
+void SoundMixer::Play(const int16_t* samples, std::size_t count, int startTime, const void* owner, int flags)
 {
     if (!samples)
         return;

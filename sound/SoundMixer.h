@@ -5,8 +5,8 @@
 
 // One playing (or free) sound.
 struct SoundChannel {
-    const void* owner = nullptr; // key; compared by address only
-    int flags = -1;              // -1 free; otherwise bit 0 = loop
+    const void* owner = nullptr;  // key; compared by address only
+    int flags = -1;               // -1 free; otherwise bit 0 = loop
     const int16_t* samples = nullptr;
     std::size_t sampleCount = 0;
     int startTime = 0;           // mixer time at which the sound starts
@@ -30,8 +30,7 @@ public:
     int FindChannel(const void* owner) const;
     bool IsPlaying(const void* owner) const { return FindChannel(owner) >= 0; }
     // Takes the lowest free channel; dropped when all are busy or `samples` is null.
-    void Play(const int16_t* samples, std::size_t count, int startTime, const void* owner,
-              int flags);
+    void Play(const int16_t* samples, std::size_t count, int startTime, const void* owner, int flags);
     // Frees the lowest channel keyed by `owner`.
     void Stop(const void* owner);
     // Frees every channel.

@@ -34,8 +34,8 @@ struct FontGlyph {
 
 struct Sound {
     std::string name;
-    std::vector<int8_t> samples;     // signed 8-bit at 22050 Hz
-    std::vector<int16_t> playback;   // signed 16-bit at 44100 Hz for the mixer; empty = silent
+    std::vector<int8_t> samples;    // signed 8-bit at 22050 Hz
+    std::vector<int16_t> playback;  // signed 16-bit at 44100 Hz for the mixer; empty = silent
     bool operator==(const Sound&) const = default;
 };
 
@@ -179,18 +179,77 @@ struct SObjectType {
 // Indices into Common::constants.
 namespace Constant {
 enum : int {
-    NRInitialLength, NRAttachLength, MinBounceUp, MinBounceDown, MinBounceLeft, MinBounceRight,
-    WormGravity, WalkVelLeft, MaxVelLeft, WalkVelRight, MaxVelRight, JumpForce, MaxAimVelLeft,
-    AimAccLeft, MaxAimVelRight, AimAccRight, NinjaropeGravity, NRMinLength, NRMaxLength,
-    BonusGravity, WormFricMult, WormFricDiv, WormMinSpawnDistLast, WormMinSpawnDistEnemy,
-    WormSpawnRectX, WormSpawnRectY, WormSpawnRectW, WormSpawnRectH, AimFricMult, AimFricDiv,
-    NRThrowVelX, NRThrowVelY, NRForceShlX, NRForceDivX, NRForceShlY, NRForceDivY, NRForceLenShl,
-    BonusBounceMul, BonusBounceDiv, BonusFlickerTime, AimMaxRight, AimMinRight, AimMaxLeft,
-    AimMinLeft, NRPullVel, NRReleaseVel, NRColourBegin, NRColourEnd, BonusExplodeRisk,
-    BonusHealthVar, BonusMinHealth, LaserWeapon, FirstBloodColour, NumBloodColours, BObjGravity,
-    BonusDropChance, SplinterLarpaVelDiv, SplinterCracklerVelDiv, BloodStepUp, BloodStepDown,
-    BloodLimit, FallDamageRight, FallDamageLeft, FallDamageDown, FallDamageUp, WormFloatLevel,
-    WormFloatPower, BonusSpawnRectX, BonusSpawnRectY, BonusSpawnRectW, BonusSpawnRectH,
+    NRInitialLength,
+    NRAttachLength,
+    MinBounceUp,
+    MinBounceDown,
+    MinBounceLeft,
+    MinBounceRight,
+    WormGravity,
+    WalkVelLeft,
+    MaxVelLeft,
+    WalkVelRight,
+    MaxVelRight,
+    JumpForce,
+    MaxAimVelLeft,
+    AimAccLeft,
+    MaxAimVelRight,
+    AimAccRight,
+    NinjaropeGravity,
+    NRMinLength,
+    NRMaxLength,
+    BonusGravity,
+    WormFricMult,
+    WormFricDiv,
+    WormMinSpawnDistLast,
+    WormMinSpawnDistEnemy,
+    WormSpawnRectX,
+    WormSpawnRectY,
+    WormSpawnRectW,
+    WormSpawnRectH,
+    AimFricMult,
+    AimFricDiv,
+    NRThrowVelX,
+    NRThrowVelY,
+    NRForceShlX,
+    NRForceDivX,
+    NRForceShlY,
+    NRForceDivY,
+    NRForceLenShl,
+    BonusBounceMul,
+    BonusBounceDiv,
+    BonusFlickerTime,
+    AimMaxRight,
+    AimMinRight,
+    AimMaxLeft,
+    AimMinLeft,
+    NRPullVel,
+    NRReleaseVel,
+    NRColourBegin,
+    NRColourEnd,
+    BonusExplodeRisk,
+    BonusHealthVar,
+    BonusMinHealth,
+    LaserWeapon,
+    FirstBloodColour,
+    NumBloodColours,
+    BObjGravity,
+    BonusDropChance,
+    SplinterLarpaVelDiv,
+    SplinterCracklerVelDiv,
+    BloodStepUp,
+    BloodStepDown,
+    BloodLimit,
+    FallDamageRight,
+    FallDamageLeft,
+    FallDamageDown,
+    FallDamageUp,
+    WormFloatLevel,
+    WormFloatPower,
+    BonusSpawnRectX,
+    BonusSpawnRectY,
+    BonusSpawnRectW,
+    BonusSpawnRectH,
     RemExpObject,
     Count
 };
@@ -199,11 +258,46 @@ enum : int {
 // Indices into Common::texts.
 namespace TextKey {
 enum : int {
-    InitSound, LoadingSounds, LoadingAndThinking, OK, OK2, PressAnyKey, CommittedSuicideMsg,
-    KilledMsg, YoureIt, Init_BaseIO, Init_IRQ, Init_DMA8, Init_DMA16, Init_DSPVersion, Init_Colon,
-    Init_16bit, Init_Autoinit, Init_XMSSucc, Init_FreeXMS, Init_k, Random, Random2, RegenLevel,
-    ReloadLevel, Copyright, Copyright2, SelWeap, LevelRandom, LevelIs1, LevelIs2, Randomize, Done,
-    Reloading, PressFire, Kills, Lives, SelLevel, Weapon, Availability, NoWeaps,
+    InitSound,
+    LoadingSounds,
+    LoadingAndThinking,
+    OK,
+    OK2,
+    PressAnyKey,
+    CommittedSuicideMsg,
+    KilledMsg,
+    YoureIt,
+    Init_BaseIO,
+    Init_IRQ,
+    Init_DMA8,
+    Init_DMA16,
+    Init_DSPVersion,
+    Init_Colon,
+    Init_16bit,
+    Init_Autoinit,
+    Init_XMSSucc,
+    Init_FreeXMS,
+    Init_k,
+    Random,
+    Random2,
+    RegenLevel,
+    ReloadLevel,
+    Copyright,
+    Copyright2,
+    SelWeap,
+    LevelRandom,
+    LevelIs1,
+    LevelIs2,
+    Randomize,
+    Done,
+    Reloading,
+    PressFire,
+    Kills,
+    Lives,
+    SelLevel,
+    Weapon,
+    Availability,
+    NoWeaps,
     Count
 };
 }
@@ -211,8 +305,17 @@ enum : int {
 // Indices into Common::hacks.
 namespace Hack {
 enum : int {
-    FallDamage, BonusReloadOnly, BonusSpawnRect, BonusOnlyHealth, BonusOnlyWeapon, BonusDisable,
-    WormFloat, RemExp, SignedRecoil, AirJump, MultiJump,
+    FallDamage,
+    BonusReloadOnly,
+    BonusSpawnRect,
+    BonusOnlyHealth,
+    BonusOnlyWeapon,
+    BonusDisable,
+    WormFloat,
+    RemExp,
+    SignedRecoil,
+    AirJump,
+    MultiJump,
     Count
 };
 }
@@ -251,25 +354,25 @@ struct Common {
     std::string controllerNames[3];
     std::string inputDeviceNames[3];
     std::string weaponStateNames[3];
-    std::vector<int> weaponOrder;    // weapon indices sorted by name (FinishTc)
-    SpriteSet wormSprites;           // 84: worm*42 + direction*21 + frame
-    SpriteSet fireConeSprites;       // 14: direction*7 + aim frame
+    std::vector<int> weaponOrder;  // weapon indices sorted by name (FinishTc)
+    SpriteSet wormSprites;         // 84: worm*42 + direction*21 + frame
+    SpriteSet fireConeSprites;     // 14: direction*7 + aim frame
     uint8_t materials[256] = {};
     Texture textures[9];
     std::vector<WeaponType> weapons;
     std::vector<SObjectType> sobjects;
     std::vector<NObjectType> nobjects;
-    int bonusTimer[2][2] = {};       // per bonus kind (0 weapon, 1 health): timer, timerV
-    int bonusSObjects[2] = {};       // per bonus kind: explosion SObject index
+    int bonusTimer[2][2] = {};  // per bonus kind (0 weapon, 1 health): timer, timerV
+    int bonusSObjects[2] = {};  // per bonus kind: explosion SObject index
     AiParams aiparams;
     ColorAnim colorAnim[4];
-    int bonusFrames[2] = {};         // per bonus kind: sprite frame
-    SpriteSet smallSprites;          // 7x7 x 130
-    SpriteSet largeSprites;          // 16x16 x 110
-    SpriteSet textSprites;           // 4x4 x 26, A..Z
-    Palette classicPalette;          // 8-bit values with the two low bits clear
+    int bonusFrames[2] = {};  // per bonus kind: sprite frame
+    SpriteSet smallSprites;   // 7x7 x 130
+    SpriteSet largeSprites;   // 16x16 x 110
+    SpriteSet textSprites;    // 4x4 x 26, A..Z
+    Palette classicPalette;   // 8-bit values with the two low bits clear
     Palette modernPalette;
-    std::vector<FontGlyph> font;     // 250 glyphs
+    std::vector<FontGlyph> font;  // 250 glyphs
     std::vector<Sound> sounds;
     int constants[Constant::Count] = {};
     std::string texts[TextKey::Count];
@@ -317,14 +420,14 @@ inline constexpr int64_t kTcMaxObjectFrameCost = kTcMaxShotSteps + 512;
 
 // The estimate above for weapon `index` of `common`, by part.
 struct ShotFrameCost {
-    int64_t steps = 0;       // steps in a frame
-    int64_t plain = 0;       // the steps themselves
-    int64_t trail = 0;       // trail explosions of every step
-    int64_t particles = 0;   // particle trail of every step
-    int64_t pushes = 0;      // objects pushed on every step
-    int64_t hits = 0;        // worm hits and their blood
-    int64_t explosion = 0;   // the blow-up's explosion and dirt effect
-    int64_t splinters = 0;   // the blow-up's splinters
+    int64_t steps = 0;      // steps in a frame
+    int64_t plain = 0;      // the steps themselves
+    int64_t trail = 0;      // trail explosions of every step
+    int64_t particles = 0;  // particle trail of every step
+    int64_t pushes = 0;     // objects pushed on every step
+    int64_t hits = 0;       // worm hits and their blood
+    int64_t explosion = 0;  // the blow-up's explosion and dirt effect
+    int64_t splinters = 0;  // the blow-up's splinters
     int64_t Total() const { return plain + trail + particles + pushes + hits + explosion + splinters; }
 };
 ShotFrameCost EstimateShotFrameCost(const Common& common, size_t index);

@@ -16,16 +16,18 @@
 namespace {
 
 // Reads the whole stream byte by byte; any runtime error (the end included) ends it.
-std::string ReadAllBytes(io::Reader& reader) {
+std::string ReadAllBytes(io::Reader& reader)
+{
     std::string text;
     try {
-        for (;;) text.push_back(static_cast<char>(reader.Get()));
-    } catch (const std::runtime_error&) {
-    }
+        for (;;)
+            text.push_back(static_cast<char>(reader.Get()));
+    } catch (const std::runtime_error&) {}
     return text;
 }
 
-std::string ReadTextFile(const FsNode& node) {
+std::string ReadTextFile(const FsNode& node)
+{
     std::unique_ptr<io::Reader> reader = node.ToReader();
     return ReadAllBytes(*reader);
 }
@@ -34,20 +36,16 @@ std::string ReadTextFile(const FsNode& node) {
 class TomlIn {
 public:
     // Invalid TOML is reported with the path of the file it came from.
-    TomlIn(const std::string& text, const std::string& path) try : ar(text) {
+    TomlIn(const std::string& text, const std::string& path)
+    try : ar(text) {
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": " + e.what());
     }
 
-    template <class T>
-    void Load(const char* key, T& value) {
-        ar(cereal::make_nvp(key, value));
-    }
-    template <class T>
-    void LoadElement(T& value) {
-        ar(value);
-    }
-    void Enter(const char* key) {
+    template <class T> void Load(const char* key, T& value) { ar(cereal::make_nvp(key, value)); }
+    template <class T> void LoadElement(T& value) { ar(value); }
+    void Enter(const char* key)
+    {
         ar.SetNextName(key);
         ar.StartNode();
     }
@@ -56,10 +54,12 @@ public:
     uint64_t Size() const { return ar.ArraySize(); }
 
     // A name-keyed array of strings; a missing key gives an empty list.
-    std::vector<std::string> LoadStrings(const char* key) {
+    std::vector<std::string> LoadStrings(const char* key)
+    {
         Enter(key);
         std::vector<std::string> out(static_cast<size_t>(Size()));
-        for (std::string& s : out) LoadElement(s);
+        for (std::string& s : out)
+            LoadElement(s);
         Leave();
         return out;
     }
@@ -87,7 +87,8 @@ struct TcConfig {
 
 const char* const kControlKeys[7] = {"up", "down", "left", "right", "fire", "change", "jump"};
 
-void ReadConfig(TomlIn& in, TcConfig& cfg) {
+void ReadConfig(TomlIn& in, TcConfig& cfg)
+{
     in.Enter("types");
     cfg.sounds = in.LoadStrings("sounds");
     cfg.weapons = in.LoadStrings("weapons");
@@ -129,7 +130,8 @@ void ReadConfig(TomlIn& in, TcConfig& cfg) {
     in.Leave();
     in.Enter("materials");
     cfg.materials.resize(static_cast<size_t>(std::min<uint64_t>(in.Size(), 256)));
-    for (int& m : cfg.materials) in.LoadElement(m);
+    for (int& m : cfg.materials)
+        in.LoadElement(m);
     in.Leave();
     in.Enter("aiparams");
     for (int i = 0; i < 7; ++i) {
@@ -139,47 +141,58 @@ void ReadConfig(TomlIn& in, TcConfig& cfg) {
         in.Leave();
     }
     in.Leave();
-    for (int i = 0; i < Constant::Count; ++i) in.Load(kConstantNames[i], cfg.constants[i]);
+    for (int i = 0; i < Constant::Count; ++i)
+        in.Load(kConstantNames[i], cfg.constants[i]);
     in.Leave();
 
     in.Enter("texts");
-    for (int i = 0; i < TextKey::Count; ++i) in.Load(kTextNames[i], cfg.texts[i]);
+    for (int i = 0; i < TextKey::Count; ++i)
+        in.Load(kTextNames[i], cfg.texts[i]);
     in.Leave();
     in.Enter("hacks");
-    for (int i = 0; i < Hack::Count; ++i) in.Load(kHackNames[i], cfg.hacks[i]);
+    for (int i = 0; i < Hack::Count; ++i)
+        in.Load(kHackNames[i], cfg.hacks[i]);
     in.Leave();
     in.Enter("sounds");
-    for (int i = 0; i < NamedSound::Count; ++i) in.Load(kNamedSoundKeys[i], cfg.namedSounds[i]);
+    for (int i = 0; i < NamedSound::Count; ++i)
+        in.Load(kNamedSoundKeys[i], cfg.namedSounds[i]);
     in.Leave();
 }
 
-int FindSound(const Common& common, const std::string& name) {
+int FindSound(const Common& common, const std::string& name)
+{
     for (size_t i = 0; i < common.sounds.size(); ++i)
-        if (common.sounds[i].name == name) return static_cast<int>(i);
+        if (common.sounds[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
 // Sound names: empty or unknown give -1.
-int ResolveSound(const Common& common, const std::string& name) {
+int ResolveSound(const Common& common, const std::string& name)
+{
     return name.empty() ? -1 : FindSound(common, name);
 }
 
 // Object type names: empty gives -1, unknown gives 0 (the first type).
-template <class T>
-int ResolveType(const std::vector<T>& types, const std::string& name) {
-    if (name.empty()) return -1;
+template <class T> int ResolveType(const std::vector<T>& types, const std::string& name)
+{
+    if (name.empty())
+        return -1;
     for (size_t i = 0; i < types.size(); ++i)
-        if (types[i].id == name) return static_cast<int>(i);
+        if (types[i].id == name)
+            return static_cast<int>(i);
     return 0;
 }
 
-void CheckTypeName(const std::string& key, const std::string& name, const char* ext) {
+void CheckTypeName(const std::string& key, const std::string& name, const char* ext)
+{
     if (!IsValidPathComponent(name + ext))
         throw std::runtime_error("Invalid TC file tc.cfg, key [types] " + key + ": \"" + name +
                                  "\" cannot be used as a file name");
 }
 
-void ApplyConfig(Common& common, const TcConfig& cfg) {
+void ApplyConfig(Common& common, const TcConfig& cfg)
+{
     common.sounds.assign(cfg.sounds.size(), Sound{});
     for (size_t i = 0; i < cfg.sounds.size(); ++i) {
         CheckTypeName("sounds", cfg.sounds[i], ".wav");
@@ -207,8 +220,10 @@ void ApplyConfig(Common& common, const TcConfig& cfg) {
         common.bonusFrames[k] = cfg.bonuses[k].frame;
         common.bonusSObjects[k] = ResolveType(common.sobjects, cfg.bonuses[k].sobj);
     }
-    for (size_t i = 0; i < cfg.textures.size(); ++i) common.textures[i] = cfg.textures[i];
-    for (size_t i = 0; i < cfg.colorAnim.size(); ++i) common.colorAnim[i] = cfg.colorAnim[i];
+    for (size_t i = 0; i < cfg.textures.size(); ++i)
+        common.textures[i] = cfg.textures[i];
+    for (size_t i = 0; i < cfg.colorAnim.size(); ++i)
+        common.colorAnim[i] = cfg.colorAnim[i];
     for (size_t i = 0; i < cfg.materials.size(); ++i)
         common.materials[i] = static_cast<uint8_t>(cfg.materials[i] & 0xFF);
     common.aiparams = cfg.aiparams;
@@ -223,13 +238,14 @@ void ApplyConfig(Common& common, const TcConfig& cfg) {
         } else {
             common.namedSounds[i] = FindSound(common, value);
             if (common.namedSounds[i] < 0)
-                LogWarning(std::string("[sounds] ") + kNamedSoundKeys[i] +
-                           " references unknown sound \"" + value + "\"");
+                LogWarning(std::string("[sounds] ") + kNamedSoundKeys[i] + " references unknown sound \"" +
+                           value + "\"");
         }
     }
 }
 
-void LoadSounds(Common& common, const FsNode& root) {
+void LoadSounds(Common& common, const FsNode& root)
+{
     const FsNode dir = root.GetChild("sounds");
     for (Sound& sound : common.sounds) {
         const std::string file = sound.name + ".wav";
@@ -239,12 +255,14 @@ void LoadSounds(Common& common, const FsNode& root) {
             continue;
         }
         std::unique_ptr<io::Reader> reader = node.ToReader();
-        if (!ReadWav(*reader, sound.samples, file)) continue;
+        if (!ReadWav(*reader, sound.samples, file))
+            continue;
         ConvertSamplesForMixer(sound);
     }
 }
 
-void LoadSprites(Common& common, const FsNode& root) {
+void LoadSprites(Common& common, const FsNode& root)
+{
     const FsNode dir = root.GetChild("sprites");
     common.largeSprites.Allocate(16, 16, 110);
     common.smallSprites.Allocate(7, 7, 130);
@@ -286,12 +304,13 @@ void LoadSprites(Common& common, const FsNode& root) {
         ReadTga(*reader, 7, 8 * 250, fontPixels.data(), nullptr, "font.tga");
     }
     common.font.assign(250, FontGlyph{});
-    for (int i = 0; i < 250; ++i) DecodeGlyph(&fontPixels[static_cast<size_t>(i) * 56], common.font[i]);
+    for (int i = 0; i < 250; ++i)
+        DecodeGlyph(&fontPixels[static_cast<size_t>(i) * 56], common.font[i]);
 }
 
-void LoadWeapon(TomlIn& in, const Common& common, WeaponType& w) {
-    std::string launchSound, loopSound, exploSound, createOnExp, splinterType, objTrailType,
-        partTrailObj;
+void LoadWeapon(TomlIn& in, const Common& common, WeaponType& w)
+{
+    std::string launchSound, loopSound, exploSound, createOnExp, splinterType, objTrailType, partTrailObj;
     bool loop = w.loopSound;
     in.Load("detectDistance", w.detectDistance);
     in.Load("affectByWorm", w.affectByWorm);
@@ -353,7 +372,8 @@ void LoadWeapon(TomlIn& in, const Common& common, WeaponType& w) {
     w.partTrailObj = ResolveType(common.nobjects, partTrailObj);
 }
 
-void LoadNObject(TomlIn& in, const Common& common, NObjectType& n) {
+void LoadNObject(TomlIn& in, const Common& common, NObjectType& n)
+{
     std::string createOnExp, splinterType, leaveObj;
     in.Load("detectDistance", n.detectDistance);
     in.Load("gravity", n.gravity);
@@ -389,7 +409,8 @@ void LoadNObject(TomlIn& in, const Common& common, NObjectType& n) {
     n.leaveObj = ResolveType(common.sobjects, leaveObj);
 }
 
-void LoadSObject(TomlIn& in, const Common& common, SObjectType& s) {
+void LoadSObject(TomlIn& in, const Common& common, SObjectType& s)
+{
     std::string startSound;
     in.Load("startSound", startSound);
     in.Load("numSounds", s.numSounds);
@@ -407,8 +428,8 @@ void LoadSObject(TomlIn& in, const Common& common, SObjectType& s) {
 }
 
 template <class T, class F>
-void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vector<T>& types,
-               F load) {
+void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vector<T>& types, F load)
+{
     const FsNode dir = root.GetChild(dirName);
     for (T& type : types) {
         const FsNode file = dir.GetChild(type.id + ".cfg");
@@ -419,7 +440,8 @@ void LoadTypes(Common& common, const FsNode& root, const char* dirName, std::vec
 
 }  // namespace
 
-void LoadTc(Common& common, const FsNode& root) {
+void LoadTc(Common& common, const FsNode& root)
+{
     {
         const FsNode file = root.GetChild("tc.cfg");
         TomlIn in(ReadTextFile(file), file.FoundPath());
@@ -445,32 +467,38 @@ void LoadTc(Common& common, const FsNode& root) {
 
 namespace {
 
-void Mirror16(const uint8_t* src, uint8_t* dst) {
+void Mirror16(const uint8_t* src, uint8_t* dst)
+{
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 15; ++x) dst[y * 16 + x] = src[y * 16 + 14 - x];
+        for (int x = 0; x < 15; ++x)
+            dst[y * 16 + x] = src[y * 16 + 14 - x];
         dst[y * 16 + 15] = 0;
     }
 }
 
-void ShiftWormColours(uint8_t* pixels, int count) {
+void ShiftWormColours(uint8_t* pixels, int count)
+{
     for (int i = 0; i < count; ++i)
-        if (pixels[i] >= 30 && pixels[i] <= 34) pixels[i] = static_cast<uint8_t>(pixels[i] + 9);
+        if (pixels[i] >= 30 && pixels[i] <= 34)
+            pixels[i] = static_cast<uint8_t>(pixels[i] + 9);
 }
 
 }  // namespace
 
-void FinishTc(Common& common) {
+void FinishTc(Common& common)
+{
     const int n = static_cast<int>(common.weapons.size());
     common.weaponOrder.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         common.weaponOrder[i] = i;
         common.weapons[i].index = i;
     }
-    std::stable_sort(common.weaponOrder.begin(), common.weaponOrder.end(), [&](int a, int b) {
-        return common.weapons[a].name < common.weapons[b].name;
-    });
-    for (size_t i = 0; i < common.nobjects.size(); ++i) common.nobjects[i].index = static_cast<int>(i);
-    for (size_t i = 0; i < common.sobjects.size(); ++i) common.sobjects[i].index = static_cast<int>(i);
+    std::stable_sort(common.weaponOrder.begin(), common.weaponOrder.end(),
+                     [&](int a, int b) { return common.weapons[a].name < common.weapons[b].name; });
+    for (size_t i = 0; i < common.nobjects.size(); ++i)
+        common.nobjects[i].index = static_cast<int>(i);
+    for (size_t i = 0; i < common.sobjects.size(); ++i)
+        common.sobjects[i].index = static_cast<int>(i);
 
     const SpriteSet& large = common.largeSprites;
     auto largeSprite = [&](int i) -> const uint8_t* {

@@ -66,8 +66,8 @@ public:
     std::shared_ptr<Settings> settings;
     std::shared_ptr<Common> common;
     std::shared_ptr<SoundPlayer> soundPlayer;
-    std::shared_ptr<Controller> controller;   // the active controller
-    std::shared_ptr<NetSession> netSession;   // null when none
+    std::shared_ptr<Controller> controller;  // the active controller
+    std::shared_ptr<NetSession> netSession;  // null when none
 
     bool running = true;
     bool spectatorFullscreen = false;
@@ -76,16 +76,16 @@ public:
     int windowWidth = 640;
     int windowHeight = 400;
 
-    std::string joinText;         // typed LAN address (host[:port]) or room code
-    int pendingMenuAction = -1;   // main-menu action queued by another screen, -1 none
-    std::string pendingNotice;    // shown in an information box by the next game play / LAN screen
-    std::string matchNotice;      // shown over the running match while matchNoticeFrames > 0
+    std::string joinText;        // typed LAN address (host[:port]) or room code
+    int pendingMenuAction = -1;  // main-menu action queued by another screen, -1 none
+    std::string pendingNotice;   // shown in an information box by the next game play / LAN screen
+    std::string matchNotice;     // shown over the running match while matchNoticeFrames > 0
     int matchNoticeFrames = 0;
     std::string lastReplayPath;
     // Shown one box after another over the main menu when it is next put up (start-up's
     // findings, a match that could not start).
     std::vector<std::string> menuNotices;
-    bool tcChosen = false;        // a TC was picked in the TC selector
+    bool tcChosen = false;  // a TC was picked in the TC selector
 
     // Scancodes of this frame's key-down events, in order (at most 32).
     int typedScancodes[kMaxTypedScancodes] = {};
@@ -96,28 +96,44 @@ public:
     bool tcChanged = false;
 
     // Stack operations.
-    void PushState(std::unique_ptr<AppState> state);      // Enter, then on top; Enter may throw
-    void ReplaceState(std::unique_ptr<AppState> state);   // queued; replaces an older queued one
+    void PushState(std::unique_ptr<AppState> state);     // Enter, then on top; Enter may throw
+    void ReplaceState(std::unique_ptr<AppState> state);  // queued; replaces an older queued one
     AppState* Top() const { return stack.empty() ? nullptr : stack.back().get(); }
 
-    void AddTypedScancode(int scancode) {
-        if (typedScancodeCount < kMaxTypedScancodes) typedScancodes[typedScancodeCount++] = scancode;
+    void AddTypedScancode(int scancode)
+    {
+        if (typedScancodeCount < kMaxTypedScancodes)
+            typedScancodes[typedScancodeCount++] = scancode;
     }
 
     // Events and input (controller may be null: menus pass none).
-    virtual void ProcessEvent(const platform::Event& event, Controller* controller) {
+    virtual void ProcessEvent(const platform::Event& event, Controller* controller)
+    {
         (void)event;
         (void)controller;
     }
     virtual void PumpEvents(Controller* controller) { (void)controller; }
     virtual void ReleasePlayerKeys(int control) { (void)control; }
-    virtual bool ControlHeld(int control) { (void)control; return false; }
-    virtual bool ControlPressed(int control) { (void)control; return false; }
-    virtual int FindPlayerGamepad(int player) const { (void)player; return -1; }
+    virtual bool ControlHeld(int control)
+    {
+        (void)control;
+        return false;
+    }
+    virtual bool ControlPressed(int control)
+    {
+        (void)control;
+        return false;
+    }
+    virtual int FindPlayerGamepad(int player) const
+    {
+        (void)player;
+        return -1;
+    }
 
     // Settings and menus.
     // A setup that does not load changes nothing: false, with the reason in `error`.
-    virtual bool LoadSettings(const FsNode& node, std::string* error = nullptr) {
+    virtual bool LoadSettings(const FsNode& node, std::string* error = nullptr)
+    {
         (void)node;
         (void)error;
         return false;
@@ -144,11 +160,7 @@ public:
 
 // One screen of the application.
 // True when any of the presses is; each is evaluated, so every press asked for is taken.
-template <typename... Presses>
-bool AnyPressed(Presses... pressed)
-{
-	return (false || ... || bool(pressed));
-}
+template <typename... Presses> bool AnyPressed(Presses... pressed) { return (false || ... || bool(pressed)); }
 
 class AppState {
 public:
@@ -158,8 +170,10 @@ public:
     virtual void Enter() {}
     virtual void Exit() {}
     // Most screens pass events on to the front end without a controller.
-    virtual void OnEvent(const platform::Event& event) {
-        if (frontEnd) frontEnd->ProcessEvent(event, nullptr);
+    virtual void OnEvent(const platform::Event& event)
+    {
+        if (frontEnd)
+            frontEnd->ProcessEvent(event, nullptr);
     }
     virtual bool Update() = 0;  // false: the screen is finished
     virtual void Draw() = 0;
@@ -167,13 +181,13 @@ public:
     virtual bool UsesMenuPalette() const { return false; }
 };
 
-inline void FrontEnd::PushState(std::unique_ptr<AppState> state) {
-    if (!state) return;
+inline void FrontEnd::PushState(std::unique_ptr<AppState> state)
+{
+    if (!state)
+        return;
     state->frontEnd = this;
     state->Enter();  // on a throw the state is deleted with the unique_ptr
     stack.push_back(std::move(state));
 }
 
-inline void FrontEnd::ReplaceState(std::unique_ptr<AppState> state) {
-    pendingState = std::move(state);
-}
+inline void FrontEnd::ReplaceState(std::unique_ptr<AppState> state) { pendingState = std::move(state); }

@@ -18,34 +18,41 @@ namespace {
 
 constexpr int kNoticeColour = 7;
 
-bool SessionLost(const NetSession& session) {
+bool SessionLost(const NetSession& session)
+{
     return session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed;
 }
 
 }  // namespace
 
-GamePlayNetwork DefaultGamePlayNetwork() {
+GamePlayNetwork DefaultGamePlayNetwork()
+{
     GamePlayNetwork network;
     network.poll = [](FrontEnd& fe) -> std::string {
         NetSession& session = *fe.netSession;
         session.Poll();
-        if (SessionLost(session)) return "PEER DISCONNECTED";
-        if (session.desyncDetected) return "DESYNC AT FRAME " + std::to_string(session.desyncFrame);
+        if (SessionLost(session))
+            return "PEER DISCONNECTED";
+        if (session.desyncDetected)
+            return "DESYNC AT FRAME " + std::to_string(session.desyncFrame);
         return std::string();
     };
     network.finishMatch = [](FrontEnd& fe) {
-        if (fe.netSession) fe.netSession->FinishMatch();
+        if (fe.netSession)
+            fe.netSession->FinishMatch();
     };
     network.makeRematch = [](FrontEnd& fe, Game& game) -> std::unique_ptr<AppState> {
         auto* rollback = dynamic_cast<RollbackController*>(fe.controller.get());
-        if (!rollback || rollback->state != ControllerStateGameOver) return nullptr;
+        if (!rollback || rollback->state != ControllerStateGameOver)
+            return nullptr;
         return MakeRematchState(fe, game);
     };
     network.makeStats = [](FrontEnd&, Game& game, bool networked) {
         StatsNetworkHooks hooks;
         hooks.makeRematch = MakeRematchState;
         hooks.pollSession = [](FrontEnd& fe) {
-            if (!fe.netSession) return false;
+            if (!fe.netSession)
+                return false;
             fe.netSession->Poll();
             return !SessionLost(*fe.netSession);
         };
@@ -54,26 +61,33 @@ GamePlayNetwork DefaultGamePlayNetwork() {
     return network;
 }
 
-void GamePlayState::Enter() {
-    if (frontEnd->controller) frontEnd->controller->Focus();
+void GamePlayState::Enter()
+{
+    if (frontEnd->controller)
+        frontEnd->controller->Focus();
 }
 
-void GamePlayState::OnEvent(const platform::Event& event) {
+void GamePlayState::OnEvent(const platform::Event& event)
+{
     frontEnd->ProcessEvent(event, frontEnd->controller.get());
 }
 
-bool GamePlayState::Update() {
+bool GamePlayState::Update()
+{
     Controller* controller = frontEnd->controller.get();
     if (frontEnd->netSession && network.poll) {
         std::string lost = network.poll(*frontEnd);
         if (!lost.empty()) {
-            if (controller) controller->Deactivate();
+            if (controller)
+                controller->Deactivate();
             frontEnd->ReplaceState(std::make_unique<InfoBoxState>(lost, 160, 100, true));
             return false;
         }
     }
-    if (frontEnd->matchNoticeFrames > 0) --frontEnd->matchNoticeFrames;
-    if (controller && controller->Process()) return true;
+    if (frontEnd->matchNoticeFrames > 0)
+        --frontEnd->matchNoticeFrames;
+    if (controller && controller->Process())
+        return true;
     frontEnd->matchNoticeFrames = 0;
 
     // The match is over. The screens that follow draw on the 320x200 screen: the main window
@@ -92,17 +106,20 @@ bool GamePlayState::Update() {
     bool over = controller && controller->MatchOver();
     if (over && recorder && recorder->frame > 0 && network.makeStats) {
         bool networked = frontEnd->netSession != nullptr;
-        if (networked && network.finishMatch) network.finishMatch(*frontEnd);
+        if (networked && network.finishMatch)
+            network.finishMatch(*frontEnd);
         if (auto next = network.makeStats(*frontEnd, *stats, networked)) {
             frontEnd->ReplaceState(std::move(next));
             return false;
         }
     }
-    if (!frontEnd->netSession) return false;  // back to the menu
+    if (!frontEnd->netSession)
+        return false;  // back to the menu
 
     if (stats && network.makeRematch) {
         if (auto lobby = network.makeRematch(*frontEnd, *stats)) {
-            if (network.finishMatch) network.finishMatch(*frontEnd);
+            if (network.finishMatch)
+                network.finishMatch(*frontEnd);
             frontEnd->ReplaceState(std::move(lobby));
             return false;
         }
@@ -113,27 +130,35 @@ bool GamePlayState::Update() {
     return false;
 }
 
-void GamePlayState::Draw() {
+void GamePlayState::Draw()
+{
     Controller* controller = frontEnd->controller.get();
     ScreenSurface& main = *frontEnd->screen320;
     main.Clear();
-    if (controller) controller->Draw(main, false);
+    if (controller)
+        controller->Draw(main, false);
     if (frontEnd->matchNoticeFrames > 0 && frontEnd->common) {
         Font font(*frontEnd->common);
         int w = font.TextWidth(frontEnd->matchNotice);
-        font.DrawLabel(main.bitmap, frontEnd->matchNotice, main.bitmap.width / 2 - w / 2 - 2, 2, kNoticeColour);
+        font.DrawLabel(main.bitmap, frontEnd->matchNotice, main.bitmap.width / 2 - w / 2 - 2, 2,
+                       kNoticeColour);
     }
     DrawSpectatorScreen(*frontEnd);
 }
 
-void DrawSpectatorScreen(FrontEnd& fe) {
-    if (!fe.SpectatorScreenShown()) return;
+void DrawSpectatorScreen(FrontEnd& fe)
+{
+    if (!fe.SpectatorScreenShown())
+        return;
     Controller* controller = fe.controller.get();
     // The weapon selection lays the spectator screen out at full size.
     fe.UpdateSpectatorScreenSize(controller && controller->InWeaponSelection());
     ScreenSurface& spectator = *fe.screen640;
     // Shown over its own level picture, the spectator screen is a transparent HUD layer.
-    if (spectator.spectatorActive) spectator.bitmap.ClearToZero();
-    else spectator.Clear();
-    if (controller) controller->Draw(spectator, true);
+    if (spectator.spectatorActive)
+        spectator.bitmap.ClearToZero();
+    else
+        spectator.Clear();
+    if (controller)
+        controller->Draw(spectator, true);
 }

@@ -19,51 +19,50 @@ constexpr int kInfoBoxTextWidth = 300;
 
 // Shows a message until a new key or gamepad button press (held keys and auto-repeat do not
 // close it).
-class InfoBoxState : public AppState
-{
+class InfoBoxState : public AppState {
 public:
-	InfoBoxState(std::string text, int x, int y, bool resetPalette = false, std::function<void()> onClose = {});
+    InfoBoxState(std::string text, int x, int y, bool resetPalette = false,
+                 std::function<void()> onClose = {});
 
-	void OnEvent(const platform::Event& event) override;
-	bool Update() override;
-	void Draw() override;
-	bool UsesMenuPalette() const override { return true; }
+    void OnEvent(const platform::Event& event) override;
+    bool Update() override;
+    void Draw() override;
+    bool UsesMenuPalette() const override { return true; }
 
-	std::string text;
-	int x, y; // centre of the box
-	bool resetPalette;
-	bool closed = false;
-	std::function<void()> onClose;
+    std::string text;
+    int x, y;  // centre of the box
+    bool resetPalette;
+    bool closed = false;
+    std::function<void()> onClose;
 };
 
 // One line of text entry. Characters are font characters (code page 437, as typed through
 // Utf8ToFontChar); the text is kept as valid UTF-8 and its length is counted in characters.
-class InputStringState : public AppState
-{
+class InputStringState : public AppState {
 public:
-	// Maps a font character to the one to append; 0 drops it.
-	using Filter = std::function<uint8_t(uint8_t)>;
-	using Result = std::function<void(bool accepted, const std::string& text)>;
+    // Maps a font character to the one to append; 0 drops it.
+    using Filter = std::function<uint8_t(uint8_t)>;
+    using Result = std::function<void(bool accepted, const std::string& text)>;
 
-	InputStringState(std::string initialText, int maxLength, int x, int y, Filter filter = {},
-		std::string prefix = {}, bool centred = false, Result onResult = {});
+    InputStringState(std::string initialText, int maxLength, int x, int y, Filter filter = {},
+                     std::string prefix = {}, bool centred = false, Result onResult = {});
 
-	void Enter() override;
-	void OnEvent(const platform::Event& event) override;
-	bool Update() override;
-	void Draw() override;
-	bool ShowsStateBelow() const override { return true; }
-	bool UsesMenuPalette() const override { return true; }
+    void Enter() override;
+    void OnEvent(const platform::Event& event) override;
+    bool Update() override;
+    void Draw() override;
+    bool ShowsStateBelow() const override { return true; }
+    bool UsesMenuPalette() const override { return true; }
 
-	std::string text;
-	int maxLength;
-	int x, y;
-	Filter filter;
-	std::string prefix;
-	bool centred;
-	Result onResult;
-	bool done = false;
-	bool accepted = false;
+    std::string text;
+    int maxLength;
+    int x, y;
+    Filter filter;
+    std::string prefix;
+    bool centred;
+    Result onResult;
+    bool done = false;
+    bool accepted = false;
 };
 
 // Filters for InputStringState.
@@ -77,20 +76,19 @@ std::string FontCharToUtf8(uint8_t c);
 
 // Captures one key (any key, or only keys of the keyboard table) or gamepad control.
 // Escape arrives as key code 1, which callers take as cancel.
-class WaitForKeyState : public AppState
-{
+class WaitForKeyState : public AppState {
 public:
-	using Callback = std::function<void(uint32_t code, bool fromGamepad)>;
-	WaitForKeyState(bool anyKey, Callback onKey);
+    using Callback = std::function<void(uint32_t code, bool fromGamepad)>;
+    WaitForKeyState(bool anyKey, Callback onKey);
 
-	void OnEvent(const platform::Event& event) override;
-	bool Update() override;
-	void Draw() override;
-	bool UsesMenuPalette() const override { return true; }
+    void OnEvent(const platform::Event& event) override;
+    bool Update() override;
+    void Draw() override;
+    bool UsesMenuPalette() const override { return true; }
 
-	bool anyKey;
-	Callback onKey;
-	uint32_t code = 0;
-	bool fromGamepad = false;
-	bool done = false;
+    bool anyKey;
+    Callback onKey;
+    uint32_t code = 0;
+    bool fromGamepad = false;
+    bool done = false;
 };

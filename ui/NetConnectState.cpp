@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kCentreX = 160;
 
-std::string AddressWithPort(const std::string& address, bool ipv6, std::uint16_t port) {
+std::string AddressWithPort(const std::string& address, bool ipv6, std::uint16_t port)
+{
     std::string text = ipv6 ? "[" + address + "]" : address;
     return text + ":" + std::to_string(port);
 }
@@ -25,30 +26,43 @@ std::string AddressWithPort(const std::string& address, bool ipv6, std::uint16_t
 }  // namespace
 
 NetConnectState::NetConnectState(int role, std::string address, std::uint16_t port)
-    : role(role), address(std::move(address)), port(port), transport(std::make_unique<NetTransport>()) {}
+    : role(role),
+      address(std::move(address)),
+      port(port),
+      transport(std::make_unique<NetTransport>())
+{}
 
 NetConnectState::NetConnectState(int role, NetTransport&& prepared, std::string address, std::uint16_t port)
     : role(role),
       address(std::move(address)),
       port(port),
       bridgeMode(true),
-      transport(std::make_unique<NetTransport>(std::move(prepared))) {}
+      transport(std::make_unique<NetTransport>(std::move(prepared)))
+{}
 
 NetConnectState::~NetConnectState() = default;
 
-void InstallNetCommon(FrontEnd& fe, const std::shared_ptr<Common>& common) {
+void InstallNetCommon(FrontEnd& fe, const std::shared_ptr<Common>& common)
+{
     fe.common = common;
-    if (!common) return;
-    if (fe.screen320) fe.screen320->LoadPalettes(*common);
-    if (fe.screen640) fe.screen640->LoadPalettes(*common);
-    if (fe.settings) fe.SetModernColors(fe.settings->modernColors);
-    if (auto* player = dynamic_cast<DefaultSoundPlayer*>(fe.soundPlayer.get())) player->SetCommon(common);
+    if (!common)
+        return;
+    if (fe.screen320)
+        fe.screen320->LoadPalettes(*common);
+    if (fe.screen640)
+        fe.screen640->LoadPalettes(*common);
+    if (fe.settings)
+        fe.SetModernColors(fe.settings->modernColors);
+    if (auto* player = dynamic_cast<DefaultSoundPlayer*>(fe.soundPlayer.get()))
+        player->SetCommon(common);
 }
 
-void NetConnectState::Enter() {
+void NetConnectState::Enter()
+{
     FrontEnd& fe = *frontEnd;
     FsNode tcDirectory;
-    if (fe.settings) tcDirectory = fe.readRoot.GetChild("TC").GetChild(fe.settings->tc);
+    if (fe.settings)
+        tcDirectory = fe.readRoot.GetChild("TC").GetChild(fe.settings->tc);
     auto session = std::make_shared<NetSession>(fe.common, fe.settings, tcDirectory);
     // The session outlives this screen: the handler holds the front end only.
     session->onCommonChanged = [&fe](std::shared_ptr<Common> common) { InstallNetCommon(fe, common); };
@@ -61,7 +75,8 @@ void NetConnectState::Enter() {
     else
         started = session->HostLan(port);
     if (started && !bridgeMode && role == 0) {
-        if (listAddresses) localAddresses = listAddresses();
+        if (listAddresses)
+            localAddresses = listAddresses();
         // Network play is IPv4 only: an IPv6 address is nothing a peer can join.
         std::erase_if(localAddresses, [](const LocalAddress& a) { return a.isIpv6; });
         stun = std::make_unique<StunClient>();
@@ -78,10 +93,12 @@ void NetConnectState::Enter() {
     fe.netSession = std::move(session);
 }
 
-bool NetConnectState::Update() {
+bool NetConnectState::Update()
+{
     FrontEnd& fe = *frontEnd;
     if (error) {
-        if (fe.pendingNotice.empty()) return false;
+        if (fe.pendingNotice.empty())
+            return false;
         std::string text = std::move(fe.pendingNotice);
         fe.pendingNotice.clear();
         fe.ReplaceState(std::make_unique<InfoBoxState>(std::move(text), 160, 100, true));
@@ -92,7 +109,8 @@ bool NetConnectState::Update() {
         fe.ClearInput();
         return false;
     }
-    if (!fe.netSession) return false;
+    if (!fe.netSession)
+        return false;
     NetSession& session = *fe.netSession;
     session.Poll();
     if (stun && externalIpv4.address.empty() && externalIpv6.address.empty() && stun->done) {
@@ -101,29 +119,30 @@ bool NetConnectState::Update() {
         externalIpv6 = results.second;
     }
     switch (session.state) {
-        case NetSessionState::InGame: {
-            std::unique_ptr<NetMatchController> controller = session.TakeController();
-            fe.controller = std::shared_ptr<Controller>(std::move(controller));
-            fe.ReplaceState(std::make_unique<GamePlayState>());
-            return true;
-        }
-        case NetSessionState::Failed: {
-            std::string text = session.failureText.empty() ? "CONNECTION FAILED" : session.failureText;
-            fe.netSession.reset();
-            fe.ReplaceState(std::make_unique<InfoBoxState>(std::move(text), 160, 100, true));
-            return true;
-        }
-        case NetSessionState::PeerDisconnected:
-            fe.netSession.reset();
-            fe.ReplaceState(std::make_unique<InfoBoxState>("PEER DISCONNECTED", 160, 100, true));
-            return true;
-        default:
-            return true;
+    case NetSessionState::InGame: {
+        std::unique_ptr<NetMatchController> controller = session.TakeController();
+        fe.controller = std::shared_ptr<Controller>(std::move(controller));
+        fe.ReplaceState(std::make_unique<GamePlayState>());
+        return true;
+    }
+    case NetSessionState::Failed: {
+        std::string text = session.failureText.empty() ? "CONNECTION FAILED" : session.failureText;
+        fe.netSession.reset();
+        fe.ReplaceState(std::make_unique<InfoBoxState>(std::move(text), 160, 100, true));
+        return true;
+    }
+    case NetSessionState::PeerDisconnected:
+        fe.netSession.reset();
+        fe.ReplaceState(std::make_unique<InfoBoxState>("PEER DISCONNECTED", 160, 100, true));
+        return true;
+    default: return true;
     }
 }
 
-ScreenSurface* ClearConnectScreen(FrontEnd& fe) {
-    if (!fe.screen320 || !fe.common) return nullptr;
+ScreenSurface* ClearConnectScreen(FrontEnd& fe)
+{
+    if (!fe.screen320 || !fe.common)
+        return nullptr;
     ScreenSurface& screen = *fe.screen320;
     const Common& common = *fe.common;
     bool modern = fe.settings && fe.settings->modernColors;
@@ -133,10 +152,12 @@ ScreenSurface* ClearConnectScreen(FrontEnd& fe) {
     return &screen;
 }
 
-void NetConnectState::Draw() {
+void NetConnectState::Draw()
+{
     FrontEnd& fe = *frontEnd;
     ScreenSurface* screen = ClearConnectScreen(fe);
-    if (!screen) return;
+    if (!screen)
+        return;
     Font font(*fe.common);
     Bitmap& b = screen->bitmap;
 
@@ -167,7 +188,8 @@ void NetConnectState::Draw() {
     }
     if (!externalIpv4.address.empty()) {
         std::uint16_t shown = externalIpv4.port != 0 ? externalIpv4.port : port;
-        font.DrawTextCentered(b, AddressWithPort(externalIpv4.address, false, shown) + " (EXTERNAL)", kCentreX, y, 45);
+        font.DrawTextCentered(b, AddressWithPort(externalIpv4.address, false, shown) + " (EXTERNAL)",
+                              kCentreX, y, 45);
         y += 10;
     }
     font.DrawTextCentered(b, "PRESS ESC TO CANCEL", kCentreX, y + 6, 6);

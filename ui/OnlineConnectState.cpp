@@ -20,9 +20,13 @@ constexpr std::uint32_t kEnterKey = 28;
 
 }  // namespace
 
-OnlineConnectState::OnlineConnectState(int role, std::string roomCode) : role(role), roomCode(std::move(roomCode)) {}
+OnlineConnectState::OnlineConnectState(int role, std::string roomCode)
+    : role(role),
+      roomCode(std::move(roomCode))
+{}
 
-OnlineConnectState::~OnlineConnectState() {
+OnlineConnectState::~OnlineConnectState()
+{
     signaling.Close();
     pendingCandidates.clear();
     // The agent (and its thread) goes before the bridge it hands data to.
@@ -30,8 +34,10 @@ OnlineConnectState::~OnlineConnectState() {
     iceBridge.reset();
 }
 
-void OnlineConnectState::Enter() {
-    std::fprintf(stderr, "[online] enter: role=%s roomCode='%s'\n", role == 0 ? "Host" : "Client", roomCode.c_str());
+void OnlineConnectState::Enter()
+{
+    std::fprintf(stderr, "[online] enter: role=%s roomCode='%s'\n", role == 0 ? "Host" : "Client",
+                 roomCode.c_str());
     roomLine = role == 1 ? "JOINING ROOM " + roomCode + "..." : "CREATING ONLINE ROOM...";
     statusLine = "SETTING UP ICE...";
 
@@ -48,22 +54,23 @@ void OnlineConnectState::Enter() {
     };
     iceAgent->onGatheringDone = [this] {
         gatheringDone = true;
-        if (signalingReady) signaling.SendEndOfCandidates();
+        if (signalingReady)
+            signaling.SendEndOfCandidates();
     };
     iceAgent->onStateChanged = [this](IceAgent::State state) {
         std::fprintf(stderr, "[online] ICE state: %d\n", static_cast<int>(state));
         switch (state) {
-            case IceAgent::Gathering: statusLine = "GATHERING CANDIDATES..."; break;
-            case IceAgent::Connecting: statusLine = "ICE CONNECTING..."; break;
-            case IceAgent::Connected:
-                iceConnected = true;
-                statusLine = "CONNECTED! STARTING GAME...";
-                break;
-            case IceAgent::Failed:
-                statusLine = "CONNECTION FAILED";
-                error = true;
-                break;
-            default: break;
+        case IceAgent::Gathering: statusLine = "GATHERING CANDIDATES..."; break;
+        case IceAgent::Connecting: statusLine = "ICE CONNECTING..."; break;
+        case IceAgent::Connected:
+            iceConnected = true;
+            statusLine = "CONNECTED! STARTING GAME...";
+            break;
+        case IceAgent::Failed:
+            statusLine = "CONNECTION FAILED";
+            error = true;
+            break;
+        default: break;
         }
     };
 
@@ -77,27 +84,31 @@ void OnlineConnectState::Enter() {
     StartSignaling();
 }
 
-void OnlineConnectState::onRoomCreated(const std::string& code) {
+void OnlineConnectState::onRoomCreated(const std::string& code)
+{
     std::fprintf(stderr, "[online] onRoomCreated: code=%s\n", code.c_str());
     roomCode = code;
     roomLine = "ROOM CODE: " + code;
     statusLine = "WAITING FOR PEER...";
 }
 
-void OnlineConnectState::onError(const std::string& text) {
+void OnlineConnectState::onError(const std::string& text)
+{
     std::fprintf(stderr, "[online] onError: %s\n", text.c_str());
     statusLine = "ERROR: " + text;
     error = true;
 }
 
-void OnlineConnectState::OnPeerReady() {
+void OnlineConnectState::OnPeerReady()
+{
     signalingReady = true;
     signaling.SendCredentials(iceAgent ? iceAgent->GetLocalUfrag() : std::string(),
                               iceAgent ? iceAgent->GetLocalPwd() : std::string());
     FlushPendingCandidates();
 }
 
-void OnlineConnectState::StartSignaling() {
+void OnlineConnectState::StartSignaling()
+{
     signaling.onRoomCreated = [this](const std::string& code) { onRoomCreated(code); };
     signaling.onPeerJoined = [this] {
         std::fprintf(stderr, "[online] onPeerJoined\n");
@@ -111,14 +122,17 @@ void OnlineConnectState::StartSignaling() {
     };
     signaling.onPeerCredentials = [this](const std::string& ufrag, const std::string& pwd) {
         std::fprintf(stderr, "[online] onPeerCredentials: ufrag=%s\n", ufrag.c_str());
-        if (iceAgent) iceAgent->SetRemoteCredentials(ufrag, pwd);
+        if (iceAgent)
+            iceAgent->SetRemoteCredentials(ufrag, pwd);
     };
     signaling.onPeerCandidate = [this](const std::string& candidate) {
-        if (iceAgent && iceAgent->IsStarted()) iceAgent->AddRemoteCandidate(candidate);
+        if (iceAgent && iceAgent->IsStarted())
+            iceAgent->AddRemoteCandidate(candidate);
     };
     // libnice waits for the peer's last candidate before it gives up on the checks.
     signaling.onPeerEndOfCandidates = [this] {
-        if (iceAgent) iceAgent->SetRemoteGatheringDone();
+        if (iceAgent)
+            iceAgent->SetRemoteGatheringDone();
     };
     signaling.onError = [this](const std::string& text) { onError(text); };
     signaling.onRoomExpired = [this] {
@@ -134,29 +148,36 @@ void OnlineConnectState::StartSignaling() {
     }
 }
 
-void OnlineConnectState::FlushPendingCandidates() {
-    for (const std::string& candidate : pendingCandidates) signaling.SendCandidate(candidate);
+void OnlineConnectState::FlushPendingCandidates()
+{
+    for (const std::string& candidate : pendingCandidates)
+        signaling.SendCandidate(candidate);
     pendingCandidates.clear();
-    if (gatheringDone) signaling.SendEndOfCandidates();
+    if (gatheringDone)
+        signaling.SendEndOfCandidates();
 }
 
-bool OnlineConnectState::Update() {
+bool OnlineConnectState::Update()
+{
     FrontEnd& fe = *frontEnd;
     if (error) {
         if (fe.KeyPressed(kEscapeKey) || fe.KeyPressed(kEnterKey)) {
-            if (iceAgent) iceAgent->Stop();
+            if (iceAgent)
+                iceAgent->Stop();
             signaling.Close();
             return false;
         }
         return true;
     }
     if (fe.KeyPressed(kEscapeKey)) {
-        if (iceAgent) iceAgent->Stop();
+        if (iceAgent)
+            iceAgent->Stop();
         signaling.Close();
         fe.ClearInput();
         return false;
     }
-    if (iceAgent) iceAgent->Poll();
+    if (iceAgent)
+        iceAgent->Poll();
     signaling.Poll();
     SignalingState s = signaling.State();
     if (s != SignalingState::Closed && s != SignalingState::Ended) {
@@ -173,10 +194,12 @@ bool OnlineConnectState::Update() {
     return true;
 }
 
-void OnlineConnectState::OnIceConnected() {
+void OnlineConnectState::OnIceConnected()
+{
     std::fprintf(stderr, "[online] ICE connected — creating bridge and transitioning to game\n");
     signaling.Close();
-    if (!iceAgent || !iceBridge) return;
+    if (!iceAgent || !iceBridge)
+        return;
     int socket = iceBridge->Create(*iceAgent);
     if (socket < 0) {
         std::fprintf(stderr, "[online] ERROR: failed to create ICE bridge\n");
@@ -196,15 +219,18 @@ void OnlineConnectState::OnIceConnected() {
     iceAgent->ClearEventCallbacks();
     transport.AdoptIce(std::move(iceBridge), std::move(iceAgent));
     if (role == 1)
-        frontEnd->ReplaceState(std::make_unique<NetConnectState>(1, std::move(transport), "127.0.0.1", bridgePort));
+        frontEnd->ReplaceState(
+            std::make_unique<NetConnectState>(1, std::move(transport), "127.0.0.1", bridgePort));
     else
         frontEnd->ReplaceState(std::make_unique<NetConnectState>(0, std::move(transport), std::string(), 0));
 }
 
-void OnlineConnectState::Draw() {
+void OnlineConnectState::Draw()
+{
     FrontEnd& fe = *frontEnd;
     ScreenSurface* screen = ClearConnectScreen(fe);
-    if (!screen) return;
+    if (!screen)
+        return;
     Font font(*fe.common);
     Bitmap& b = screen->bitmap;
     font.DrawTextCentered(b, roomLine, kCentreX, 60, 50);

@@ -12,32 +12,32 @@ class Game;
 
 class RematchState : public AppState {
 public:
-	static constexpr int kLevelId = 0;
-	static constexpr int kReadyId = 1;
-	static constexpr int kDisconnectId = 2;
+    static constexpr int kLevelId = 0;
+    static constexpr int kReadyId = 1;
+    static constexpr int kDisconnectId = 2;
 
-	// Names and scores are taken from the finished game.
-	explicit RematchState(Game& game);
+    // Names and scores are taken from the finished game.
+    explicit RematchState(Game& game);
 
-	void Enter() override;
-	bool Update() override;
-	void Draw() override;
-	bool ShowsStateBelow() const override { return false; }
-	bool UsesMenuPalette() const override { return true; }
+    void Enter() override;
+    bool Update() override;
+    void Draw() override;
+    bool ShowsStateBelow() const override { return false; }
+    bool UsesMenuPalette() const override { return true; }
 
-	void RefreshMenu();
+    void RefreshMenu();
 
-	Game* game;
-	Menu menu{120, 90};
-	bool levelChooserOpen = false;
-	bool knownRandomLevel = true;
-	std::string knownLevelFile;
-	// The score line of the finished game.
-	std::string scoreLine;
+    Game* game;
+    Menu menu{120, 90};
+    bool levelChooserOpen = false;
+    bool knownRandomLevel = true;
+    std::string knownLevelFile;
+    // The score line of the finished game.
+    std::string scoreLine;
 
 private:
-	// Ends the session; false, so the loop goes back to the menu.
-	bool Disconnect();
+    // Ends the session; false, so the loop goes back to the menu.
+    bool Disconnect();
 };
 
 // The lobby for a finished network match (the statistics screen's hand-over).

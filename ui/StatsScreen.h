@@ -17,19 +17,38 @@ class Game;
 struct Common;
 
 // A UTF-8 text with an alignment (0 left, 1 centred, 2 right).
-struct AlignedText
-{
-	enum : int { Left = 0, Centre = 1, Right = 2 };
+struct AlignedText {
+    enum : int { Left = 0, Centre = 1, Right = 2 };
 
-	explicit AlignedText(int alignment = Left) : alignment(alignment) {}
-	AlignedText& operator<<(const char* s) { text += s; return *this; }
-	AlignedText& operator<<(const std::string& s) { text += s; return *this; }
-	AlignedText& operator<<(long long v) { text += std::to_string(v); return *this; }
-	AlignedText& operator<<(int v) { text += std::to_string(v); return *this; }
-	AlignedText& operator<<(unsigned long long v) { text += std::to_string(v); return *this; }
+    explicit AlignedText(int alignment = Left) : alignment(alignment) {}
+    AlignedText& operator<<(const char* s)
+    {
+        text += s;
+        return *this;
+    }
+    AlignedText& operator<<(const std::string& s)
+    {
+        text += s;
+        return *this;
+    }
+    AlignedText& operator<<(long long v)
+    {
+        text += std::to_string(v);
+        return *this;
+    }
+    AlignedText& operator<<(int v)
+    {
+        text += std::to_string(v);
+        return *this;
+    }
+    AlignedText& operator<<(unsigned long long v)
+    {
+        text += std::to_string(v);
+        return *this;
+    }
 
-	std::string text;
-	int alignment;
+    std::string text;
+    int alignment;
 };
 
 // Draws at x (left), x - width / 2 (centred) or x - width (right); nothing for an empty text.
@@ -51,9 +70,8 @@ void ScaleSeries(std::vector<double>& values, double a, bool symmetric);
 std::vector<double> SubtractSeries(const std::vector<double>& a, const std::vector<double>& b);
 
 // One label row of the middle page: the label and each worm's value.
-struct StatsRow
-{
-	std::string label, first, second;
+struct StatsRow {
+    std::string label, first, second;
 };
 // The figure rows of the middle page, in order (the timer row in game modes 1 and 2, else the
 // lives row).
@@ -64,37 +82,35 @@ std::vector<StatsRow> WormFigureRows(const NormalStatsRecorder& recorder, int ga
 std::vector<std::pair<std::string, std::string>> WeaponTableRows(const WeaponStats& weapon);
 
 // What the screen needs of the network session, which lives above this layer.
-struct StatsNetworkHooks
-{
-	// Polls the session once; false when the peer disconnected or the session failed.
-	std::function<bool(FrontEnd&)> pollSession;
-	// The rematch lobby for the finished game.
-	std::function<std::unique_ptr<AppState>(FrontEnd&, Game&)> makeRematch;
+struct StatsNetworkHooks {
+    // Polls the session once; false when the peer disconnected or the session failed.
+    std::function<bool(FrontEnd&)> pollSession;
+    // The rematch lobby for the finished game.
+    std::function<std::unique_ptr<AppState>(FrontEnd&, Game&)> makeRematch;
 };
 
-class StatsState : public AppState
-{
+class StatsState : public AppState {
 public:
-	StatsState(NormalStatsRecorder* recorder, Game* game, bool network, StatsNetworkHooks hooks = {});
+    StatsState(NormalStatsRecorder* recorder, Game* game, bool network, StatsNetworkHooks hooks = {});
 
-	void Enter() override;
-	bool Update() override;
-	void Draw() override;
+    void Enter() override;
+    bool Update() override;
+    void Draw() override;
 
-	NormalStatsRecorder* recorder;
-	Game* game;
-	bool network;
-	Bitmap background;
-	double scrollY = 0, scrollTarget = 0;
-	double pageX = 0, pageTarget = 0;
-	std::vector<WeaponStats> combinedWeapons;
-	std::vector<WeaponStats> wormWeapons[2];
-	std::vector<double> damageSeries[2];
-	std::vector<double> healthDifference;
-	StatsNetworkHooks hooks;
+    NormalStatsRecorder* recorder;
+    Game* game;
+    bool network;
+    Bitmap background;
+    double scrollY = 0, scrollTarget = 0;
+    double pageX = 0, pageTarget = 0;
+    std::vector<WeaponStats> combinedWeapons;
+    std::vector<WeaponStats> wormWeapons[2];
+    std::vector<double> damageSeries[2];
+    std::vector<double> healthDifference;
+    StatsNetworkHooks hooks;
 
 private:
-	void Leave();
+    void Leave();
 };
 
 // The statistics screen for a finished game, or null when its recorder keeps no statistics

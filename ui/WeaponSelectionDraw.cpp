@@ -42,8 +42,8 @@ void DrawMenu(const Common& common, Bitmap& bitmap, const WeaponMenu& model, int
 {
     Menu menu(model.x, model.y);
     for (const WeaponMenuItem& item : model.items)
-        menu.AddItem(MenuItem(static_cast<uint8_t>(item.color), static_cast<uint8_t>(item.disabledColor),
-                              item.text));
+        menu.AddItem(
+            MenuItem(static_cast<uint8_t>(item.color), static_cast<uint8_t>(item.disabledColor), item.text));
     menu.selection = model.selection;
     menu.Draw(common, bitmap, false, x);
 }
@@ -143,7 +143,7 @@ void DrawSpectator(WeaponSelection& sel, ScreenSurface& surface)
     }
 }
 
-} // namespace
+}  // namespace
 
 void DrawWeaponSelection(WeaponSelection& selection, ScreenSurface& surface, bool spectator)
 {

@@ -5,7 +5,7 @@ namespace {
 constexpr int kButtonFirst = 0;
 constexpr int kDpadUp = 11;
 constexpr int kDpadDown = 12;
-constexpr int kLeftXNegative = 1; // axis direction latches: 2 * axis (+1 for negative)
+constexpr int kLeftXNegative = 1;  // axis direction latches: 2 * axis (+1 for negative)
 constexpr int kLeftXPositive = 0;
 
 // A D-pad press or the matching left-stick direction press; both latches are consumed.
@@ -19,7 +19,7 @@ bool TakeDirection(GamepadState& pad, int button)
     return pressed;
 }
 
-} // namespace
+}  // namespace
 
 GamepadState* GamepadWeaponPads::Pad(int player)
 {

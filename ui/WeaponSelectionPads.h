@@ -11,9 +11,9 @@
 class GamepadWeaponPads final : public WeaponSelectionPads {
 public:
     GamepadWeaponPads(std::vector<GamepadState>& pads, std::function<int(int player)> slotOfPlayer)
-        : pads(pads), slotOfPlayer(std::move(slotOfPlayer))
-    {
-    }
+        : pads(pads),
+          slotOfPlayer(std::move(slotOfPlayer))
+    {}
 
     bool StickLeftHeld(int player) override;
     bool StickRightHeld(int player) override;

@@ -44,8 +44,8 @@ struct MatchResult {
     int frames = 0;
     int kills[2] = {0, 0};  // deaths dealt to the other worm
     int deaths[2] = {0, 0};
-    int winner = -1;        // worm index; -1 for a draw or a match cut short
-    int held[2] = {0, 0};   // frames each worm held the zone
+    int winner = -1;       // worm index; -1 for a draw or a match cut short
+    int held[2] = {0, 0};  // frames each worm held the zone
     int shots[2] = {0, 0};
     int shotsFacing[2] = {0, 0};
     int straightShots[2] = {0, 0};
@@ -56,9 +56,10 @@ struct MatchResult {
 class ShotRecorder final : public NormalStatsRecorder {
 public:
     ShotRecorder(const Game& game, MatchResult& result)
-        : NormalStatsRecorder(game.level.width, game.level.height), game(game), result(result)
-    {
-    }
+        : NormalStatsRecorder(game.level.width, game.level.height),
+          game(game),
+          result(result)
+    {}
 
     void AddShot(const Worm* worm, const WeaponType* weapon) override
     {
@@ -67,7 +68,8 @@ public:
         if (!opponent || !weapon || worm->index < 0 || worm->index > 1)
             return;
         const int i = worm->index;
-        const int64_t dx = int64_t(opponent->pos.x) - worm->pos.x, dy = int64_t(opponent->pos.y) - worm->pos.y;
+        const int64_t dx = int64_t(opponent->pos.x) - worm->pos.x,
+                      dy = int64_t(opponent->pos.y) - worm->pos.y;
         ++result.shots[i];
         if ((dx > 0) == (worm->direction != 0))
             ++result.shotsFacing[i];
@@ -196,4 +198,4 @@ BENCHMARK(BM_BotMatch)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-} // namespace
+}  // namespace

@@ -62,8 +62,8 @@ constexpr double kFrameBudgetMs = 14.3;
 
 void BM_PlannerFrame(benchmark::State& state)
 {
-    BotBench b(true, int(state.range(0)), int(state.range(1)), int(state.range(2)),
-               int(state.range(3)), int(state.range(4)));
+    BotBench b(true, int(state.range(0)), int(state.range(1)), int(state.range(2)), int(state.range(3)),
+               int(state.range(4)));
     for (int i = 0; i < kSettleFrames; ++i)
         b.Frame();
     double worst = 0, total = 0;
@@ -115,4 +115,4 @@ void BM_NavGridSearch(benchmark::State& state)
 }
 BENCHMARK(BM_NavGridSearch)->Args({504, 350})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -137,8 +137,7 @@ void BM_ReplayRefusedPastTheCap(benchmark::State& state)
         try {
             ReplayReader reader(std::make_unique<OwnedMemReader>(file));
             state.SkipWithError("accepted");
-        } catch (const io::ArchiveCheckError&) {
-        }
+        } catch (const io::ArchiveCheckError&) {}
     }
 }
 BENCHMARK(BM_ReplayRefusedPastTheCap)->Unit(benchmark::kMillisecond);

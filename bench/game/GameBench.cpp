@@ -63,7 +63,8 @@ std::unique_ptr<TestMatch> FullMatch(int w, int h)
 void Dig(Game& g, const Common& common, int frame)
 {
     // About the pixels an explosion changes in a frame.
-    ApplyDirtEffect(common, g.rand, g.level, 2, (frame * 37) % (g.level.width - 16), (frame * 11) % (g.level.height - 16));
+    ApplyDirtEffect(common, g.rand, g.level, 2, (frame * 37) % (g.level.width - 16),
+                    (frame * 11) % (g.level.height - 16));
 }
 
 void BM_SaveSnapshot(benchmark::State& state)

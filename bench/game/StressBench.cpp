@@ -59,7 +59,8 @@ std::unique_ptr<TestMatch> StressedMatch(std::shared_ptr<Common> common, bool ch
             b->timer = 100000;
         }
         if (const WeaponType* d = Detonator(c)) {
-            WObject* o = WObject::Create(*d, g, 0, IVec2{}, 0, IVec2{g.bonuses.slots[0].x, g.bonuses.slots[0].y}, 0, d);
+            WObject* o = WObject::Create(*d, g, 0, IVec2{}, 0,
+                                         IVec2{g.bonuses.slots[0].x, g.bonuses.slots[0].y}, 0, d);
             o->timer = 0;
         }
     }
@@ -95,7 +96,8 @@ void FrameWithFullPools(benchmark::State& state, std::shared_ptr<Common> common)
     auto m = StressedMatch(std::move(common), chain);
     const uint64_t bonusesLeft = TimeFrameFromCopies(state, *m->game);
     state.SetItemsProcessed(state.iterations());
-    state.counters["bonusesLeft"] = benchmark::Counter(double(bonusesLeft), benchmark::Counter::kAvgIterations);
+    state.counters["bonusesLeft"] =
+        benchmark::Counter(double(bonusesLeft), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FullPoolsFrameTestTc(benchmark::State& state) { FrameWithFullPools(state, MakeTestCommon()); }
@@ -119,11 +121,12 @@ void BM_FrameCostPerObject(benchmark::State& state)
     std::mt19937 place(7);
     TopUpPools(*m->game, place, PoolLoad::Percent(*m->game, int(state.range(0))));
     const Game& base = *m->game;
-    const double live = double(base.wobjects.count + base.sobjects.count + base.nobjects.count + base.particleCount);
+    const double live =
+        double(base.wobjects.count + base.sobjects.count + base.nobjects.count + base.particleCount);
     TimeFrameFromCopies(state, base);
     state.counters["liveObjects"] = live;
-    state.counters["perObject"] =
-        benchmark::Counter(live * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["perObject"] = benchmark::Counter(
+        live * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Frames of a running match whose pools are topped up to full before every frame (outside the
@@ -348,4 +351,3 @@ BENCHMARK(BM_FrameCostPerObject)->ArgName("percent")->DenseRange(10, 100, 15)->U
 BENCHMARK(BM_FullPoolsKeptFull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -16,7 +16,8 @@ namespace {
 using namespace drawtest;
 
 // Every pool slot used and the particle list full, spread over the level.
-void FillPools(Match& m) {
+void FillPools(Match& m)
+{
     Game& g = *m.game;
     const Common& c = *m.common;
     uint32_t seed = 12345;
@@ -53,7 +54,8 @@ void FillPools(Match& m) {
         p = BObject{next(504) << 16, next(350) << 16, 0, 0, 80 + next(4)};
 }
 
-void BM_DrawMatchFrameFullPools(benchmark::State& state) {
+void BM_DrawMatchFrameFullPools(benchmark::State& state)
+{
     Match m;
     FillPools(m);
     m.worms[1]->ninjarope.out = true;
@@ -69,7 +71,8 @@ void BM_DrawMatchFrameFullPools(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawMatchFrameFullPools)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawLevelBlit(benchmark::State& state) {
+void BM_DrawLevelBlit(benchmark::State& state)
+{
     Match m;
     ScreenSurface surface;
     PrepareSurface(surface, *m.common, false);
@@ -81,7 +84,8 @@ void BM_DrawLevelBlit(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLevelBlit)->Unit(benchmark::kMicrosecond);
 
-void BM_CopyScaledFaded640To1080(benchmark::State& state) {
+void BM_CopyScaledFaded640To1080(benchmark::State& state)
+{
     std::vector<uint32_t> src(640 * 400, 0xFF336699u);
     std::vector<uint32_t> dst(1920 * 1080);
     ScaleFit fit = IntegerScaleFit(1920, 1080, 640, 400);
@@ -99,7 +103,8 @@ BENCHMARK(BM_CopyScaledFaded640To1080)->Arg(32)->Arg(16)->Unit(benchmark::kMicro
 struct Window1080 {
     platform::Window* window = nullptr;
     platform::Renderer* renderer = nullptr;
-    Window1080() {
+    Window1080()
+    {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -107,22 +112,26 @@ struct Window1080 {
         renderer = platform::CreateRenderer(window);
         platform::SetLogicalSize(renderer, 1920, 1080);
     }
-    ~Window1080() {
+    ~Window1080()
+    {
         platform::DestroyRenderer(renderer);
         platform::DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
-void Screen640(ScreenSurface& screen, int fade) {
+void Screen640(ScreenSurface& screen, int fade)
+{
     screen.Resize(640, 400);
-    for (auto& p : screen.bitmap.pixels) p = 0xFF336699u;
+    for (auto& p : screen.bitmap.pixels)
+        p = 0xFF336699u;
     screen.fade = fade;
 }
 
 // The game's own work per presented frame at 1920x1080, as it was: the 640x400 screen scaled
 // and faded into a window-sized staging image, and all of it uploaded.
-void BM_PresentWork1080WindowSized(benchmark::State& state) {
+void BM_PresentWork1080WindowSized(benchmark::State& state)
+{
     Window1080 w;
     ScreenSurface screen;
     Screen640(screen, static_cast<int>(state.range(0)));
@@ -141,7 +150,8 @@ BENCHMARK(BM_PresentWork1080WindowSized)->Arg(32)->Arg(16)->Unit(benchmark::kMic
 
 // The game's own work per presented frame at 1920x1080 now: the screen uploaded at its own
 // size (faded first when it is dark), for the renderer to scale.
-void BM_PresentWork1080ScreenSized(benchmark::State& state) {
+void BM_PresentWork1080ScreenSized(benchmark::State& state)
+{
     Window1080 w;
     ScreenSurface screen;
     Screen640(screen, static_cast<int>(state.range(0)));
@@ -157,16 +167,18 @@ BENCHMARK(BM_PresentWork1080ScreenSized)->Arg(32)->Arg(16)->Unit(benchmark::kMic
 
 // A whole present at 1920x1080 through the front end, SDL's software scaling included (a GPU
 // renderer does that part itself).
-void BM_PresentSurface1080WithSoftwareRenderer(benchmark::State& state) {
+void BM_PresentSurface1080WithSoftwareRenderer(benchmark::State& state)
+{
     Window1080 w;
     AppFrontEnd fe{FrontEndHooks{}};
     ScreenSurface screen;
     Screen640(screen, static_cast<int>(state.range(0)));
     platform::Texture* canvas = platform::CreateTargetTexture(w.renderer, 1920, 1080);
     FramePicture frame;
-    for (auto _ : state) fe.PresentSurface(w.renderer, canvas, frame, screen);
+    for (auto _ : state)
+        fe.PresentSurface(w.renderer, canvas, frame, screen);
     state.SetLabel(state.range(0) >= 32 ? "unfaded" : "faded");
 }
 BENCHMARK(BM_PresentSurface1080WithSoftwareRenderer)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

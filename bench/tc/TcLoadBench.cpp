@@ -13,10 +13,12 @@ namespace {
 
 const std::string kBundled = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
 
-MemoryFs ReadBundled() {
+MemoryFs ReadBundled()
+{
     MemoryFs fs;
     for (const auto& e : std::filesystem::recursive_directory_iterator(kBundled)) {
-        if (!e.is_regular_file()) continue;
+        if (!e.is_regular_file())
+            continue;
         std::ifstream in(e.path(), std::ios::binary);
         fs.files[std::filesystem::relative(e.path(), kBundled).generic_string()] =
             std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -24,7 +26,8 @@ MemoryFs ReadBundled() {
     return fs;
 }
 
-void BM_LoadTcFromFolder(benchmark::State& state) {
+void BM_LoadTcFromFolder(benchmark::State& state)
+{
     const FsNode root = NodeFromNativePath(kBundled);
     for (auto _ : state) {
         Common c;
@@ -34,7 +37,8 @@ void BM_LoadTcFromFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTcFromFolder)->Unit(benchmark::kMillisecond);
 
-void BM_LoadTcFromMemory(benchmark::State& state) {
+void BM_LoadTcFromMemory(benchmark::State& state)
+{
     const MemoryFs fs = ReadBundled();
     for (auto _ : state) {
         Common c;
@@ -44,7 +48,8 @@ void BM_LoadTcFromMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTcFromMemory)->Unit(benchmark::kMillisecond);
 
-void BM_FinishTc(benchmark::State& state) {
+void BM_FinishTc(benchmark::State& state)
+{
     Common c;
     LoadTc(c, NodeFromNativePath(kBundled));
     for (auto _ : state) {

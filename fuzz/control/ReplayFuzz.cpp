@@ -79,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InputTimer timer;
     if (size == 0)
         return 0;
-    std::vector<uint8_t> file = data[0] & 1 ? fuzz::Deflate(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
+    std::vector<uint8_t> file =
+        data[0] & 1 ? fuzz::Deflate(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
     try {
         ReplayReader reader(std::make_unique<OwnedMemReader>(std::move(file)));
         std::unique_ptr<Game> game = reader.ReadHeader(ReplayCommon(), std::make_shared<NullSoundPlayer>());
         reader.game = game.get();
         for (int f = 0; f < 400 && reader.ReadFrame(); ++f)
             game->ProcessFrame();
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return 0;
 }

@@ -30,7 +30,7 @@ void Walk(const FsNode& node, int depth)
         try {
             child = node.GetChild(e.name);
         } catch (const std::runtime_error&) {
-            continue;   // a name that is no single path component
+            continue;  // a name that is no single path component
         }
         if (child.IsEmpty())
             continue;
@@ -39,8 +39,7 @@ void Walk(const FsNode& node, int depth)
         } else if (auto reader = child.TryToReader()) {
             try {
                 io::ReadWholeStream(*reader);
-            } catch (const std::runtime_error&) {
-            }
+            } catch (const std::runtime_error&) {}
         }
     }
 }
@@ -51,7 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (fuzz::WantSeeds()) {
         const auto path = (Folder() / "seed.zip").string();
-        if (WriteZip(path, {{"tc.cfg", "[types]\nsounds = []\n"}, {"sprites/", ""}, {"sprites/a.tga", std::string(300, 'a')}}))
+        if (WriteZip(path, {{"tc.cfg", "[types]\nsounds = []\n"},
+                            {"sprites/", ""},
+                            {"sprites/a.tga", std::string(300, 'a')}}))
             fuzz::WriteSeed("folders.zip", fuzz::ReadNativeFile(path));
         if (WriteZip(path, {{"empty", ""}}))
             fuzz::WriteSeed("empty-entry.zip", fuzz::ReadNativeFile(path));
@@ -65,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::InputTimer timer;
     const std::filesystem::path file = Folder() / "x.zip";
     {
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     FsNode root = NodeFromNativePath(Folder().string());
     try {
         Walk(root.GetChild("x"), 0);
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return 0;
 }

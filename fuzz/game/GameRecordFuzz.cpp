@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         replayVersion = version;
         try {
             game.LoadState({data, size});
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
     }
     replayVersion = kGameRecordVersion;
     return 0;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         Settings s;
         s.blood = 250;
         s.tc = "quarndell";
-        s.worms[2] = s.worms[0];   // a shared slot: a later pointer id refers back
+        s.worms[2] = s.worms[0];  // a shared slot: a later pointer id refers back
         fuzz::WriteSeed("settings.bin", 0, SaveSettingsRecord(s));
         fuzz::WriteSeed("worm.bin", 1, SaveWormSettingsRecord(*s.worms[1]));
     }
@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (SaveSettingsRecord(again) != once)
                 __builtin_trap();
         }
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return 0;
 }

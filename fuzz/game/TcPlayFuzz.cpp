@@ -15,7 +15,8 @@ const std::vector<std::string>& ObjectPaths()
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> v;
         for (const auto& [path, bytes] : fuzz::BundledTcFiles().files)
-            if (path.rfind("weapons/", 0) == 0 || path.rfind("nobjects/", 0) == 0 || path.rfind("sobjects/", 0) == 0)
+            if (path.rfind("weapons/", 0) == 0 || path.rfind("nobjects/", 0) == 0 ||
+                path.rfind("sobjects/", 0) == 0)
                 v.push_back(path);
         return v;
     }();
@@ -33,7 +34,8 @@ void Play(std::shared_ptr<Common> common, int weaponPosition)
     for (int f = 0; f < 300; ++f) {
         for (size_t i = 0; i < match.game->worms.size(); ++i) {
             uint32_t move = (f / 25 + int(i)) % 2 ? Worm::Left : Worm::Right;
-            match.game->worms[i]->controlStates = (1u << Worm::FireKey) | (1u << move) | (f % 7 == 0 ? 1u << Worm::Up : 0u);
+            match.game->worms[i]->controlStates =
+                (1u << Worm::FireKey) | (1u << move) | (f % 7 == 0 ? 1u << Worm::Up : 0u);
         }
         match.game->ProcessFrame();
     }
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         for (size_t i = 0; i < paths.size() && i < 256; i += 5) {
             std::string name = paths[i];
             for (char& c : name)
-                if (c == '/') c = '-';
+                if (c == '/')
+                    c = '-';
             std::vector<uint8_t> seed{uint8_t(i), uint8_t(i % 40)};
             const std::vector<uint8_t>& text = fuzz::BundledTcFiles().files.at(paths[i]);
             seed.insert(seed.end(), text.begin(), text.end());

@@ -41,8 +41,7 @@ void DriveMemReader(const uint8_t* data, size_t size)
             case 2: reader.Skip(uint64_t(b) << (b & 8 ? 24 : 0)); break;
             default: reader.Seek(uint64_t(b >> 2) * 7); break;
             }
-        } catch (const io::EndOfStream&) {
-        }
+        } catch (const io::EndOfStream&) {}
         if (reader.Tell() > uint64_t(size))
             __builtin_trap();
     }
@@ -55,7 +54,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (fuzz::WantSeeds()) {
         const std::string text = "TRPF the quick brown fox jumps over the lazy dog 0123456789";
         fuzz::WriteSeed("plain.bin", text);
-        fuzz::WriteSeed("deflated.bin", fuzz::Deflate(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        fuzz::WriteSeed("deflated.bin",
+                        fuzz::Deflate(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         std::vector<uint8_t> zeros(100000, 0);
         fuzz::WriteSeed("zeros.bin", fuzz::Deflate(zeros.data(), zeros.size()));
     }
@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DriveMemReader(data, size);
     try {
         Inflate(data, size);
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     const std::vector<uint8_t> packed = fuzz::Deflate(data, size);
     const std::vector<uint8_t> back = Inflate(packed.data(), packed.size());
     if (back.size() != size || (size && std::memcmp(back.data(), data, size) != 0))

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         Settings s;
         s.randomMapWidth = 60;
         s.randomMapHeight = 40;
-        Game game(fuzz::BundledCommon(), std::make_shared<Settings>(s), std::make_shared<NullSoundPlayer>(), false, 5);
+        Game game(fuzz::BundledCommon(), std::make_shared<Settings>(s), std::make_shared<NullSoundPlayer>(),
+                  false, 5);
         game.level.GenerateRandom(*game.common, s, game.rand);
         fuzz::WriteSeed("level.blob", 1, PackLevelBlob(game.level, game.rand));
     }
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     try {
         if (data[0] & 1) {
-            static Game game(fuzz::BundledCommon(), std::make_shared<Settings>(), std::make_shared<NullSoundPlayer>(), false, 5);
+            static Game game(fuzz::BundledCommon(), std::make_shared<Settings>(),
+                             std::make_shared<NullSoundPlayer>(), false, 5);
             LoadLevelFromData(game, data + 1, size - 1);
         } else {
             std::vector<TreeEntry> entries = UnpackDirectoryTree(data + 1, size - 1);
@@ -42,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Common common;
             LoadTc(common, MakeMemoryFsRoot(fs));
         }
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return 0;
 }

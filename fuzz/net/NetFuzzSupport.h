@@ -8,7 +8,8 @@
 
 namespace fuzz {
 
-inline void ForEachMessage(const uint8_t* data, size_t size, const std::function<void(const uint8_t*, size_t)>& fn)
+inline void ForEachMessage(const uint8_t* data, size_t size,
+                           const std::function<void(const uint8_t*, size_t)>& fn)
 {
     size_t at = 0;
     while (size - at >= 3) {

@@ -57,9 +57,11 @@ std::vector<uint8_t> Exchange(bool client)
     if (client) {
         fuzz::AppendMessage(out, NetTransport::EncodeMatchSettings(m));
         fuzz::AppendMessage(out, NetTransport::EncodeTcInfo(HashDirectoryTree(TcFolder()), s.tc));
-        Game game(fuzz::BundledCommon(), std::make_shared<Settings>(s), std::make_shared<NullSoundPlayer>(), false, 5);
+        Game game(fuzz::BundledCommon(), std::make_shared<Settings>(s), std::make_shared<NullSoundPlayer>(),
+                  false, 5);
         game.level.GenerateRandom(*game.common, s, game.rand);
-        fuzz::AppendMessage(out, NetTransport::EncodeBlobMessage(NetMsgMapData, PackLevelBlob(game.level, game.rand)));
+        fuzz::AppendMessage(
+            out, NetTransport::EncodeBlobMessage(NetMsgMapData, PackLevelBlob(game.level, game.rand)));
     } else {
         fuzz::AppendMessage(out, {NetMsgTcRequest, 0});
     }

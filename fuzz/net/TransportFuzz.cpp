@@ -24,15 +24,23 @@ void Touch(const void* data, size_t size)
 void Install(NetTransport& t)
 {
     t.onInput = [](uint32_t frame, uint8_t input) { sink = frame + input; };
-    t.onInputBatch = [](uint8_t, uint32_t, uint8_t count, const uint8_t* inputs, uint32_t) { Touch(inputs, count); };
+    t.onInputBatch = [](uint8_t, uint32_t, uint8_t count, const uint8_t* inputs, uint32_t) {
+        Touch(inputs, count);
+    };
     t.onHello = [](uint32_t seed, uint32_t hash) { sink = seed ^ hash; };
     t.onChecksum = [](uint8_t, uint32_t frame, uint32_t value) { sink = frame ^ value; };
     t.onPlayerInfo = [](const NetTransport::PlayerInfo& info) { Touch(&info, sizeof info); };
     t.onMatchSettings = [](const NetTransport::MatchSettingsData& m) { Touch(&m, sizeof m); };
     t.onMapData = [](const uint8_t* data, size_t size) { Touch(data, size); };
     t.onReady = [](bool ready) { sink = ready; };
-    t.onLevelChoice = [](bool random, const std::string& name) { Touch(name.data(), name.size()); sink = random; };
-    t.onTcInfo = [](uint32_t hash, const std::string& name) { Touch(name.data(), name.size()); sink = hash; };
+    t.onLevelChoice = [](bool random, const std::string& name) {
+        Touch(name.data(), name.size());
+        sink = random;
+    };
+    t.onTcInfo = [](uint32_t hash, const std::string& name) {
+        Touch(name.data(), name.size());
+        sink = hash;
+    };
     t.onTcRequest = [](bool send) { sink = send; };
     t.onTcData = [](const uint8_t* data, size_t size) { Touch(data, size); };
     t.onPause = t.onResume = t.onEndMatch = t.onDisconnect = [] { sink = 1; };

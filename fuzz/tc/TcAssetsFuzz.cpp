@@ -11,8 +11,10 @@ struct Sheet {
     const char* path;
     int width, height;
 };
-const Sheet kSheets[] = {
-    {"sprites/small.tga", 7, 910}, {"sprites/large.tga", 16, 1760}, {"sprites/text.tga", 4, 104}, {"sprites/font.tga", 7, 2000}};
+const Sheet kSheets[] = {{"sprites/small.tga", 7, 910},
+                         {"sprites/large.tga", 16, 1760},
+                         {"sprites/text.tga", 4, 104},
+                         {"sprites/font.tga", 7, 2000}};
 
 }  // namespace
 
@@ -26,7 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                 break;
             }
         for (int i = 0; i < 4; ++i)
-            fuzz::WriteSeed("sheet" + std::to_string(i) + ".tga", uint8_t(1 + i), tc.files.at(kSheets[i].path));
+            fuzz::WriteSeed("sheet" + std::to_string(i) + ".tga", uint8_t(1 + i),
+                            tc.files.at(kSheets[i].path));
         const std::vector<uint8_t>& font = tc.files.at("sprites/font.tga");
         fuzz::WriteSeed("glyph.bin", 5, std::vector<uint8_t>(font.end() - 56 * 40, font.end() - 56 * 39));
     }
@@ -57,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (glyph.width < 0 || glyph.width > 7)
                 __builtin_trap();
         }
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     return 0;
 }

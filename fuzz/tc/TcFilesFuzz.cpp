@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             lastFolder = folder;
             std::string name = p;
             for (char& c : name)
-                if (c == '/') c = '-';
+                if (c == '/')
+                    c = '-';
             fuzz::WriteSeed(name, uint8_t(i), fuzz::BundledTcFiles().files.at(p));
         }
     }

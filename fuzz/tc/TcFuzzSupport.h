@@ -17,7 +17,8 @@ inline const MemoryFs& BundledTcFiles()
         const std::filesystem::path root(kBundledTcDir);
         for (const auto& e : std::filesystem::recursive_directory_iterator(root))
             if (e.is_regular_file())
-                fs.files[std::filesystem::relative(e.path(), root).generic_string()] = ReadNativeFile(e.path());
+                fs.files[std::filesystem::relative(e.path(), root).generic_string()] =
+                    ReadNativeFile(e.path());
         return fs;
     }();
     return files;

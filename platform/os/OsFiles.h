@@ -7,12 +7,11 @@
 
 namespace os {
 
-enum class FileKind
-{
-	None,      // nothing there (or not reachable)
-	File,      // a regular file
-	Directory,
-	Other,     // device, socket, fifo, ...
+enum class FileKind {
+    None,  // nothing there (or not reachable)
+    File,  // a regular file
+    Directory,
+    Other,  // device, socket, fifo, ...
 };
 
 // stat() of the path, following symbolic links.
@@ -20,17 +19,15 @@ FileKind GetFileKind(const std::string& path);
 // True when anything exists at the path (access with F_OK).
 bool PathExists(const std::string& path);
 
-struct NativeDirEntry
-{
-	std::string name;
-	FileKind kind = FileKind::None;
+struct NativeDirEntry {
+    std::string name;
+    FileKind kind = FileKind::None;
 };
 
-enum class ListResult
-{
-	Ok,
-	CannotOpen,   // the folder is missing, not a folder, or not readable
-	Error,        // enumeration failed part-way
+enum class ListResult {
+    Ok,
+    CannotOpen,  // the folder is missing, not a folder, or not readable
+    Error,       // enumeration failed part-way
 };
 
 // Every name in the folder except "." and "..", with its kind (None when stat failed), in the
@@ -50,4 +47,4 @@ bool RemoveFile(const std::string& path);
 // The value of an environment variable, or the empty text when it is not set.
 std::string GetEnvironment(const char* name);
 
-} // namespace os
+}  // namespace os

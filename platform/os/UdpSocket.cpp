@@ -7,14 +7,18 @@
 
 #include <cstring>
 
-std::vector<LocalAddress> SelectLocalAddresses(const std::vector<InterfaceAddress>& addresses) {
+std::vector<LocalAddress> SelectLocalAddresses(const std::vector<InterfaceAddress>& addresses)
+{
     std::vector<LocalAddress> out;
     for (const InterfaceAddress& a : addresses) {
-        if (!a.up || a.loopback) continue;
+        if (!a.up || a.loopback)
+            continue;
         char text[INET6_ADDRSTRLEN] = {};
         if (a.ipv6) {
-            if (a.bytes[0] == 0xFE && (a.bytes[1] & 0xC0) == 0x80) continue;
-            if (!inet_ntop(AF_INET6, a.bytes, text, sizeof text)) continue;
+            if (a.bytes[0] == 0xFE && (a.bytes[1] & 0xC0) == 0x80)
+                continue;
+            if (!inet_ntop(AF_INET6, a.bytes, text, sizeof text))
+                continue;
         } else if (!inet_ntop(AF_INET, a.bytes, text, sizeof text)) {
             continue;
         }
@@ -23,12 +27,15 @@ std::vector<LocalAddress> SelectLocalAddresses(const std::vector<InterfaceAddres
     return out;
 }
 
-std::vector<LocalAddress> ListLocalAddresses() {
+std::vector<LocalAddress> ListLocalAddresses()
+{
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return {};
+    if (getifaddrs(&list) != 0)
+        return {};
     std::vector<InterfaceAddress> found;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr) continue;
+        if (!i->ifa_addr)
+            continue;
         InterfaceAddress a;
         a.up = (i->ifa_flags & IFF_UP) != 0;
         a.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;

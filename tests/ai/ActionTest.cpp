@@ -112,4 +112,4 @@ TEST_F(ActionFixture, StateFollowsFacingRopeAndDeadFrames)
     EXPECT_EQ(s.deadFrames, 0);
 }
 
-} // namespace
+}  // namespace

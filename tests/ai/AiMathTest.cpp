@@ -18,9 +18,8 @@ TEST(AiMath, Atan2CardinalAndDiagonalDirections)
         int32_t expected;
     };
     const Case cases[] = {
-        {0, 5, 0},          {5, 0, 32 * D},    {0, -5, 64 * D},   {-5, 0, -32 * D},
-        {7, 7, 16 * D},     {-7, 7, -16 * D},  {7, -7, 48 * D},   {-7, -7, -48 * D},
-        {0, 0, 0},          {1, 1 << 28, 0},
+        {0, 5, 0},        {5, 0, 32 * D},  {0, -5, 64 * D},   {-5, 0, -32 * D}, {7, 7, 16 * D},
+        {-7, 7, -16 * D}, {7, -7, 48 * D}, {-7, -7, -48 * D}, {0, 0, 0},        {1, 1 << 28, 0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ai::Atan2(c.y, c.x), c.expected, 8) << c.y << "," << c.x;
@@ -89,4 +88,4 @@ TEST(AiMath, LineObstructionCountsDirtAndRockAndStops)
     EXPECT_EQ(ai::LineObstruction(*a.game, -50, -30, -10, -30, 100), 0);
 }
 
-} // namespace
+}  // namespace

@@ -48,4 +48,4 @@ struct Arena : fixture::Match {
     }
 };
 
-} // namespace aitest
+}  // namespace aitest

@@ -77,4 +77,4 @@ TEST(BotMatch, BotsAreReleasedWithTheMatch)
     EXPECT_TRUE(planner.expired()) << "no look-ahead copy keeps the bot alive";
 }
 
-} // namespace
+}  // namespace

@@ -16,14 +16,11 @@ TEST(DumbTovakRange, ByFuseAndSpeed)
         int timeToExplo, timeToExploV, speed, gravity, range;
     };
     const Case cases[] = {
-        {0, 0, 300, 0, 300},       // no fuse: speed - gravity / 10
-        {0, 0, 300, 1000, 200},
-        {1, 0, 13000, 0, 100},     // shortest fuse
-        {260, 100, 100, 0, 161},   // (260 - 50) * 100 / 130
-        {499, 0, 260, 0, 998},
-        {500, 0, 300, 500, 250},   // 500 and above: no fuse rule
-        {1000, 0, 300, 0, 300},
-        {0, 0, 50, 0, 90},         // at least 90
+        {0, 0, 300, 0, 300},                               // no fuse: speed - gravity / 10
+        {0, 0, 300, 1000, 200},  {1, 0, 13000, 0, 100},    // shortest fuse
+        {260, 100, 100, 0, 161},                           // (260 - 50) * 100 / 130
+        {499, 0, 260, 0, 998},   {500, 0, 300, 500, 250},  // 500 and above: no fuse rule
+        {1000, 0, 300, 0, 300},  {0, 0, 50, 0, 90},        // at least 90
         {100, 0, 10, 0, 90},
     };
     for (const Case& c : cases) {
@@ -55,8 +52,8 @@ TEST(DumbTovakToggle, ParameterZeroOrOneTogglesEveryFrame)
 TEST(DumbTovakToggle, UsesOnWhileClearAndOffWhileSet)
 {
     AiParams p;
-    p.on[Worm::FireKey] = 1;             // clear: always pressed
-    p.off[Worm::FireKey] = 2000000000;   // set: practically never released
+    p.on[Worm::FireKey] = 1;            // clear: always pressed
+    p.off[Worm::FireKey] = 2000000000;  // set: practically never released
     DumbTovakAI bot;
     uint32_t c = 0;
     bot.RandomToggle(c, Worm::FireKey, p);
@@ -123,7 +120,7 @@ TEST(DumbTovakBot, WalksTowardsAFarEnemyWithoutFiring)
 TEST(DumbTovakBot, DigsThroughAWallItCannotJump)
 {
     aitest::Arena a(600, 100, 80);
-    a.Fill(0, 0, 600, 66, fixture::Dirt);  // a low ceiling
+    a.Fill(0, 0, 600, 66, fixture::Dirt);    // a low ceiling
     a.Fill(80, 66, 120, 80, fixture::Dirt);  // a wall of dirt up to the ceiling
     Worm& bot = a.AddWorm(60, 76);
     a.AddWorm(560, 76);
@@ -138,4 +135,4 @@ TEST(DumbTovakBot, DigsThroughAWallItCannotJump)
     EXPECT_TRUE(dug) << "left and right together against the wall";
 }
 
-} // namespace
+}  // namespace

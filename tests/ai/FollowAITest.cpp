@@ -31,10 +31,10 @@ TEST(FollowPlanScore, LaterStepsWeighLess)
     const Case cases[] = {
         {{}, 7, 7},
         {{0}, 7, 7},
-        {{0, 40}, 0, 20},             // (2 - 1) / 2 * 40
-        {{0, 40, 40}, 10, 10 + 40},   // (2 * 40 + 1 * 40) / 3
-        {{0, 30, 0, -30}, 0, 15},     // (3 * 30 - 1 * 30) / 4
-        {{99, 0, 0}, 5, 5},           // the first value never counts
+        {{0, 40}, 0, 20},            // (2 - 1) / 2 * 40
+        {{0, 40, 40}, 10, 10 + 40},  // (2 * 40 + 1 * 40) / 3
+        {{0, 30, 0, -30}, 0, 15},    // (3 * 30 - 1 * 30) / 4
+        {{99, 0, 0}, 5, 5},          // the first value never counts
     };
     for (const Case& c : cases) {
         AiPlan p;
@@ -55,9 +55,9 @@ TEST(FollowBonusRisk, IsTheBlastsCostTimesItsOdds)
     } const cases[] = {
         {12, 18, 100, 3, 18 * 13 / 10 * kAiPoint / 6},
         {2, 18, 100, 3, 18 * 13 / 10 * kAiPoint},
-        {1, 18, 100, 3, 18 * 13 / 10 * kAiPoint},     // both draws of one go off: always
-        {0, 18, 100, 3, 0},                           // never goes off
-        {12, 18, 10, 3, (125 - 90) * 13 / 10 * kAiPoint / 6},  // kills: a life, back to full
+        {1, 18, 100, 3, 18 * 13 / 10 * kAiPoint},                      // both draws of one go off: always
+        {0, 18, 100, 3, 0},                                            // never goes off
+        {12, 18, 10, 3, (125 - 90) * 13 / 10 * kAiPoint / 6},          // kills: a life, back to full
         {12, 18, 10, 1, (10000 + 10 + 125) * 13 / 10 * kAiPoint / 6},  // the last life
     };
     for (const Case& c : cases) {
@@ -122,12 +122,10 @@ TEST(FollowWormValue, HealthLivesAndDeath)
         int64_t points;
     };
     const Case cases[] = {
-        {100, 100, 0, true, -10000},
-        {100, 100, 1, true, 100 + 125},
-        {50, 100, 1, true, 50 + 125},
-        {-20, 100, 1, true, 125},       // health counts at least 0
-        {30, 100, 2, false, 100 + 250}, // dead: full health counts
-        {100, 200, 1, true, 50 + 125},  // scaled by 100 / full
+        {100, 100, 0, true, -10000},    {100, 100, 1, true, 100 + 125},
+        {50, 100, 1, true, 50 + 125},   {-20, 100, 1, true, 125},  // health counts at least 0
+        {30, 100, 2, false, 100 + 250},                            // dead: full health counts
+        {100, 200, 1, true, 50 + 125},                             // scaled by 100 / full
     };
     for (const Case& c : cases) {
         auto ws = std::make_shared<WormSettings>();
@@ -335,9 +333,9 @@ TEST(FollowBot, FiresOnlyFacingAnEnemyInTheOpen)
     struct Case {
         int selfX, enemyX, direction, angle;
     } const cases[] = {
-        {60, 150, 0, 32},   // enemy right, bot facing left
-        {140, 50, 1, 96},   // enemy left, bot facing right
-        {60, 150, 1, 64},   // facing it, aiming straight up
+        {60, 150, 0, 32},  // enemy right, bot facing left
+        {140, 50, 1, 96},  // enemy left, bot facing right
+        {60, 150, 1, 64},  // facing it, aiming straight up
     };
     for (const Case& c : cases) {
         aitest::Arena a(200, 100, 80);
@@ -555,8 +553,9 @@ TEST(FollowBot, KeptLookAheadCopyEqualsAFreshCopy)
             ASSERT_TRUE(kept.level.displayValid == live.level.displayValid);
         }
         EXPECT_GT(live.level.changeCount, 1000u) << "the match changed the level";
-        EXPECT_GT(bots[0].PrepareScratch(live).level.changeCount, 1000u) << "the look-aheads changed their copy";
+        EXPECT_GT(bots[0].PrepareScratch(live).level.changeCount, 1000u)
+            << "the look-aheads changed their copy";
     }
 }
 
-} // namespace
+}  // namespace

@@ -95,17 +95,26 @@ TEST_P(LongMatch, ChecksumsEveryThousandFramesStayAsRecorded)
 }
 
 const LongMatchCase kCases[] = {
-    {"TestTc", TestTcMatch, 8000,
-     {0xa86cde9au, 0xed6b5765u, 0xf16106feu, 0x2f44d8aeu, 0xfacb890bu, 0x3619b77bu, 0xe7275602u, 0x49eb882eu}},
-    {"TestTcSmallLevel", TestTcSmallLevel, 6000,
+    {"TestTc",
+     TestTcMatch,
+     8000,
+     {0xa86cde9au, 0xed6b5765u, 0xf16106feu, 0x2f44d8aeu, 0xfacb890bu, 0x3619b77bu, 0xe7275602u,
+      0x49eb882eu}},
+    {"TestTcSmallLevel",
+     TestTcSmallLevel,
+     6000,
      {0x35f288a8u, 0x7c4d2b7cu, 0x236647d3u, 0x17ca8ddau, 0x4a17fa13u, 0xb2fdc015u}},
-    {"BundledTc", BundledTcMatch, 8000,
-     {0x7a0c0392u, 0xee688ea4u, 0x763c04f6u, 0x1292be7bu, 0x7ba60388u, 0xd7ba2767u, 0x13cd4a11u, 0xe117d437u}},
+    {"BundledTc",
+     BundledTcMatch,
+     8000,
+     {0x7a0c0392u, 0xee688ea4u, 0x763c04f6u, 0x1292be7bu, 0x7ba60388u, 0xd7ba2767u, 0x13cd4a11u,
+      0xe117d437u}},
     // Follows the planner's decisions: recorded again whenever the planner is meant to play otherwise.
     {"Bots", BotsMatch, 5000, {0xfb8ccbfbu, 0x07fef9ffu, 0xf0872bdbu, 0x58cf4e9cu, 0x8a2da8eeu}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recorded, LongMatch, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Recorded, LongMatch,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Wide" : "Plain");

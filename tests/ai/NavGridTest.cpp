@@ -16,10 +16,10 @@ using fixture::Rock;
 TEST(NavGrid, WeightsFromMaterialsWithABlockedBorder)
 {
     aitest::Arena a(40, 20, 20);
-    a.Fill(4, 0, 8, 4, Dirt);     // cell (2, 1): all dirt
-    a.Fill(9, 0, 10, 1, Dirt);    // cell (3, 1): one dirt pixel
-    a.Fill(12, 0, 16, 4, Rock);   // cell (4, 1)
-    a.Fill(19, 3, 20, 4, Rock);   // cell (5, 1): one rock pixel
+    a.Fill(4, 0, 8, 4, Dirt);    // cell (2, 1): all dirt
+    a.Fill(9, 0, 10, 1, Dirt);   // cell (3, 1): one dirt pixel
+    a.Fill(12, 0, 16, 4, Rock);  // cell (4, 1)
+    a.Fill(19, 3, 20, 4, Rock);  // cell (5, 1): one rock pixel
     NavGrid g;
     g.Refresh(a.game->level);
     ASSERT_EQ(g.columns, 40 / 4 + 2);
@@ -47,8 +47,8 @@ TEST(NavGrid, WeightsFromMaterialsWithABlockedBorder)
 TEST(NavGrid, CostsOfStraightDiagonalDiggableAndBlockedSteps)
 {
     aitest::Arena a(40, 40, 40);
-    a.Fill(12, 0, 16, 40, Dirt);   // column of cells 4: diggable
-    a.Fill(28, 0, 32, 40, Rock);   // column of cells 8: wall
+    a.Fill(12, 0, 16, 40, Dirt);  // column of cells 4: diggable
+    a.Fill(28, 0, 32, 40, Rock);  // column of cells 8: wall
     NavGrid g;
     g.Refresh(a.game->level);
     g.Seed(g.CellAt(2, 2));  // cell (1, 1)
@@ -169,4 +169,4 @@ TEST(NavGrid, FollowingTheLevelsChangesMatchesAFreshGrid)
     }
 }
 
-} // namespace
+}  // namespace

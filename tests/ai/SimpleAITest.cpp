@@ -43,11 +43,11 @@ TEST_F(SimpleFixture, TurnsTheAimTowardsTheTarget)
     };
     // The target is level and to the right.
     const Case cases[] = {
-        {1, 110, kAiUp},    // aiming below: raise
-        {1, 70, kAiDown},   // aiming high: lower
-        {1, 98, kAiFire},   // within pi / 16
-        {0, 31, kAiRight | kAiFire},   // facing away, aim mirrored and level: fire and turn
-        {0, 10, kAiUp},     // mirrored below
+        {1, 110, kAiUp},              // aiming below: raise
+        {1, 70, kAiDown},             // aiming high: lower
+        {1, 98, kAiFire},             // within pi / 16
+        {0, 31, kAiRight | kAiFire},  // facing away, aim mirrored and level: fire and turn
+        {0, 10, kAiUp},               // mirrored below
         {0, 60, kAiDown},
     };
     for (const Case& c : cases) {
@@ -75,4 +75,4 @@ TEST_F(SimpleFixture, AWormThatIsNotVisibleOnlyAddsFire)
     EXPECT_EQ(Run(0), kAiLeft | kAiUp | kAiFire);
 }
 
-} // namespace
+}  // namespace

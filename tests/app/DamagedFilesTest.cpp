@@ -43,13 +43,18 @@ constexpr int kLoadProfileId = 22;
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name)) previous = old;
+    ScopedEnv(const char* name, const std::string& value) : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
         ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv() {
-        if (previous) ::setenv(name, previous->c_str(), 1);
-        else ::unsetenv(name);
+    ~ScopedEnv()
+    {
+        if (previous)
+            ::setenv(name, previous->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
 
 private:
@@ -57,7 +62,8 @@ private:
     std::optional<std::string> previous;
 };
 
-void PushKey(int scancode) {
+void PushKey(int scancode)
+{
     platform::Event e;
     e.type = platform::EventType::KeyDown;
     e.scancode = scancode;
@@ -66,18 +72,22 @@ void PushKey(int scancode) {
     platform::PushEvent(e);
 }
 
-std::string BundledFile(const std::string& relative) {
+std::string BundledFile(const std::string& relative)
+{
     TempDir none;
     return none.Read(std::string(TOVAK_DATA_DIR) + "/" + relative);
 }
 
 // The settings every row starts from (beside the file it damages).
-std::string GoodSettings(const std::string& extra = std::string()) {
-    return "[settings]\nlives = 7\ntimeToLose = 300\n" + extra + "[player1]\nname = \"Ada\"\n[player2]\nname = \"Bob\"\n";
+std::string GoodSettings(const std::string& extra = std::string())
+{
+    return "[settings]\nlives = 7\ntimeToLose = 300\n" + extra +
+           "[player1]\nname = \"Ada\"\n[player2]\nname = \"Bob\"\n";
 }
 
 // A replay of the bundled TC, three frames long, with its version byte set to `version`.
-Bytes ReplayWithVersion(int version) {
+Bytes ReplayWithVersion(int version)
+{
     auto common = std::make_shared<Common>();
     LoadTc(*common, NodeFromNativePath(std::string(TOVAK_DATA_DIR) + "/TC/quarndell"));
     auto settings = std::make_shared<Settings>();
@@ -87,7 +97,8 @@ Bytes ReplayWithVersion(int version) {
         auto worm = std::make_shared<Worm>(settings->worms[size_t(i)], i);
         game.AddWorm(worm);
         worm->InitWeapons(game);
-        game.AddViewport(std::make_shared<Viewport>(i == 0 ? ViewRect{0, 0, 158, 158} : ViewRect{160, 0, 318, 158}, i));
+        game.AddViewport(
+            std::make_shared<Viewport>(i == 0 ? ViewRect{0, 0, 158, 158} : ViewRect{160, 0, 318, 158}, i));
     }
     game.ResetWorms();
     Bytes file;
@@ -106,7 +117,8 @@ Bytes ReplayWithVersion(int version) {
 }
 
 // A replay whose Game blob is followed by more zero bytes than any match records.
-Bytes ReplayPastTheCap() {
+Bytes ReplayPastTheCap()
+{
     Bytes plain = {'T', 'R', 'P', 'F', 9, 0, 0, 0, 100};
     plain.resize(plain.size() + 100 + kMaxReplayFrameBytes + (1u << 20), 0);
     return replaytest::Compress(plain);
@@ -115,7 +127,8 @@ Bytes ReplayPastTheCap() {
 // Whether the main window's last presented picture shows `box` at full brightness: every pixel
 // of its text (as the box wraps and places it) in the text colour, and the text inside the
 // screen.
-::testing::AssertionResult BoxPresented(AppFrontEnd& fe, const InfoBoxState& box) {
+::testing::AssertionResult BoxPresented(AppFrontEnd& fe, const InfoBoxState& box)
+{
     std::vector<std::uint32_t> px;
     int w = 0, h = 0;
     if (!platform::ReadPixels(fe.mainRenderer, px, w, h) || w < 320 || h < 200)
@@ -137,7 +150,8 @@ Bytes ReplayPastTheCap() {
     int glyphPixels = 0, wrong = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            if (reference.At(x, y) != 1) continue;
+            if (reference.At(x, y) != 1)
+                continue;
             ++glyphPixels;
             wrong += px[static_cast<std::size_t>(scale * y * w + scale * x)] != screen.palette32[6];
         }
@@ -151,56 +165,66 @@ struct Row {
     std::function<void(TempDir&)> prepare;
     // Steps taken one after another, each until it answers true, before the box is awaited.
     std::vector<std::function<bool(AppFrontEnd&, TempDir&)>> steps;
-    std::vector<std::string> boxHolds;       // texts the box names (DIR stands for the config root)
+    std::vector<std::string> boxHolds;        // texts the box names (DIR stands for the config root)
     std::function<void(TempDir&)> afterExit;  // no setting lost, the original on disk
 };
 
 // Steps of the rows.
 bool OnMainMenu(AppFrontEnd& fe) { return dynamic_cast<MainMenuState*>(fe.Top()) != nullptr; }
 
-std::function<bool(AppFrontEnd&, TempDir&)> Key(int scancode) {
+std::function<bool(AppFrontEnd&, TempDir&)> Key(int scancode)
+{
     return [scancode](AppFrontEnd& fe, TempDir&) {
-        if (!OnMainMenu(fe) && !dynamic_cast<FileSelectorState*>(fe.Top())) return false;
+        if (!OnMainMenu(fe) && !dynamic_cast<FileSelectorState*>(fe.Top()))
+            return false;
         PushKey(scancode);
         return true;
     };
 }
 
-std::function<bool(AppFrontEnd&, TempDir&)> SelectItem(int id) {
+std::function<bool(AppFrontEnd&, TempDir&)> SelectItem(int id)
+{
     return [id](AppFrontEnd& fe, TempDir&) {
-        if (fe.currentMenu->SelectedId() == id) return true;
+        if (fe.currentMenu->SelectedId() == id)
+            return true;
         PushKey(kDown);
         return false;
     };
 }
 
 // Picks `relative` (under the config root) in the open file selector.
-std::function<bool(AppFrontEnd&, TempDir&)> Choose(const std::string& relative) {
+std::function<bool(AppFrontEnd&, TempDir&)> Choose(const std::string& relative)
+{
     return [relative](AppFrontEnd& fe, TempDir& dir) {
         auto* selector = dynamic_cast<FileSelectorState*>(fe.Top());
-        if (!selector) return false;
+        if (!selector)
+            return false;
         EXPECT_TRUE(selector->selector->SelectPath(dir / relative)) << relative;
         PushKey(kReturn);
         return true;
     };
 }
 
-std::function<bool(AppFrontEnd&, TempDir&)> CloseBox() {
+std::function<bool(AppFrontEnd&, TempDir&)> CloseBox()
+{
     return [](AppFrontEnd& fe, TempDir&) {
-        if (!dynamic_cast<InfoBoxState*>(fe.Top())) return false;
+        if (!dynamic_cast<InfoBoxState*>(fe.Top()))
+            return false;
         PushKey(kEscape);
         return true;
     };
 }
 
-Settings SavedSettings(TempDir& dir) {
+Settings SavedSettings(TempDir& dir)
+{
     Settings s;
     EXPECT_TRUE(Settings::Load(s, NodeFromNativePath(dir / "Setups/tovak.cfg")));
     return s;
 }
 
 // The settings of GoodSettings are all still there.
-void ExpectGoodSettings(TempDir& dir) {
+void ExpectGoodSettings(TempDir& dir)
+{
     Settings s = SavedSettings(dir);
     EXPECT_EQ(s.lives, 7);
     EXPECT_EQ(s.timeToLose, 300);
@@ -208,7 +232,8 @@ void ExpectGoodSettings(TempDir& dir) {
     EXPECT_EQ(s.worms[1]->name, "Bob");
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -217,7 +242,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 const std::string kBrokenToml = "[settings\nlives = = 3\n";
 const std::string kWronglyTyped = "[settings]\nlives = \"many\"\nblood = 50\n[player1]\nname = \"Ada\"\n";
 
-const std::vector<Row>& Rows() {
+const std::vector<Row>& Rows()
+{
     static const std::vector<Row> rows = {
         {"damaged setup chosen with LOAD SETUP",
          [](TempDir& d) {
@@ -244,7 +270,8 @@ const std::vector<Row>& Rows() {
         {"settings file with a parse error",
          [](TempDir& d) { d.Write("Setups/tovak.cfg", kBrokenToml); },
          {},
-         {"The settings file DIR/Setups/tovak.cfg did not load", "(line 1)", "kept as DIR/Setups/tovak.cfg.bad"},
+         {"The settings file DIR/Setups/tovak.cfg did not load", "(line 1)",
+          "kept as DIR/Setups/tovak.cfg.bad"},
          [](TempDir& d) {
              EXPECT_EQ(d.Read("Setups/tovak.cfg.bad"), kBrokenToml);
              EXPECT_EQ(SavedSettings(d).lives, Settings().lives);
@@ -252,7 +279,8 @@ const std::vector<Row>& Rows() {
         {"settings file with a wrongly typed value",
          [](TempDir& d) { d.Write("Setups/tovak.cfg", kWronglyTyped); },
          {},
-         {"DIR/Setups/tovak.cfg has values of a wrong type", "settings.lives = 'many'", "kept as DIR/Setups/tovak.cfg.bad"},
+         {"DIR/Setups/tovak.cfg has values of a wrong type", "settings.lives = 'many'",
+          "kept as DIR/Setups/tovak.cfg.bad"},
          [](TempDir& d) {
              EXPECT_EQ(d.Read("Setups/tovak.cfg.bad"), kWronglyTyped);
              Settings s = SavedSettings(d);
@@ -262,7 +290,8 @@ const std::vector<Row>& Rows() {
         {"missing TC named in the settings",
          [](TempDir& d) { d.Write("Setups/tovak.cfg", GoodSettings("tc = \"gone\"\n")); },
          {},
-         {"The TC \"gone\" named in the settings file DIR/Setups/tovak.cfg", "No TC \"gone\"", "default TC \"quarndell\""},
+         {"The TC \"gone\" named in the settings file DIR/Setups/tovak.cfg", "No TC \"gone\"",
+          "default TC \"quarndell\""},
          [](TempDir& d) {
              ExpectGoodSettings(d);
              EXPECT_EQ(SavedSettings(d).tc, "gone") << "until another TC is picked";
@@ -271,10 +300,12 @@ const std::vector<Row>& Rows() {
          [](TempDir& d) {
              d.Write("Setups/tovak.cfg", GoodSettings());
              std::string weapon = BundledFile("TC/quarndell/weapons/bazooka.cfg");
-             d.Write("TC/quarndell/weapons/bazooka.cfg", std::regex_replace(weapon, std::regex("parts = [0-9]+"), "parts = 601"));
+             d.Write("TC/quarndell/weapons/bazooka.cfg",
+                     std::regex_replace(weapon, std::regex("parts = [0-9]+"), "parts = 601"));
          },
          {},
-         {"Invalid TC file DIR/TC/quarndell/weapons/bazooka.cfg, key parts: 601", "bundled copy of \"quarndell\""},
+         {"Invalid TC file DIR/TC/quarndell/weapons/bazooka.cfg, key parts: 601",
+          "bundled copy of \"quarndell\""},
          [](TempDir& d) {
              ExpectGoodSettings(d);
              EXPECT_EQ(SavedSettings(d).tc, "quarndell");
@@ -282,7 +313,8 @@ const std::vector<Row>& Rows() {
          }},
         {"damaged level chosen in the match setup",
          [](TempDir& d) {
-             d.Write("Setups/tovak.cfg", GoodSettings("randomLevel = false\nlevelFile = \"" + (d / "Levels/cut.lev") + "\"\n"));
+             d.Write("Setups/tovak.cfg",
+                     GoodSettings("randomLevel = false\nlevelFile = \"" + (d / "Levels/cut.lev") + "\"\n"));
              d.Write("Levels/cut.lev", "QDLEVEL2");
          },
          // Start-up already says so; the match start says it again.
@@ -299,7 +331,8 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
-std::vector<Row> ReplayRows() {
+std::vector<Row> ReplayRows()
+{
     std::vector<Row> rows;
     struct Replay {
         const char* name;
@@ -307,9 +340,12 @@ std::vector<Row> ReplayRows() {
         std::function<Bytes()> make;
         const char* reason;
     } const replays[] = {
-        {"replay with version 0", "Replays/v0.trp", [] { return ReplayWithVersion(0); }, "Replay version 0 does not match its data"},
-        {"replay with version 6", "Replays/v6.trp", [] { return ReplayWithVersion(6); }, "Replay version 6 does not match its data"},
-        {"replay with version 10", "Replays/v10.trp", [] { return ReplayWithVersion(10); }, "Replay version is too recent"},
+        {"replay with version 0", "Replays/v0.trp", [] { return ReplayWithVersion(0); },
+         "Replay version 0 does not match its data"},
+        {"replay with version 6", "Replays/v6.trp", [] { return ReplayWithVersion(6); },
+         "Replay version 6 does not match its data"},
+        {"replay with version 10", "Replays/v10.trp", [] { return ReplayWithVersion(10); },
+         "Replay version is too recent"},
         {"replay inflating past the cap", "Replays/huge.trp", ReplayPastTheCap, "Replay is too large"},
     };
     for (const Replay& r : replays) {
@@ -332,7 +368,8 @@ std::vector<Row> ReplayRows() {
 
 // Runs the program on a config root prepared by the row, takes its steps, waits for the box,
 // checks it in the presented picture, closes it and quits.
-void RunRow(const Row& row) {
+void RunRow(const Row& row)
+{
     SCOPED_TRACE(row.name);
     TempDir dir;
     row.prepare(dir);
@@ -363,13 +400,16 @@ void RunRow(const Row& row) {
             return;
         }
         if (step < row.steps.size()) {
-            if (row.steps[step](fe, dir)) ++step;
+            if (row.steps[step](fe, dir))
+                ++step;
             return;
         }
         auto* box = dynamic_cast<InfoBoxState*>(fe.Top());
-        if (!box) return;
+        if (!box)
+            return;
         // The menu palette fades in over 32 frames; the picture of the frame before is presented.
-        if (++boxFrames < 40) return;
+        if (++boxFrames < 40)
+            return;
         boxText = box->text;
         EXPECT_TRUE(BoxPresented(fe, *box));
         presented = true;
@@ -397,12 +437,16 @@ struct DamagedFiles : ::testing::Test {
     ScopedEnv data{"QUARNDELL_DATADIR", TOVAK_DATA_DIR};
 };
 
-TEST_F(DamagedFiles, EachShowsItsBoxAndKeepsTheSettingsAndTheOriginal) {
-    for (const Row& row : Rows()) RunRow(row);
+TEST_F(DamagedFiles, EachShowsItsBoxAndKeepsTheSettingsAndTheOriginal)
+{
+    for (const Row& row : Rows())
+        RunRow(row);
 }
 
-TEST_F(DamagedFiles, RefusedReplaysShowTheirBoxAndStayOnDisk) {
-    for (const Row& row : ReplayRows()) RunRow(row);
+TEST_F(DamagedFiles, RefusedReplaysShowTheirBoxAndStayOnDisk)
+{
+    for (const Row& row : ReplayRows())
+        RunRow(row);
 }
 
 }  // namespace

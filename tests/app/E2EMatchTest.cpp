@@ -42,19 +42,22 @@ struct Script {
     bool sawReplay = false, sawReplayEnd = false;
     int selectionStep = 0;
     bool handHit = false;
-    int handHitFrame = 800;  // play frame of the direct hit, should the match still run
+    int handHitFrame = 800;      // play frame of the direct hit, should the match still run
     bool sawLevelLayer = false;  // the spectator window showed its own level picture
 
-    static int Scancode(std::uint32_t code) {
+    static int Scancode(std::uint32_t code)
+    {
         return code < static_cast<std::uint32_t>(kKeyCount) ? kKeyTable[code].scancode : 0;
     }
-    static void Tap(int scancode) {
+    static void Tap(int scancode)
+    {
         platform::PushEvent(platform::MakeKeyEvent(true, scancode));
         platform::PushEvent(platform::MakeKeyEvent(false, scancode));
     }
     static void Hold(int scancode, bool down) { platform::PushEvent(platform::MakeKeyEvent(down, scancode)); }
 
-    void Enter(Phase p) {
+    void Enter(Phase p)
+    {
         phase = p;
         phaseFrame = 0;
     }
@@ -62,9 +65,10 @@ struct Script {
     // The statistics screen follows a match (the only other screen on these roads): what the
     // main window shows is checked once it is up, then Return leaves it.
     int statsFrames = 0;
-    std::vector<bool> statsShownBright;  // one per statistics screen seen
+    std::vector<bool> statsShownBright;     // one per statistics screen seen
     std::vector<bool> statsSpectatorShown;  // the same, for the spectator window when open
-    void LeaveStats(AppFrontEnd& fe, AppState* top) {
+    void LeaveStats(AppFrontEnd& fe, AppState* top)
+    {
         if (!top || dynamic_cast<GamePlayState*>(top) || dynamic_cast<MainMenuState*>(top)) {
             statsFrames = 0;
             return;
@@ -73,40 +77,49 @@ struct Script {
         ++statsFrames;
         if (statsFrames == 3) {
             statsShownBright.push_back(PresentedAtFullBrightness(fe));
-            if (fe.spectatorRenderer) statsSpectatorShown.push_back(SpectatorShowsTheLevel(fe));
+            if (fe.spectatorRenderer)
+                statsSpectatorShown.push_back(SpectatorShowsTheLevel(fe));
         }
-        if (statsFrames >= 5 && statsFrames % 30 == 5) Tap(40);
+        if (statsFrames >= 5 && statsFrames % 30 == 5)
+            Tap(40);
     }
 
     // The spectator window as presented shows the match's level, not a black screen with
     // pieces of the HUD: most of its pixels are lit.
-    static bool SpectatorShowsTheLevel(AppFrontEnd& fe) {
+    static bool SpectatorShowsTheLevel(AppFrontEnd& fe)
+    {
         std::vector<std::uint32_t> px;
         int w = 0, h = 0;
-        if (!platform::ReadPixels(fe.spectatorRenderer, px, w, h) || px.empty()) return false;
+        if (!platform::ReadPixels(fe.spectatorRenderer, px, w, h) || px.empty())
+            return false;
         std::size_t lit = 0;
-        for (std::uint32_t p : px) lit += (p & 0xFFFFFFu) != 0;
+        for (std::uint32_t p : px)
+            lit += (p & 0xFFFFFFu) != 0;
         return lit * 2 > px.size();
     }
 
     // The main window's pixels as presented are the 320x200 screen at scale 2, unfaded, and the
     // screen holds the statistics' text (colour 7 of its palette).
-    static bool PresentedAtFullBrightness(AppFrontEnd& fe) {
+    static bool PresentedAtFullBrightness(AppFrontEnd& fe)
+    {
         std::vector<std::uint32_t> px;
         int w = 0, h = 0;
         const ScreenSurface& s = *fe.screen320;
-        if (!platform::ReadPixels(fe.mainRenderer, px, w, h) || w != 640 || h != 400) return false;
+        if (!platform::ReadPixels(fe.mainRenderer, px, w, h) || w != 640 || h != 400)
+            return false;
         int text = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
                 std::uint32_t screen = s.bitmap.pixels[static_cast<std::size_t>(y * s.bitmap.pitch + x)];
-                if (px[static_cast<std::size_t>(2 * y * w + 2 * x)] != screen) return false;
+                if (px[static_cast<std::size_t>(2 * y * w + 2 * x)] != screen)
+                    return false;
                 text += screen == s.palette32[7];
             }
         return text > 200;
     }
 
-    void operator()(AppFrontEnd& fe) {
+    void operator()(AppFrontEnd& fe)
+    {
         if (frame == 0) {
             // A clock that never waits: each delay jumps to the deadline.
             now = fe.lastFrameTicks;
@@ -125,96 +138,101 @@ struct Script {
         AppState* top = fe.Top();
         const Settings& settings = *fe.settings;
         switch (phase) {
-            case Phase::FirstMenu:
-                // Wait for the menu to fade in, then F1: new game.
-                if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
-                    Tap(58);
-                    Enter(Phase::Selection);
-                }
+        case Phase::FirstMenu:
+            // Wait for the menu to fade in, then F1: new game.
+            if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
+                Tap(58);
+                Enter(Phase::Selection);
+            }
+            break;
+        case Phase::Selection:
+            if (!local || !dynamic_cast<GamePlayState*>(top))
                 break;
-            case Phase::Selection:
-                if (!local || !dynamic_cast<GamePlayState*>(top)) break;
-                if (local->state == ControllerStatePlaying) {
-                    sawSelection = true;
-                    Enter(Phase::Play);
-                    break;
-                }
-                if (local->state != ControllerStateWeaponSelection) break;
-                // Both players: down six times to "Done", then fire; a tap every fourth frame.
-                if (phaseFrame > 40 && phaseFrame % 4 == 0 && selectionStep < 8) {
-                    for (int p = 0; p < 2; ++p) {
-                        const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
-                        Tap(Scancode(selectionStep < 6 ? ws.controlsEx[1] : ws.controlsEx[4]));
-                    }
-                    ++selectionStep;
-                }
-                break;
-            case Phase::Play: {
-                if (!local) break;
-                if (fe.levelTextureWidth > 0 && fe.spectatorPartialUpload) sawLevelLayer = true;
-                if (local->state == ControllerStateGameOver) {
-                    sawPlay = true;
-                    sawGameOver = true;
-                    for (int p = 0; p < 2; ++p) {
-                        const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
-                        Hold(Scancode(ws.controlsEx[1]), false);
-                    }
-                    Enter(Phase::BackToMenu);
-                    break;
-                }
-                // The worms spawn, aim down at their own feet and keep firing, changing weapons
-                // now and then. Should the weapons of the TC not end the match, the last hit is
-                // dealt by hand so the rest of the road is still walked.
-                if (phaseFrame == handHitFrame) {
-                    handHit = true;
-                    local->game.DamageWorm(*local->game.worms[1], 100000, 0);
-                }
-                for (int p = 0; p < 2; ++p) {
-                    const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
-                    if (phaseFrame == 1) Hold(Scancode(ws.controlsEx[1]), true);
-                    if (phaseFrame > 60 && phaseFrame % 6 == 0) Tap(Scancode(ws.controlsEx[4]));
-                    if (phaseFrame % 400 == 399) {
-                        Hold(Scancode(ws.controlsEx[5]), true);
-                        Tap(Scancode(ws.controlsEx[2]));
-                        Hold(Scancode(ws.controlsEx[5]), false);
-                    }
-                }
+            if (local->state == ControllerStatePlaying) {
+                sawSelection = true;
+                Enter(Phase::Play);
                 break;
             }
-            case Phase::BackToMenu:
-                LeaveStats(fe, top);
-                if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
-                    sawSecondMenu = true;
-                    Tap(60);  // F3: the replays
-                    Enter(Phase::Replays);
+            if (local->state != ControllerStateWeaponSelection)
+                break;
+            // Both players: down six times to "Done", then fire; a tap every fourth frame.
+            if (phaseFrame > 40 && phaseFrame % 4 == 0 && selectionStep < 8) {
+                for (int p = 0; p < 2; ++p) {
+                    const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
+                    Tap(Scancode(selectionStep < 6 ? ws.controlsEx[1] : ws.controlsEx[4]));
                 }
+                ++selectionStep;
+            }
+            break;
+        case Phase::Play: {
+            if (!local)
                 break;
-            case Phase::Replays:
-                // The selector opens at the "Replays" folder: Enter goes in, Enter plays the file.
-                if (fe.controller && fe.controller->IsReplay() && dynamic_cast<GamePlayState*>(top)) {
-                    sawReplay = true;
-                    Enter(Phase::Replay);
-                } else if (phaseFrame % 30 == 0) {
-                    Tap(40);
+            if (fe.levelTextureWidth > 0 && fe.spectatorPartialUpload)
+                sawLevelLayer = true;
+            if (local->state == ControllerStateGameOver) {
+                sawPlay = true;
+                sawGameOver = true;
+                for (int p = 0; p < 2; ++p) {
+                    const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
+                    Hold(Scancode(ws.controlsEx[1]), false);
                 }
+                Enter(Phase::BackToMenu);
                 break;
-            case Phase::Replay:
-                if (!dynamic_cast<GamePlayState*>(top)) {
-                    sawReplayEnd = true;
-                    Enter(Phase::AfterReplay);
+            }
+            // The worms spawn, aim down at their own feet and keep firing, changing weapons
+            // now and then. Should the weapons of the TC not end the match, the last hit is
+            // dealt by hand so the rest of the road is still walked.
+            if (phaseFrame == handHitFrame) {
+                handHit = true;
+                local->game.DamageWorm(*local->game.worms[1], 100000, 0);
+            }
+            for (int p = 0; p < 2; ++p) {
+                const auto& ws = *settings.worms[static_cast<std::size_t>(p)];
+                if (phaseFrame == 1)
+                    Hold(Scancode(ws.controlsEx[1]), true);
+                if (phaseFrame > 60 && phaseFrame % 6 == 0)
+                    Tap(Scancode(ws.controlsEx[4]));
+                if (phaseFrame % 400 == 399) {
+                    Hold(Scancode(ws.controlsEx[5]), true);
+                    Tap(Scancode(ws.controlsEx[2]));
+                    Hold(Scancode(ws.controlsEx[5]), false);
                 }
-                break;
-            case Phase::AfterReplay:
-                LeaveStats(fe, top);
-                if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {
-                    platform::Event quit;
-                    quit.type = platform::EventType::Quit;
-                    platform::PushEvent(quit);
-                    Enter(Phase::Done);
-                }
-                break;
-            case Phase::Done:
-                break;
+            }
+            break;
+        }
+        case Phase::BackToMenu:
+            LeaveStats(fe, top);
+            if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
+                sawSecondMenu = true;
+                Tap(60);  // F3: the replays
+                Enter(Phase::Replays);
+            }
+            break;
+        case Phase::Replays:
+            // The selector opens at the "Replays" folder: Enter goes in, Enter plays the file.
+            if (fe.controller && fe.controller->IsReplay() && dynamic_cast<GamePlayState*>(top)) {
+                sawReplay = true;
+                Enter(Phase::Replay);
+            } else if (phaseFrame % 30 == 0) {
+                Tap(40);
+            }
+            break;
+        case Phase::Replay:
+            if (!dynamic_cast<GamePlayState*>(top)) {
+                sawReplayEnd = true;
+                Enter(Phase::AfterReplay);
+            }
+            break;
+        case Phase::AfterReplay:
+            LeaveStats(fe, top);
+            if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {
+                platform::Event quit;
+                quit.type = platform::EventType::Quit;
+                platform::PushEvent(quit);
+                Enter(Phase::Done);
+            }
+            break;
+        case Phase::Done: break;
         }
     }
 };
@@ -222,13 +240,14 @@ struct Script {
 struct Variant {
     const char* name;
     bool spectatorWindow;
-    bool botOpponent;  // player 2 is the simple bot, with its weapons drawn at random
+    bool botOpponent;         // player 2 is the simple bot, with its weapons drawn at random
     bool singleScreenReplay;  // the replay is shown in the single whole-level view
 };
 
 struct E2EFixture : ::testing::TestWithParam<Variant> {
     fs::path root;
-    void SetUp() override {
+    void SetUp() override
+    {
         root = fs::temp_directory_path() / ("tovak-e2e-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "Setups");
@@ -245,20 +264,24 @@ struct E2EFixture : ::testing::TestWithParam<Variant> {
             s.selectBotWeapons = 0;
         }
         s.maxSpectatorRenderHeight = 0;
-        for (int p = 0; p < 2; ++p) s.worms[static_cast<std::size_t>(p)]->health = 1;
+        for (int p = 0; p < 2; ++p)
+            s.worms[static_cast<std::size_t>(p)]->health = 1;
         std::ofstream(root / "Setups" / "tovak.cfg") << WriteSettingsToml(s);
         platform::ClearPushedEvents();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FrontEndFrameScript() = nullptr;
         platform::ClearPushedEvents();
         fs::remove_all(root);
     }
 };
 
-TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
+TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit)
+{
     Script script;
-    if (GetParam().botOpponent) script.handHitFrame = 6000;  // the bot should win long before
+    if (GetParam().botOpponent)
+        script.handHitFrame = 6000;  // the bot should win long before
     FrontEndFrameScript() = [&script](AppFrontEnd& fe) { script(fe); };
     fs::remove(root / "Setups" / "tovak.cfg.bad");
     std::string rootText = root.string();
@@ -284,7 +307,8 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     EXPECT_EQ(script.statsShownBright, (std::vector<bool>{true, true}));
     const std::vector<bool> spectatorShown(GetParam().spectatorWindow ? 2 : 0, true);
     EXPECT_EQ(script.statsSpectatorShown, spectatorShown);
-    if (script.handHit) std::printf("note: the match was ended by a direct hit\n");
+    if (script.handHit)
+        std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
     Settings saved;
     std::ifstream in(root / "Setups" / "tovak.cfg");
@@ -298,16 +322,18 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit) {
     int replays = 0;
     if (fs::exists(root / "Replays"))
         for (const auto& entry : fs::directory_iterator(root / "Replays"))
-            if (entry.path().extension() == ".trp" && fs::file_size(entry.path()) > 0) ++replays;
+            if (entry.path().extension() == ".trp" && fs::file_size(entry.path()) > 0)
+                ++replays;
     EXPECT_EQ(replays, 1);
     EXPECT_EQ(script.sawLevelLayer, GetParam().spectatorWindow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matches, E2EFixture,
-                         ::testing::Values(Variant{"TwoPlayers", false, false, false},
-                                           Variant{"BotWithSpectatorWindow", true, true, false},
-                                           Variant{"SingleScreenReplay", false, false, true},
-                                           Variant{"SingleScreenReplayWithSpectatorWindow", true, false, true}),
-                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Matches, E2EFixture,
+    ::testing::Values(Variant{"TwoPlayers", false, false, false},
+                      Variant{"BotWithSpectatorWindow", true, true, false},
+                      Variant{"SingleScreenReplay", false, false, true},
+                      Variant{"SingleScreenReplayWithSpectatorWindow", true, false, true}),
+    [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,7 +20,8 @@
 
 namespace {
 
-TEST(IntegerScaleFit, Table) {
+TEST(IntegerScaleFit, Table)
+{
     struct Case {
         int dw, dh, sw, sh;
         ScaleFit expect;
@@ -29,7 +30,7 @@ TEST(IntegerScaleFit, Table) {
         {640, 400, 320, 200, {2, 0, 0}},
         {320, 200, 640, 400, {0, 160, 100}},  // does not fit once: scale 0
         {800, 600, 320, 200, {2, 80, 100}},
-        {641, 401, 320, 200, {2, 0, 0}},      // 320 - 320, 200 - 200
+        {641, 401, 320, 200, {2, 0, 0}},  // 320 - 320, 200 - 200
         {700, 400, 320, 200, {2, 30, 0}},
         {320, 200, 320, 200, {1, 0, 0}},
         {321, 201, 320, 200, {1, 0, 0}},
@@ -43,7 +44,8 @@ TEST(IntegerScaleFit, Table) {
     }
 }
 
-TEST(CopyScaledFaded, Table) {
+TEST(CopyScaledFaded, Table)
+{
     struct Case {
         const char* name;
         int scale, fade;
@@ -75,22 +77,25 @@ TEST(CopyScaledFaded, Table) {
     EXPECT_EQ(dst, 7u);
 }
 
-TEST(CopyScaledFaded, KeepsThePitchesApart) {
+TEST(CopyScaledFaded, KeepsThePitchesApart)
+{
     // Source pitch 3 pixels (one unused), destination pitch 16 bytes for a 2-pixel row.
     const std::uint32_t src[6] = {1, 2, 99, 3, 4, 99};
     std::uint32_t dst[8] = {};
     CopyScaledFaded(src, 2, 2, 3, dst, 16, 1, 32);
-    EXPECT_EQ((std::vector<std::uint32_t>(dst, dst + 8)), (std::vector<std::uint32_t>{1, 2, 0, 0, 3, 4, 0, 0}));
+    EXPECT_EQ((std::vector<std::uint32_t>(dst, dst + 8)),
+              (std::vector<std::uint32_t>{1, 2, 0, 0, 3, 4, 0, 0}));
 }
 
-TEST(SpectatorRenderSize, Table) {
+TEST(SpectatorRenderSize, Table)
+{
     struct Case {
         int w, h, max, ew, eh;
     };
     const Case cases[] = {
         {800, 600, 600, 800, 600}, {800, 600, 1080, 800, 600}, {800, 600, 300, 400, 300},
-        {800, 600, 0, 800, 600},   {800, 600, -5, 800, 600},  {1000, 700, 333, 476, 333},
-        {1, 600, 10, 1, 10},       // at least one pixel wide
+        {800, 600, 0, 800, 600},   {800, 600, -5, 800, 600},   {1000, 700, 333, 476, 333},
+        {1, 600, 10, 1, 10},  // at least one pixel wide
     };
     for (const Case& c : cases) {
         int w = 0, h = 0;
@@ -105,7 +110,8 @@ TEST(SpectatorRenderSize, Table) {
 struct WindowFixture : ::testing::Test {
     std::unique_ptr<AppFrontEnd> fe;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         fe = std::make_unique<AppFrontEnd>(FrontEndHooks{});
@@ -116,27 +122,34 @@ struct WindowFixture : ::testing::Test {
         fe->screen640->Resize(640, 400);
         fe->CreateWindows();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fe.reset();
         platform::ClearPushedEvents();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    static void Fill(ScreenSurface& s, std::uint32_t argb) {
-        for (auto& p : s.bitmap.pixels) p = argb;
+    static void Fill(ScreenSurface& s, std::uint32_t argb)
+    {
+        for (auto& p : s.bitmap.pixels)
+            p = argb;
     }
-    std::vector<std::uint32_t> Read(platform::Renderer* r, int& w, int& h) {
+    std::vector<std::uint32_t> Read(platform::Renderer* r, int& w, int& h)
+    {
         std::vector<std::uint32_t> px;
         EXPECT_TRUE(platform::ReadPixels(r, px, w, h));
         return px;
     }
-    void PumpSdl() {
+    void PumpSdl()
+    {
         platform::Event e;
-        while (platform::PollEvent(e)) fe->ProcessEvent(e, nullptr);
+        while (platform::PollEvent(e))
+            fe->ProcessEvent(e, nullptr);
     }
 };
 
-TEST_F(WindowFixture, CreatesTheMainWindowWithDoubleSizeTexture) {
+TEST_F(WindowFixture, CreatesTheMainWindowWithDoubleSizeTexture)
+{
     ASSERT_NE(fe->mainWindow, nullptr);
     ASSERT_NE(fe->mainRenderer, nullptr);
     ASSERT_NE(fe->mainTexture, nullptr);
@@ -149,7 +162,8 @@ TEST_F(WindowFixture, CreatesTheMainWindowWithDoubleSizeTexture) {
     EXPECT_EQ(std::string(title).rfind("Tovak ", 0), 0u);
 }
 
-TEST_F(WindowFixture, PresentsScaledAndFaded) {
+TEST_F(WindowFixture, PresentsScaledAndFaded)
+{
     struct Case {
         int fade;
         std::uint32_t expect;
@@ -165,21 +179,25 @@ TEST_F(WindowFixture, PresentsScaledAndFaded) {
         ASSERT_EQ(h, 400);
         // Scale 2 fills the whole 640x400 picture.
         for (auto [x, y] : {std::pair{0, 0}, {639, 399}, {320, 200}, {1, 398}})
-            EXPECT_EQ(px[static_cast<std::size_t>(y * w + x)], c.expect) << "fade " << c.fade << " " << x << "," << y;
+            EXPECT_EQ(px[static_cast<std::size_t>(y * w + x)], c.expect)
+                << "fade " << c.fade << " " << x << "," << y;
     }
 }
 
 // The presentation as it was: the screen scaled by a whole factor and faded in software into
 // a staging image of the logical size, uploaded whole, and drawn over the whole window.
-std::vector<std::uint32_t> PresentedTheOldWay(platform::Renderer* renderer, int lw, int lh, platform::ScaleMode mode,
-                                              const ScreenSurface& screen, int& w, int& h) {
+std::vector<std::uint32_t> PresentedTheOldWay(platform::Renderer* renderer, int lw, int lh,
+                                              platform::ScaleMode mode, const ScreenSurface& screen, int& w,
+                                              int& h)
+{
     platform::Texture* texture = platform::CreateStreamingTexture(renderer, lw, lh);
     platform::SetTextureScaleMode(texture, mode);
     std::vector<std::uint32_t> staging(static_cast<std::size_t>(lw * lh), 0u);
     ScaleFit fit = IntegerScaleFit(lw, lh, screen.requestedWidth, screen.requestedHeight);
     if (fit.scale > 0)
         CopyScaledFaded(screen.bitmap.pixels.data(), screen.requestedWidth, screen.requestedHeight,
-                        screen.bitmap.pitch, staging.data() + fit.y * lw + fit.x, lw * 4, fit.scale, screen.fade);
+                        screen.bitmap.pitch, staging.data() + fit.y * lw + fit.x, lw * 4, fit.scale,
+                        screen.fade);
     platform::UpdateTexture(texture, nullptr, staging.data(), lw * 4);
     platform::RenderClear(renderer);
     platform::RenderTexture(renderer, texture, nullptr, nullptr);
@@ -190,23 +208,25 @@ std::vector<std::uint32_t> PresentedTheOldWay(platform::Renderer* renderer, int 
     return px;
 }
 
-void FillPattern(ScreenSurface& s, std::uint32_t seed) {
+void FillPattern(ScreenSurface& s, std::uint32_t seed)
+{
     for (auto& p : s.bitmap.pixels) {
         seed = seed * 1664525u + 1013904223u;
         p = 0xFF000000u | (seed >> 8);
     }
 }
 
-TEST_F(WindowFixture, ScaledByTheRendererShowsTheSamePixelsAsBefore) {
+TEST_F(WindowFixture, ScaledByTheRendererShowsTheSamePixelsAsBefore)
+{
     struct Case {
         int windowW, windowH;
         bool large;  // the 640x400 screen, else the 320x200 one
         int fade;
     };
     const Case cases[] = {
-        {640, 400, false, 32}, {640, 400, false, 16}, {640, 400, true, 32},  {640, 400, true, 3},
-        {1920, 1080, false, 32}, {1920, 1080, true, 32}, {1920, 1080, true, 20}, {1000, 700, false, 0},
-        {1001, 401, false, 31},
+        {640, 400, false, 32},  {640, 400, false, 16},   {640, 400, true, 32},
+        {640, 400, true, 3},    {1920, 1080, false, 32}, {1920, 1080, true, 32},
+        {1920, 1080, true, 20}, {1000, 700, false, 0},   {1001, 401, false, 31},
     };
     SDL_Window* win = SDL_GetWindowFromID(platform::GetWindowId(fe->mainWindow));
     for (const Case& c : cases) {
@@ -222,15 +242,19 @@ TEST_F(WindowFixture, ScaledByTheRendererShowsTheSamePixelsAsBefore) {
         ASSERT_EQ(w, c.windowW);
         ASSERT_EQ(h, c.windowH);
         int ow = 0, oh = 0;
-        auto before = PresentedTheOldWay(fe->mainRenderer, 640, 400, platform::ScaleMode::Linear, screen, ow, oh);
+        auto before =
+            PresentedTheOldWay(fe->mainRenderer, 640, 400, platform::ScaleMode::Linear, screen, ow, oh);
         ASSERT_EQ(ow, w);
         std::size_t differ = 0;
-        for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != before[i];
-        EXPECT_EQ(differ, 0u) << c.windowW << "x" << c.windowH << (c.large ? " large" : " small") << " fade " << c.fade;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            differ += now[i] != before[i];
+        EXPECT_EQ(differ, 0u) << c.windowW << "x" << c.windowH << (c.large ? " large" : " small") << " fade "
+                              << c.fade;
     }
 }
 
-TEST_F(WindowFixture, SpectatorWindowShowsTheSamePixelsAsBefore) {
+TEST_F(WindowFixture, SpectatorWindowShowsTheSamePixelsAsBefore)
+{
     fe->settings->spectatorWindow = true;
     fe->settings->maxSpectatorRenderHeight = 300;  // rendered at 480x300, scaled to the window
     fe->CreateWindows();
@@ -248,15 +272,18 @@ TEST_F(WindowFixture, SpectatorWindowShowsTheSamePixelsAsBefore) {
         int w = 0, h = 0;
         auto now = Read(fe->spectatorRenderer, w, h);
         int ow = 0, oh = 0;
-        auto before = PresentedTheOldWay(fe->spectatorRenderer, lw, lh, platform::ScaleMode::Nearest, *fe->screen640, ow, oh);
+        auto before = PresentedTheOldWay(fe->spectatorRenderer, lw, lh, platform::ScaleMode::Nearest,
+                                         *fe->screen640, ow, oh);
         ASSERT_EQ(now.size(), before.size());
         std::size_t differ = 0;
-        for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != before[i];
+        for (std::size_t i = 0; i < now.size(); ++i)
+            differ += now[i] != before[i];
         EXPECT_EQ(differ, 0u) << "fade " << fade;
     }
 }
 
-TEST_F(WindowFixture, WiderWindowShowsLetterboxBars) {
+TEST_F(WindowFixture, WiderWindowShowsLetterboxBars)
+{
     SDL_Window* win = SDL_GetWindowFromID(platform::GetWindowId(fe->mainWindow));
     SDL_SetWindowSize(win, 800, 400);
     PumpSdl();
@@ -267,13 +294,14 @@ TEST_F(WindowFixture, WiderWindowShowsLetterboxBars) {
     auto px = Read(fe->mainRenderer, w, h);
     ASSERT_EQ(w, 800);
     ASSERT_EQ(h, 400);
-    EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 10)] & 0xFFFFFFu, 0u);     // left bar
-    EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 790)] & 0xFFFFFFu, 0u);    // right bar
-    EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 400)], 0xFF00FF00u);      // picture
+    EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 10)] & 0xFFFFFFu, 0u);   // left bar
+    EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 790)] & 0xFFFFFFu, 0u);  // right bar
+    EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 400)], 0xFF00FF00u);     // picture
     EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 81)], 0xFF00FF00u);
 }
 
-TEST_F(WindowFixture, LargeScreenInSmallTextureStaysBlack) {
+TEST_F(WindowFixture, LargeScreenInSmallTextureStaysBlack)
+{
     fe->SetDoubleSize(false);
     int tw = 0, th = 0;
     platform::GetTextureSize(fe->mainTexture, tw, th);
@@ -285,10 +313,12 @@ TEST_F(WindowFixture, LargeScreenInSmallTextureStaysBlack) {
     int w = 0, h = 0;
     auto px = Read(fe->mainRenderer, w, h);
     ASSERT_FALSE(px.empty());
-    for (std::uint32_t p : px) ASSERT_EQ(p & 0xFFFFFFu, 0u);
+    for (std::uint32_t p : px)
+        ASSERT_EQ(p & 0xFFFFFFu, 0u);
 }
 
-TEST_F(WindowFixture, ScaleChangeClearsTheOldPicture) {
+TEST_F(WindowFixture, ScaleChangeClearsTheOldPicture)
+{
     // 640x400 shown at scale 1, then the 320x200 screen at scale 2 would cover it anyway;
     // use a 300x200 request so the smaller picture leaves a border that must be black.
     Fill(*fe->screen640, 0xFFFFFFFFu);
@@ -306,7 +336,8 @@ TEST_F(WindowFixture, ScaleChangeClearsTheOldPicture) {
     EXPECT_EQ(px[static_cast<std::size_t>(200 * w + 320)], 0xFF0000FFu);
 }
 
-TEST_F(WindowFixture, EachWindowClearsOnItsOwnScaleChange) {
+TEST_F(WindowFixture, EachWindowClearsOnItsOwnScaleChange)
+{
     fe->settings->spectatorWindow = true;
     fe->settings->maxSpectatorRenderHeight = 0;
     fe->CreateWindows();
@@ -331,7 +362,8 @@ TEST_F(WindowFixture, EachWindowClearsOnItsOwnScaleChange) {
     EXPECT_EQ(px[static_cast<std::size_t>((h / 2) * w + w / 2)], 0xFF00FF00u);
 }
 
-TEST_F(WindowFixture, ResizeEventRecreatesTheTextures) {
+TEST_F(WindowFixture, ResizeEventRecreatesTheTextures)
+{
     platform::Event e;
     e.type = platform::EventType::WindowResized;
     e.windowId = platform::GetWindowId(fe->mainWindow);
@@ -345,10 +377,11 @@ TEST_F(WindowFixture, ResizeEventRecreatesTheTextures) {
     fe->Flip();
 }
 
-TEST_F(WindowFixture, FullScreenDoubleSizeAndSpectatorToggles) {
+TEST_F(WindowFixture, FullScreenDoubleSizeAndSpectatorToggles)
+{
     // Each step rebuilds windows, renderers and textures; the sanitizers see any double free.
-    platform::Event f11 = platform::MakeKeyEvent(true, platform::ScancodeF11, 0, false,
-                                                 platform::GetWindowId(fe->mainWindow));
+    platform::Event f11 =
+        platform::MakeKeyEvent(true, platform::ScancodeF11, 0, false, platform::GetWindowId(fe->mainWindow));
     fe->ProcessEvent(f11, nullptr);
     EXPECT_TRUE(fe->settings->fullscreen);
     EXPECT_TRUE(platform::IsWindowFullscreen(fe->mainWindow));
@@ -412,7 +445,8 @@ public:
 // A match frame draws the spectator screen only for a window that shows it. A close request
 // of the spectator window (as SDL sends it with two windows open) closes that window as its
 // menu switch does; the main window's ends the program.
-TEST_F(WindowFixture, SpectatorScreenIsDrawnOnlyForAWindowAndEachWindowCloses) {
+TEST_F(WindowFixture, SpectatorScreenIsDrawnOnlyForAWindowAndEachWindowCloses)
+{
     auto ctl = std::make_shared<DrawCountingController>();
     fe->controller = ctl;
     fe->PushState(std::make_unique<GamePlayState>(GamePlayNetwork{}));
@@ -424,7 +458,7 @@ TEST_F(WindowFixture, SpectatorScreenIsDrawnOnlyForAWindowAndEachWindowCloses) {
         EXPECT_EQ(ctl->mainDraws, mainDraws);
         EXPECT_EQ(ctl->spectatorDraws, spectatorDraws);
     };
-    frame(1, 0);  // no spectator window: the default
+    frame(1, 0);                        // no spectator window: the default
     fe->currentScreen = fe->screen640;  // the single view of a replay shows it in the main window
     frame(2, 1);
     fe->currentScreen = fe->screen320;
@@ -457,7 +491,8 @@ TEST_F(WindowFixture, SpectatorScreenIsDrawnOnlyForAWindowAndEachWindowCloses) {
     EXPECT_FALSE(fe->running);
 }
 
-TEST_F(WindowFixture, SpectatorLevelLayerUnderTheOverlay) {
+TEST_F(WindowFixture, SpectatorLevelLayerUnderTheOverlay)
+{
     fe->settings->spectatorWindow = true;
     fe->settings->maxSpectatorRenderHeight = 0;
     fe->CreateWindows();
@@ -465,11 +500,13 @@ TEST_F(WindowFixture, SpectatorLevelLayerUnderTheOverlay) {
     ScreenSurface& s = *fe->screen640;
     // Transparent overlay except one opaque row band at the top.
     Fill(s, 0x00000000u);
-    for (int x = 0; x < s.bitmap.width; ++x) s.bitmap.pixels[static_cast<std::size_t>(x)] = 0xFFFF0000u;
+    for (int x = 0; x < s.bitmap.width; ++x)
+        s.bitmap.pixels[static_cast<std::size_t>(x)] = 0xFFFF0000u;
     s.fade = 32;
     Bitmap level;
     level.Allocate(100, 50);
-    for (auto& p : level.pixels) p = 0xFF0000FFu;
+    for (auto& p : level.pixels)
+        p = 0xFF0000FFu;
     s.levelPicture = &level;
     s.levelPictureWidth = 100;
     s.levelPictureHeight = 50;
@@ -500,7 +537,8 @@ namespace {
 
 // The program's read root when the user folder is new: an empty user folder over the data
 // folder. The icons come from the data layer through the nodes.
-TEST_F(WindowFixture, IconsComeFromTheDataLayerUnderAnEmptyUserFolder) {
+TEST_F(WindowFixture, IconsComeFromTheDataLayerUnderAnEmptyUserFolder)
+{
     char pattern[] = "/tmp/tovak-icons-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     std::string user = pattern;
@@ -509,7 +547,8 @@ TEST_F(WindowFixture, IconsComeFromTheDataLayerUnderAnEmptyUserFolder) {
     fe->settings = std::make_shared<Settings>();
     fe->settings->spectatorWindow = true;
     fe->settings->fullscreen = false;
-    fe->readRoot = FsNode(JoinNodes(NodeFromNativePath(user).GetImp(), NodeFromNativePath(TOVAK_DATA_DIR).GetImp()));
+    fe->readRoot =
+        FsNode(JoinNodes(NodeFromNativePath(user).GetImp(), NodeFromNativePath(TOVAK_DATA_DIR).GetImp()));
     fe->screen320->Resize(320, 200);
     fe->screen640->Resize(640, 400);
     fe->CreateWindows();

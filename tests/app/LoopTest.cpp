@@ -21,7 +21,8 @@ struct FakeClock {
     std::uint64_t now = 1000;
     std::vector<std::uint32_t> delays;
     // Extra time each ticks() call costs (simulated work), applied after reading.
-    FrameClock Make() {
+    FrameClock Make()
+    {
         FrameClock c;
         c.ticks = [this] { return now; };
         c.delay = [this](std::uint32_t ms) {
@@ -32,7 +33,8 @@ struct FakeClock {
     }
 };
 
-TEST(PaceFrame, AdvancesFromThePreviousDeadline) {
+TEST(PaceFrame, AdvancesFromThePreviousDeadline)
+{
     struct Case {
         const char* name;
         std::uint64_t last, now;
@@ -54,7 +56,8 @@ TEST(PaceFrame, AdvancesFromThePreviousDeadline) {
     }
 }
 
-TEST(PaceFrame, OverrunIsFollowedByFramesWithoutWaiting) {
+TEST(PaceFrame, OverrunIsFollowedByFramesWithoutWaiting)
+{
     FakeClock clock;
     FrameClock fc = clock.Make();
     std::uint64_t deadline = 1000;
@@ -65,7 +68,8 @@ TEST(PaceFrame, OverrunIsFollowedByFramesWithoutWaiting) {
         std::size_t before = clock.delays.size();
         deadline = PaceFrame(deadline, fc);
         deadlines.push_back(deadline);
-        if (clock.delays.size() == before) ++framesWithoutWait;
+        if (clock.delays.size() == before)
+            ++framesWithoutWait;
     }
     EXPECT_EQ(deadlines, (std::vector<std::uint64_t>{1014, 1028, 1042, 1056, 1070, 1084}));
     // Deadlines 1014, 1028 and 1042 are behind 1050: no waiting; 1056 waits 6 ms.
@@ -78,9 +82,11 @@ TEST(PaceFrame, OverrunIsFollowedByFramesWithoutWaiting) {
 struct Log {
     std::vector<std::string> lines;
     void Add(const std::string& s) { lines.push_back(s); }
-    bool Has(const std::string& s) const {
+    bool Has(const std::string& s) const
+    {
         for (const auto& l : lines)
-            if (l == s) return true;
+            if (l == s)
+                return true;
         return false;
     }
 };
@@ -90,13 +96,16 @@ public:
     FakeState(std::string name, Log& log) : name(std::move(name)), log(log) {}
     void Enter() override { log.Add("enter " + name); }
     void Exit() override { log.Add("exit " + name); }
-    void OnEvent(const platform::Event& e) override {
+    void OnEvent(const platform::Event& e) override
+    {
         log.Add("event " + name + " " + std::to_string(e.scancode));
         AppState::OnEvent(e);
     }
-    bool Update() override {
+    bool Update() override
+    {
         log.Add("update " + name);
-        if (onUpdate) onUpdate();
+        if (onUpdate)
+            onUpdate();
         return keep;
     }
     void Draw() override { log.Add("draw " + name); }
@@ -108,8 +117,8 @@ public:
     bool keep = true;
     bool showsBelow = false;
     bool menuPalette = false;
-    int result = -1;      // main menu: chosen id
-    bool leaving = false; // main menu: fading out
+    int result = -1;       // main menu: chosen id
+    bool leaving = false;  // main menu: fading out
     std::function<void()> onUpdate;
 };
 
@@ -121,7 +130,10 @@ public:
     void Unfocus() override { log.Add("unfocus"); }
     void Focus() override { log.Add("focus"); }
     bool Process() override { return true; }
-    void Draw(ScreenSurface&, bool spectator) override { log.Add(spectator ? "ctl draw 640" : "ctl draw 320"); }
+    void Draw(ScreenSurface&, bool spectator) override
+    {
+        log.Add(spectator ? "ctl draw 640" : "ctl draw 320");
+    }
     bool IsRunning() override { return false; }
     void Deactivate() override {}
     bool InWeaponSelection() override { return false; }
@@ -146,7 +158,8 @@ struct LoopFixture : ::testing::Test {
     int menusMade = 0, controllersMade = 0, levelsMade = 0;
     std::vector<std::string> lanJoins;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         platform::ClearPushedEvents();
         log.lines.clear();
         menusMade = controllersMade = levelsMade = 0;
@@ -164,7 +177,9 @@ struct LoopFixture : ::testing::Test {
             id = m.result;
             leaving = m.leaving;
         };
-        h.makeGamePlay = [this](AppFrontEnd&) { return std::unique_ptr<AppState>(new FakeState("play", log)); };
+        h.makeGamePlay = [this](AppFrontEnd&) {
+            return std::unique_ptr<AppState>(new FakeState("play", log));
+        };
         h.makeLocalController = [this](AppFrontEnd&) {
             ++controllersMade;
             return std::shared_ptr<Controller>(new FakeController(log, common));
@@ -195,14 +210,16 @@ struct LoopFixture : ::testing::Test {
 
     FakeController& Ctl() { return static_cast<FakeController&>(*fe->controller); }
     // The main menu chooses `id` and fades out until popped.
-    void Choose(int id) {
+    void Choose(int id)
+    {
         menu->result = id;
         menu->leaving = true;
         menu->keep = false;
     }
 };
 
-TEST_F(LoopFixture, SessionStartsWithControllerLevelAndMainMenu) {
+TEST_F(LoopFixture, SessionStartsWithControllerLevelAndMainMenu)
+{
     fe->StartSession();
     ASSERT_EQ(fe->stack.size(), 1u);
     EXPECT_EQ(fe->Top(), menu);
@@ -214,7 +231,8 @@ TEST_F(LoopFixture, SessionStartsWithControllerLevelAndMainMenu) {
     EXPECT_FALSE(fe->tcChanged);
 }
 
-TEST_F(LoopFixture, FramesAreTimedByTheRunningDeadline) {
+TEST_F(LoopFixture, FramesAreTimedByTheRunningDeadline)
+{
     fe->StartSession();
     std::uint64_t start = fe->lastFrameTicks;
     for (int i = 1; i <= 5; ++i) {
@@ -224,7 +242,8 @@ TEST_F(LoopFixture, FramesAreTimedByTheRunningDeadline) {
     EXPECT_EQ(clock.now, start + 70);  // waited, but never past the deadline
 }
 
-TEST_F(LoopFixture, QuitAndAltF4EndTheLoopWithoutPopping) {
+TEST_F(LoopFixture, QuitAndAltF4EndTheLoopWithoutPopping)
+{
     struct Case {
         const char* name;
         platform::Event event;
@@ -249,7 +268,8 @@ TEST_F(LoopFixture, QuitAndAltF4EndTheLoopWithoutPopping) {
     }
 }
 
-TEST_F(LoopFixture, EventsGoToTheTopScreenOnly) {
+TEST_F(LoopFixture, EventsGoToTheTopScreenOnly)
+{
     fe->StartSession();
     auto box = std::make_unique<FakeState>("box", log);
     fe->PushState(std::move(box));
@@ -262,7 +282,8 @@ TEST_F(LoopFixture, EventsGoToTheTopScreenOnly) {
     EXPECT_EQ(fe->typedScancodeCount, 1);
 }
 
-TEST_F(LoopFixture, DrawsFromTheLowestVisibleScreen) {
+TEST_F(LoopFixture, DrawsFromTheLowestVisibleScreen)
+{
     struct Case {
         const char* name;
         bool boxShowsBelow;
@@ -282,12 +303,14 @@ TEST_F(LoopFixture, DrawsFromTheLowestVisibleScreen) {
         ASSERT_TRUE(fe->RunFrame());
         std::vector<std::string> draws;
         for (const auto& l : log.lines)
-            if (l.rfind("draw ", 0) == 0) draws.push_back(l);
+            if (l.rfind("draw ", 0) == 0)
+                draws.push_back(l);
         EXPECT_EQ(draws, c.draws) << c.name;
     }
 }
 
-TEST_F(LoopFixture, FinishedScreenIsPoppedAndReplacementTakesItsPlace) {
+TEST_F(LoopFixture, FinishedScreenIsPoppedAndReplacementTakesItsPlace)
+{
     fe->StartSession();
     auto a = std::make_unique<FakeState>("a", log);
     FakeState* pa = a.get();
@@ -307,7 +330,8 @@ TEST_F(LoopFixture, FinishedScreenIsPoppedAndReplacementTakesItsPlace) {
     EXPECT_TRUE(log.Has("exit b"));
 }
 
-TEST_F(LoopFixture, QueuedReplacementDeletesAnOlderOne) {
+TEST_F(LoopFixture, QueuedReplacementDeletesAnOlderOne)
+{
     fe->StartSession();
     menu->onUpdate = [this] {
         fe->ReplaceState(std::make_unique<FakeState>("old", log));
@@ -318,7 +342,8 @@ TEST_F(LoopFixture, QueuedReplacementDeletesAnOlderOne) {
     EXPECT_FALSE(log.Has("enter old"));
 }
 
-TEST_F(LoopFixture, BoxThatPushesAScreenOnItsWayOutLeavesThatScreen) {
+TEST_F(LoopFixture, BoxThatPushesAScreenOnItsWayOutLeavesThatScreen)
+{
     fe->StartSession();
     auto box = std::make_unique<FakeState>("box", log);
     FakeState* pb = box.get();
@@ -331,7 +356,8 @@ TEST_F(LoopFixture, BoxThatPushesAScreenOnItsWayOutLeavesThatScreen) {
     EXPECT_TRUE(log.Has("exit box"));
 }
 
-TEST_F(LoopFixture, PushStateDeletesAScreenWhoseEnterThrows) {
+TEST_F(LoopFixture, PushStateDeletesAScreenWhoseEnterThrows)
+{
     struct Throwing : AppState {
         bool* destroyed;
         explicit Throwing(bool* d) : destroyed(d) {}
@@ -346,11 +372,13 @@ TEST_F(LoopFixture, PushStateDeletesAScreenWhoseEnterThrows) {
     EXPECT_TRUE(fe->stack.empty());
 }
 
-TEST_F(LoopFixture, MenuPaletteFadesInButNotWhileTheMenuLeaves) {
+TEST_F(LoopFixture, MenuPaletteFadesInButNotWhileTheMenuLeaves)
+{
     fe->StartSession();
     fe->screen320->fade = 0;
     fe->screen640->fade = 0;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fe->RunFrame());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fe->RunFrame());
     EXPECT_EQ(fe->screen320->fade, 3);
     EXPECT_EQ(fe->screen640->fade, 3);
     EXPECT_EQ(fe->menuPaletteCounter, 3);
@@ -369,9 +397,11 @@ TEST_F(LoopFixture, MenuPaletteFadesInButNotWhileTheMenuLeaves) {
     EXPECT_EQ(fe->screen320->fade, 20);
 }
 
-TEST_F(LoopFixture, MenuPaletteRotatesTheColourRangeFromTheSource) {
+TEST_F(LoopFixture, MenuPaletteRotatesTheColourRangeFromTheSource)
+{
     fe->StartSession();
-    for (int i = 0; i < 256; ++i) fe->screen320->classicPalette[i].r = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        fe->screen320->classicPalette[i].r = static_cast<std::uint8_t>(i);
     ASSERT_TRUE(fe->RunFrame());  // counter 1
     EXPECT_EQ(fe->screen320->palette[168].r, 174);
     EXPECT_EQ(fe->screen320->palette[169].r, 168);
@@ -379,7 +409,8 @@ TEST_F(LoopFixture, MenuPaletteRotatesTheColourRangeFromTheSource) {
     EXPECT_EQ(fe->screen320->palette32[169], 0xFF000000u | (168u << 16));
 }
 
-TEST_F(LoopFixture, DispatchByMainMenuChoice) {
+TEST_F(LoopFixture, DispatchByMainMenuChoice)
+{
     struct Case {
         const char* name;
         int id;
@@ -408,7 +439,8 @@ TEST_F(LoopFixture, DispatchByMainMenuChoice) {
     }
 }
 
-TEST_F(LoopFixture, TcChangeEndsTheSessionAndRunStartsANewOne) {
+TEST_F(LoopFixture, TcChangeEndsTheSessionAndRunStartsANewOne)
+{
     int sessions = 0;
     fe->hooks.makeMainMenu = [this, &sessions](AppFrontEnd&) {
         auto s = std::make_unique<FakeState>("menu", log);
@@ -426,7 +458,8 @@ TEST_F(LoopFixture, TcChangeEndsTheSessionAndRunStartsANewOne) {
     EXPECT_EQ(fe->controller, nullptr);
 }
 
-TEST_F(LoopFixture, ReturnToMenuAfterAMatch) {
+TEST_F(LoopFixture, ReturnToMenuAfterAMatch)
+{
     fe->StartSession();
     Choose(1);
     ASSERT_TRUE(fe->RunFrame());
@@ -442,7 +475,8 @@ TEST_F(LoopFixture, ReturnToMenuAfterAMatch) {
     EXPECT_TRUE(log.Has("ctl draw 320"));
 }
 
-TEST_F(LoopFixture, NewGameKeepsTheLevelUnlessALevelSettingChanged) {
+TEST_F(LoopFixture, NewGameKeepsTheLevelUnlessALevelSettingChanged)
+{
     struct Case {
         const char* name;
         std::function<void(Settings&)> change;
@@ -451,7 +485,12 @@ TEST_F(LoopFixture, NewGameKeepsTheLevelUnlessALevelSettingChanged) {
     const Case cases[] = {
         {"nothing changed", [](Settings&) {}, true},
         {"regenerate on", [](Settings& s) { s.regenerateLevel = true; }, false},
-        {"level file", [](Settings& s) { s.randomLevel = false; s.levelFile = "x.lev"; }, false},
+        {"level file",
+         [](Settings& s) {
+             s.randomLevel = false;
+             s.levelFile = "x.lev";
+         },
+         false},
         {"random width", [](Settings& s) { s.randomMapWidth = 600; }, false},
         {"random height", [](Settings& s) { s.randomMapHeight = 200; }, false},
     };
@@ -467,7 +506,8 @@ TEST_F(LoopFixture, NewGameKeepsTheLevelUnlessALevelSettingChanged) {
     }
 }
 
-TEST_F(LoopFixture, ResumingAReplayShowsTheLargeScreen) {
+TEST_F(LoopFixture, ResumingAReplayShowsTheLargeScreen)
+{
     fe->StartSession();
     Ctl().replay = true;
     Choose(0);
@@ -476,7 +516,8 @@ TEST_F(LoopFixture, ResumingAReplayShowsTheLargeScreen) {
     EXPECT_EQ(fe->screen640->requestedWidth, 640);
 }
 
-TEST_F(LoopFixture, LanJoinTextIsSplitAndTaken) {
+TEST_F(LoopFixture, LanJoinTextIsSplitAndTaken)
+{
     fe->StartSession();
     fe->lanPort = 4000;
     fe->joinText = "[::1]:999";
@@ -486,7 +527,8 @@ TEST_F(LoopFixture, LanJoinTextIsSplitAndTaken) {
     EXPECT_TRUE(fe->joinText.empty());
 }
 
-TEST(ParseJoinText, Table) {
+TEST(ParseJoinText, Table)
+{
     struct Case {
         std::string text;
         std::string address;

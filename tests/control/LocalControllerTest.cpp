@@ -63,7 +63,7 @@ public:
     {
         return std::make_shared<WormAI>();
     }
-    std::vector<uint32_t> seenControls; // the worm's controls as the bot sees them before a frame
+    std::vector<uint32_t> seenControls;  // the worm's controls as the bot sees them before a frame
     void RunAi(WormAI&, Game&, Worm& worm) override
     {
         aiOrder.push_back(worm.index);
@@ -134,12 +134,9 @@ TEST_F(ControllerTest, SpeedKeys)
         bool slow;
     };
     const Case cases[] = {
-        {{}, false, 1, false},
-        {{30}, false, 1, false},
-        {{31}, false, 2, false},
-        {{38}, true, 256, true},
-        {{39}, false, 512, false},
-        {{33, 35}, false, 8, false}, // the first in order wins
+        {{}, false, 1, false},     {{30}, false, 1, false},
+        {{31}, false, 2, false},   {{38}, true, 256, true},
+        {{39}, false, 512, false}, {{33, 35}, false, 8, false},  // the first in order wins
     };
     for (const Case& c : cases) {
         LocalController lc(settings, TestCommon(), nullptr, 1u);
@@ -152,8 +149,8 @@ TEST_F(ControllerTest, SpeedKeys)
         EXPECT_EQ(lc.slowMotion, c.slow);
         EXPECT_EQ(lc.ticks, 1u);
         if (c.pressed.size() == 2) {
-            EXPECT_FALSE(host.latched[c.pressed[0]]); // consumed
-            EXPECT_TRUE(host.latched[c.pressed[1]]);  // not reached: still latched
+            EXPECT_FALSE(host.latched[c.pressed[0]]);  // consumed
+            EXPECT_TRUE(host.latched[c.pressed[1]]);   // not reached: still latched
         }
     }
     // No key: speed and slow motion stay.
@@ -172,7 +169,7 @@ TEST_F(ControllerTest, SpeedKeys)
         frames.push_back(lc.FramesThisTick());
         lc.CommonController::Process();
     }
-    EXPECT_EQ(frames, (std::vector<int>{0, 0, 1, 0, 0, 0, 1, 0})); // ticks 2..9
+    EXPECT_EQ(frames, (std::vector<int>{0, 0, 1, 0, 0, 0, 1, 0}));  // ticks 2..9
 }
 
 TEST(ReplayNames, LettersAndDigitsOfTheFirstFourCharacters)
@@ -196,20 +193,20 @@ TEST_F(ControllerTest, OnKeyDigSetsLeftAndRight)
 {
     auto lc = Make();
     Worm& w = *lc->game.worms[0];
-    lc->OnKey(17, true); // dig
+    lc->OnKey(17, true);  // dig
     EXPECT_EQ(w.controlStates & 0xC, 0xCu);
     EXPECT_EQ(w.heldControls, 0x80u);
     lc->Process();
-    lc->OnKey(13, true); // right
+    lc->OnKey(13, true);  // right
     lc->Process();
     lc->OnKey(17, false);
-    EXPECT_EQ(w.controlStates & 0xC, 0x8u); // right stays, left cleared
+    EXPECT_EQ(w.controlStates & 0xC, 0x8u);  // right stays, left cleared
     lc->OnKey(13, false);
     EXPECT_EQ(w.controlStates, 0u);
-    lc->OnKey(14, true); // fire
+    lc->OnKey(14, true);  // fire
     EXPECT_EQ(w.controlStates, 0x10u);
     EXPECT_EQ(w.heldControls, 0x10u);
-    lc->OnKey(99, true); // unbound
+    lc->OnKey(99, true);  // unbound
     EXPECT_EQ(w.controlStates, 0x10u);
     EXPECT_EQ(lc->game.worms[1]->controlStates, 0u);
 }
@@ -219,18 +216,17 @@ TEST_F(ControllerTest, PressAndReleaseWithinOneTickCountOnce)
     auto lc = Make();
     lc->Focus();
     WeaponMenu& menu = lc->weaponSelection->menus[0];
-    lc->OnKey(11, true); // down, released before the tick
+    lc->OnKey(11, true);  // down, released before the tick
     lc->OnKey(11, false);
     lc->Process();
     EXPECT_EQ(menu.selection, 1);
     lc->Process();
     EXPECT_EQ(menu.selection, 1);
-
 }
 
 TEST_F(ControllerTest, TapWithinOneTickReachesOneFrame)
 {
-    Bots(1, 0); // a bot worm still takes keys; the stand-in bot shows what each frame sees
+    Bots(1, 0);  // a bot worm still takes keys; the stand-in bot shows what each frame sees
     auto lc = Make();
     lc->Focus();
     lc->ChangeState(ControllerStatePlaying);
@@ -247,8 +243,8 @@ TEST_F(ControllerTest, TapWithinOneTickReachesOneFrame)
         lc->Process();
         lc->Process();
         ASSERT_EQ(host.seenControls.size(), 2u);
-        EXPECT_EQ(host.seenControls[0] & c.seen, c.seen) << c.key; // the next frame sees it
-        EXPECT_EQ(host.seenControls[1] & 0x7Fu, 0u) << c.key;      // then it is released
+        EXPECT_EQ(host.seenControls[0] & c.seen, c.seen) << c.key;  // the next frame sees it
+        EXPECT_EQ(host.seenControls[1] & 0x7Fu, 0u) << c.key;       // then it is released
     }
     // Dig tapped while right is held: right stays.
     lc->OnKey(13, true);
@@ -273,7 +269,7 @@ TEST_F(ControllerTest, EscapeFadesOutAndFocusResumes)
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(lc->Process());
     EXPECT_EQ(lc->fade, 33);
-    lc->OnKey(1, false); // a release does nothing
+    lc->OnKey(1, false);  // a release does nothing
     EXPECT_FALSE(lc->ending);
     lc->OnKey(1, true);
     EXPECT_TRUE(lc->ending);
@@ -287,7 +283,7 @@ TEST_F(ControllerTest, EscapeFadesOutAndFocusResumes)
     EXPECT_FALSE(ws->focused);
     lc->Focus();
     EXPECT_TRUE(ws->focused);
-    EXPECT_EQ(lc->weaponSelection.get(), ws); // continues where it stopped
+    EXPECT_EQ(lc->weaponSelection.get(), ws);  // continues where it stopped
     EXPECT_FALSE(lc->ending);
     EXPECT_EQ(lc->fade, 0);
     EXPECT_TRUE(lc->IsRunning());
@@ -298,7 +294,7 @@ TEST_F(ControllerTest, HeldKeyRepeatsInTheWeaponSelection)
     auto lc = Make();
     lc->Focus();
     WeaponMenu& menu = lc->weaponSelection->menus[0];
-    lc->OnKey(11, true); // down, held
+    lc->OnKey(11, true);  // down, held
     std::vector<int> moves;
     int last = menu.selection;
     for (int tick = 1; tick <= 20; ++tick) {
@@ -319,7 +315,7 @@ TEST_F(ControllerTest, BotsAlternateWhoDecidesFirst)
     Bots(1, 2);
     auto lc = Make();
     lc->Focus();
-    lc->Process(); // both bots ready at once: the match starts
+    lc->Process();  // both bots ready at once: the match starts
     EXPECT_EQ(lc->state, ControllerStatePlaying);
     EXPECT_EQ(lc->fade, 33);
     host.aiOrder.clear();
@@ -349,7 +345,7 @@ TEST_F(ControllerTest, ReplayRecordingHooks)
     auto lc = Make();
     lc->Focus();
     lc->ChangeState(ControllerStatePlaying);
-    lc->ChangeState(ControllerStatePlaying); // no second file
+    lc->ChangeState(ControllerStatePlaying);  // no second file
     ASSERT_EQ(host.replayNames.size(), 1u);
     const std::string& name = host.replayNames[0];
     EXPECT_EQ(name.size(), std::string("2026-01-01 10.00.00 ab-Zed.trp").size()) << name;
@@ -376,7 +372,9 @@ TEST_F(ControllerTest, ReplayThatCannotStartLeavesTheMatchUnrecorded)
     EXPECT_FALSE(lc->ending);
     EXPECT_EQ(host.message, "");  // nothing that would end the match
     EXPECT_EQ(host.notice, kReplayNotRecordedNotice);
-    EXPECT_NE(out.find("WARNING: Error starting replay recording: Could not write Replays/"), std::string::npos) << out;
+    EXPECT_NE(out.find("WARNING: Error starting replay recording: Could not write Replays/"),
+              std::string::npos)
+        << out;
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(lc->Process());
     EXPECT_EQ(host.frames, 0);
@@ -411,16 +409,16 @@ TEST_F(ControllerTest, GameOverFadeThenStatisticsAreFinished)
     ASSERT_EQ(lc->state, ControllerStateGameOver);
     EXPECT_FALSE(lc->IsRunning());
     EXPECT_TRUE(lc->ending);
-    lc->OnKey(1, true); // Escape while already ending changes nothing
+    lc->OnKey(1, true);  // Escape while already ending changes nothing
     EXPECT_EQ(lc->fade, 179);
     int ticks = 1;
     while (lc->Process())
         ++ticks;
-    EXPECT_EQ(ticks, 180); // ticks that returned true, the first included
+    EXPECT_EQ(ticks, 180);  // ticks that returned true, the first included
     auto* stats = dynamic_cast<NormalStatsRecorder*>(lc->game.statsRecorder.get());
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(stats->finalFrame, stats->frame);
-    EXPECT_GT(stats->finalFrame, 100u); // the match kept running during the fade
+    EXPECT_GT(stats->finalFrame, 100u);  // the match kept running during the fade
 }
 
 TEST_F(ControllerTest, GlobalSoundOwnerIsRestored)
@@ -436,7 +434,7 @@ TEST_F(ControllerTest, GlobalSoundOwnerIsRestored)
     SetGlobalSoundPlayer(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 // The notice names the system's reason (a read-only folder, say), never the long path.
 TEST(ReplayNotice, GivesTheReasonOfTheFailedWrite)

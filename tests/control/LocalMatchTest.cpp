@@ -14,7 +14,7 @@ int Key(int player, int control) { return 10 * (player + 1) + control; }
 
 TEST(LocalMatch, KeysSelectionPlayGameOverAndFade)
 {
-    ControllerHost host; // neutral host: no front end
+    ControllerHost host;  // neutral host: no front end
     SetControllerHost(&host);
     auto common = gametest::MakeTestCommon();
     auto settings = std::make_shared<Settings>();
@@ -45,21 +45,21 @@ TEST(LocalMatch, KeysSelectionPlayGameOverAndFade)
     lc.Focus();
     ASSERT_EQ(lc.state, ControllerStateWeaponSelection);
     for (int p = 0; p < 2; ++p) {
-        tap(p, Worm::Up); // wraps to "Done"
+        tap(p, Worm::Up);  // wraps to "Done"
         tap(p, Worm::FireKey);
     }
     ASSERT_EQ(lc.state, ControllerStatePlaying);
-    EXPECT_EQ(lc.fade, 33); // set when the selection ends, and full brightness
+    EXPECT_EQ(lc.fade, 33);  // set when the selection ends, and full brightness
     for (int p = 0; p < 2; ++p) {
         Worm& w = *lc.game.worms[static_cast<std::size_t>(p)];
         EXPECT_EQ(w.lives, 1);
         ASSERT_NE(w.weapons[0].type, nullptr);
-        EXPECT_EQ(w.controlStates, 0u); // cleared when the selection finished
+        EXPECT_EQ(w.controlStates, 0u);  // cleared when the selection finished
     }
 
     Worm& first = *lc.game.worms[0];
     Worm& second = *lc.game.worms[1];
-    lc.OnKey(Key(0, 7), true); // dig
+    lc.OnKey(Key(0, 7), true);  // dig
     EXPECT_EQ(first.controlStates & 0xCu, 0xCu);
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(lc.Process());
@@ -92,4 +92,4 @@ TEST(LocalMatch, KeysSelectionPlayGameOverAndFade)
     SetControllerHost(nullptr);
 }
 
-} // namespace
+}  // namespace

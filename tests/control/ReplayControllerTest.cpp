@@ -87,7 +87,8 @@ std::unique_ptr<LocalController> StartLocalMatch(ReplayHost& host, RecordedMatch
         for (int c = 0; c < 8; ++c)
             ws->controlsEx[size_t(c)] = uint32_t(Key(p, c));
     }
-    auto lc = std::make_unique<LocalController>(m.settings, m.common, std::make_shared<NullSoundPlayer>(), 4919u);
+    auto lc =
+        std::make_unique<LocalController>(m.settings, m.common, std::make_shared<NullSoundPlayer>(), 4919u);
     lc->game.level.GenerateRandom(*m.common, *m.settings, lc->game.rand);
     lc->Focus();
     for (int p = 0; p < 2; ++p)
@@ -160,8 +161,8 @@ struct PlaybackEnd {
 std::ostream& operator<<(std::ostream& os, const PlaybackEnd& e)
 {
     return os << "state " << e.state << " frame " << e.frame << " checksum " << e.checksum << " final frame "
-              << e.finalFrame << " lives " << e.lives[0] << "/" << e.lives[1] << " damage " << e.damage[0] << "/"
-              << e.damage[1];
+              << e.finalFrame << " lives " << e.lives[0] << "/" << e.lives[1] << " damage " << e.damage[0]
+              << "/" << e.damage[1];
 }
 
 struct ReplayControllerTest : testing::Test {
@@ -510,8 +511,8 @@ TEST_F(ReplayControllerTest, DamagedFilesEndWithAMessageAndNeverCrash)
     Bytes badHeader(plain.begin(), plain.begin() + long(firstFrame) + 6 + 200);
     badHeader.push_back(0x90);
     const Case cases[] = {
-        {"wrong magic", Compress(wrongMagic), "Error starting replay playback: File does not appear to be a replay",
-         true},
+        {"wrong magic", Compress(wrongMagic),
+         "Error starting replay playback: File does not appear to be a replay", true},
         {"too recent", Compress(newer), "Error starting replay playback: Replay version is too recent", true},
         {"not compressed", plain, "Error starting replay playback: mz_inflate failed", true},
         {"empty file", Bytes{}, "Error starting replay playback: end of stream", true},
@@ -570,7 +571,8 @@ TEST_F(ReplayControllerTest, RecordingWriteErrorStopsOnlyTheRecording)
     }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(lc->replayWriter, nullptr);
-    EXPECT_EQ(out, "WARNING: Error recording replay frame: write failed\nWARNING: Replay recording aborted\n");
+    EXPECT_EQ(out,
+              "WARNING: Error recording replay frame: write failed\nWARNING: Replay recording aborted\n");
     const int frame = lc->game.frameCount;
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(lc->Process());

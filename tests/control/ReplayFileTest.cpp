@@ -286,7 +286,7 @@ Bytes HeaderOnly(const Recording& r, int version = 9)
 struct BadFile {
     const char* name;
     std::function<Bytes(const Recording&, const Bytes& plain)> make;  // compressed file
-    bool inHeader;  // fails in ReadHeader (else in the first ReadFrame)
+    bool inHeader;     // fails in ReadHeader (else in the first ReadFrame)
     const char* kind;  // "eof", "stream", "check"
     const char* text;
 };
@@ -299,22 +299,56 @@ TEST(ReplayFile, DamagedFilesFailWithTheirError)
     const size_t frames = 9 + BigEndian(plain, 5);
 
     const BadFile cases[] = {
-        {"wrong magic", [](const Recording&, const Bytes& p) { Bytes b = p; b[0] = 'X'; return Compress(b); },
+        {"wrong magic",
+         [](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[0] = 'X';
+             return Compress(b);
+         },
          true, "check", "File does not appear to be a replay"},
-        {"version 10", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 10; return Compress(b); },
+        {"version 10",
+         [](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[4] = 10;
+             return Compress(b);
+         },
          true, "check", "Replay version is too recent"},
-        {"version 255", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 255; return Compress(b); },
+        {"version 255",
+         [](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[4] = 255;
+             return Compress(b);
+         },
          true, "check", "Replay version is too recent"},
         // A version the data was not written for: its Game record does not read whole.
-        {"version 0 on a version 9 file", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 0; return Compress(b); },
+        {"version 0 on a version 9 file",
+         [](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[4] = 0;
+             return Compress(b);
+         },
          true, "check", "Replay version 0 does not match its data"},
-        {"version 6 on a version 9 file", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 6; return Compress(b); },
+        {"version 6 on a version 9 file",
+         [](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[4] = 6;
+             return Compress(b);
+         },
          true, "check", "Replay version 6 does not match its data"},
-        {"version 8 on a version 9 file", [](const Recording&, const Bytes& p) { Bytes b = p; b[4] = 8; return Compress(b); },
+        {"version 8 on a version 9 file",
+         [](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[4] = 8;
+             return Compress(b);
+         },
          true, "check", "Replay version 8 does not match its data"},
-        {"empty stream", [](const Recording&, const Bytes&) { return Compress({}); }, true, "eof", "end of stream"},
-        {"two bytes", [](const Recording&, const Bytes&) { return Compress({'T', 'R'}); }, true, "eof",
+        {"empty stream", [](const Recording&, const Bytes&) { return Compress({}); }, true, "eof",
          "end of stream"},
+        {"two bytes",
+         [](const Recording&, const Bytes&) {
+             return Compress({'T', 'R'});
+         },
+         true, "eof", "end of stream"},
         {"blob length beyond the data",
          [](const Recording&, const Bytes& p) {
              Bytes b(p.begin(), p.begin() + 5);
@@ -331,10 +365,13 @@ TEST(ReplayFile, DamagedFilesFailWithTheirError)
              return Compress(b);
          },
          true, "check", nullptr},
-        {"not compressed", [](const Recording&, const Bytes& p) { return p; }, true, "stream", "mz_inflate failed"},
+        {"not compressed", [](const Recording&, const Bytes& p) { return p; }, true, "stream",
+         "mz_inflate failed"},
         // As a writer that died after its first flush leaves it: no frame, no end byte.
         {"cut after the Game blob",
-         [frames](const Recording&, const Bytes& p) { return Compress(Bytes(p.begin(), p.begin() + long(frames))); },
+         [frames](const Recording&, const Bytes& p) {
+             return Compress(Bytes(p.begin(), p.begin() + long(frames)));
+         },
          false, "none", nullptr},
         {"header byte 84",
          [frames](const Recording&, const Bytes& p) {
@@ -351,10 +388,16 @@ TEST(ReplayFile, DamagedFilesFailWithTheirError)
          },
          false, "check", "Unexpected header byte"},
         {"wrong checksum",
-         [frames](const Recording&, const Bytes& p) { Bytes b = p; b[frames + 2] ^= 0x5A; return Compress(b); },
+         [frames](const Recording&, const Bytes& p) {
+             Bytes b = p;
+             b[frames + 2] ^= 0x5A;
+             return Compress(b);
+         },
          false, "check", "Replay has desynced"},
         {"cut inside the checksum",
-         [frames](const Recording&, const Bytes& p) { return Compress(Bytes(p.begin(), p.begin() + long(frames) + 4)); },
+         [frames](const Recording&, const Bytes& p) {
+             return Compress(Bytes(p.begin(), p.begin() + long(frames) + 4));
+         },
          false, "eof", "end of stream"},
         {"worm record for a missing worm",
          [frames](const Recording&, const Bytes& p) {
@@ -473,11 +516,12 @@ TEST(ReplayFile, DecompressionStopsAtTheLimit)
     } const cases[] = {
         {"within the limit", ReplayOfZeros(100, 200000), 200009, true},
         {"past the limit", ReplayOfZeros(100, 200000), 100000, false},
-        {"large enough to be measured before it is kept", ReplayOfZeros(100, 20u << 20), kMaxReplayBytes, true},
+        {"large enough to be measured before it is kept", ReplayOfZeros(100, 20u << 20), kMaxReplayBytes,
+         true},
         {"a Game blob larger than any level makes", ReplayOfZeros(uint32_t(kMaxReplayGameBytes + 1), 10),
          kMaxReplayBytes, false},
-        {"more frames than any match makes", ReplayOfZeros(100, 100 + kMaxReplayFrameBytes + 1), kMaxReplayBytes,
-         false},
+        {"more frames than any match makes", ReplayOfZeros(100, 100 + kMaxReplayFrameBytes + 1),
+         kMaxReplayBytes, false},
         // Not a replay: nothing past the header is kept, so ReadHeader says what it is.
         {"another magic", Bytes(200000, 0), 100000, true},
     };

@@ -62,4 +62,4 @@ inline Bytes Decompress(const Bytes& packed)
     return Bytes(s.begin(), s.end());
 }
 
-} // namespace replaytest
+}  // namespace replaytest

@@ -46,7 +46,8 @@ TEST(Explosion, DamageFallsOffFromTheCentre)
         int dx, dy, damage;
     };
     // k = (R - |dx| + R - |dy|) / 2, damage = k * 40 / 20.
-    const Case cases[] = {{0, 0, 40}, {10, 0, 30}, {0, -10, 30}, {10, 10, 20}, {19, 0, 20}, {19, 19, 2}, {20, 0, 0}};
+    const Case cases[] = {{0, 0, 40},  {10, 0, 30}, {0, -10, 30}, {10, 10, 20},
+                          {19, 0, 20}, {19, 19, 2}, {20, 0, 0}};
     for (const Case& c : cases) {
         Blast m;
         Worm& w = m.AddWorm(40 + c.dx, 30 + c.dy);
@@ -102,7 +103,8 @@ TEST(Explosion, PushesAndChainsObjects)
 
     WObject::Create(chained, *m.game, 0, {}, 0, {30 << 16, 30 << 16}, 0, nullptr);
     WObject* p = WObject::Create(pushed, *m.game, 0, {}, 0, {45 << 16, 30 << 16}, 0, nullptr);
-    WObject* still = WObject::Create(m.common->weapons[2], *m.game, 0, {}, 0, {44 << 16, 30 << 16}, 0, nullptr);
+    WObject* still =
+        WObject::Create(m.common->weapons[2], *m.game, 0, {}, 0, {44 << 16, 30 << 16}, 0, nullptr);
     NObject* n = NObject::Create(m.common->nobjects[3], *m.game, {}, {40 << 16, 35 << 16}, 0, -1, nullptr);
     m.common->nobjects[3].affectByExplosions = true;
 

@@ -78,7 +78,8 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
     for (size_t k = next; g.nobjects.count < load.nobjects && !g.nobjects.IsFull(); ++k) {
         const IVec2 at = pos();
         const int angle = int(place() % 128);
-        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, angle, IVec2{}, at, 0, int(k % 2), nullptr);
+        NObject::CreateDirected(c.nobjects[k % c.nobjects.size()], g, angle, IVec2{}, at, 0, int(k % 2),
+                                nullptr);
     }
     const uint64_t particles = std::min(load.particles, g.particleCapacity);
     while (g.particleCount < particles) {
@@ -89,8 +90,8 @@ inline void TopUpPools(Game& g, std::mt19937& place, const PoolLoad& load, size_
 
 // A started two-worm match with room for `particles` particles, run for 200 frames so that
 // both worms are in the level.
-inline std::unique_ptr<TestMatch> StartedMatch(std::shared_ptr<Common> common, int particles = 700, int width = 504,
-                                               int height = 350)
+inline std::unique_ptr<TestMatch> StartedMatch(std::shared_ptr<Common> common, int particles = 700,
+                                               int width = 504, int height = 350)
 {
     auto m = std::make_unique<TestMatch>(4919, width, height, std::move(common));
     Game& g = *m->game;

@@ -169,7 +169,8 @@ TEST_P(FullPools, EveryFrameMatchesTheRecordedChecksums)
             Driver again = savedDriver;
             for (int r = kSaveAt + 1; r <= kRestoreAt; ++r) {
                 again.Frame(g, r);
-                ASSERT_EQ(g.ComputeChecksum(), checksums[size_t(r)]) << c.name << ": re-simulated frame " << r;
+                ASSERT_EQ(g.ComputeChecksum(), checksums[size_t(r)])
+                    << c.name << ": re-simulated frame " << r;
             }
             ASSERT_EQ(StateDigest(g), before) << c.name;
             driver = again;
@@ -184,39 +185,71 @@ TEST_P(FullPools, EveryFrameMatchesTheRecordedChecksums)
         table += line;
     }
     for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].chain, c.expected[i].chain) << c.name << ": checksums up to frame " << (i + 1) * kCheckEvery;
-        EXPECT_EQ(got[i].digest, c.expected[i].digest) << c.name << ": state at frame " << (i + 1) * kCheckEvery;
+        EXPECT_EQ(got[i].chain, c.expected[i].chain)
+            << c.name << ": checksums up to frame " << (i + 1) * kCheckEvery;
+        EXPECT_EQ(got[i].digest, c.expected[i].digest)
+            << c.name << ": state at frame " << (i + 1) * kCheckEvery;
     }
     if (HasFailure())
         ADD_FAILURE() << c.name << " now gives: " << table;
 }
 
 const FullPoolsCase kCases[] = {
-    {"TestTc", false, nullptr,
-     {{0x129b5b5bu, 0x0228afd9fdbabe2aull}, {0x75e47d02u, 0xea268ea8034ba621ull},
-      {0xc9252db1u, 0x4e978a399cc45500ull}, {0x1b7fa61fu, 0xe82f65be1754599aull},
-      {0x77434232u, 0xbf7aed0d45710d0eull}, {0x551fe305u, 0x102c172ba2eed7b6ull},
-      {0xb22a0d15u, 0xdc6f95cc891c5ff8ull}, {0x50fd8a6eu, 0x1295d3eb90e784baull}}},
-    {"TestTcPushing", false, Pushing,
-     {{0x21d55d92u, 0x9c4ced8019540f5cull}, {0x15d6979eu, 0x25d7086f70c43732ull},
-      {0x03ef43d3u, 0xb9446bc82a5f8d56ull}, {0xfe1ee5f7u, 0x17bb79edad091ce7ull},
-      {0x6f2e3f44u, 0x6276c4858c46fe17ull}, {0x3307add0u, 0xff664b077ee97739ull},
-      {0x7553fa13u, 0x1778e32bfae19504ull}, {0x1d43a0d9u, 0xce6fe0ad14925842ull}}},
-    {"Bundled", true, nullptr,
-     {{0x3a580a08u, 0xdff6dc5abc44c764ull}, {0x13106532u, 0xb8b142b4e8d49c9aull},
-      {0xb9092cc9u, 0x3c60af9c9e551b1dull}, {0xfa7fa80fu, 0xe9a454f313ac79aaull},
-      {0x8a929e27u, 0xee1c1f8dac707693ull}, {0x53cf44dbu, 0x6cda575771d8e5aaull},
-      {0xfbf1c04du, 0x37287a179a198f10ull}, {0x550339c6u, 0x446bbaec6bf23fb6ull}}},
-    {"BundledPushing", true, Pushing,
-     {{0x2cb4eb31u, 0x75b530595563eb5aull}, {0x599b5f87u, 0x114a8b07fd7acc14ull},
-      {0xfe82bd17u, 0x5b512c091a06dd66ull}, {0xab1ee461u, 0x3b9467edf3ea97b5ull},
-      {0x38c9c48eu, 0x6c20ed5500d2b463ull}, {0x9e0141d0u, 0x06088be086777249ull},
-      {0x0fe0f65bu, 0x411784ef9c06f4e5ull}, {0x6d2aae5eu, 0xb3940829e78ee244ull}}},
-    {"BundledTcLargestValues", true, Largest,
-     {{0x31e5b17eu, 0xfed0c2acd25b2ab6ull}, {0x495a61b7u, 0x6265f1b35d0ddfeaull},
-      {0xc0d946bbu, 0x9847c8a33f886ae4ull}, {0x5832f624u, 0x1ea3a88a74f5e31full},
-      {0x6e5c509fu, 0x2975fbab223cc8deull}, {0x30bc9cb8u, 0x10af2c0ee7002124ull},
-      {0x3025a099u, 0x1800ec4a45531995ull}, {0xc6a34fc9u, 0xf627b0ee050bab4aull}}},
+    {"TestTc",
+     false,
+     nullptr,
+     {{0x129b5b5bu, 0x0228afd9fdbabe2aull},
+      {0x75e47d02u, 0xea268ea8034ba621ull},
+      {0xc9252db1u, 0x4e978a399cc45500ull},
+      {0x1b7fa61fu, 0xe82f65be1754599aull},
+      {0x77434232u, 0xbf7aed0d45710d0eull},
+      {0x551fe305u, 0x102c172ba2eed7b6ull},
+      {0xb22a0d15u, 0xdc6f95cc891c5ff8ull},
+      {0x50fd8a6eu, 0x1295d3eb90e784baull}}},
+    {"TestTcPushing",
+     false,
+     Pushing,
+     {{0x21d55d92u, 0x9c4ced8019540f5cull},
+      {0x15d6979eu, 0x25d7086f70c43732ull},
+      {0x03ef43d3u, 0xb9446bc82a5f8d56ull},
+      {0xfe1ee5f7u, 0x17bb79edad091ce7ull},
+      {0x6f2e3f44u, 0x6276c4858c46fe17ull},
+      {0x3307add0u, 0xff664b077ee97739ull},
+      {0x7553fa13u, 0x1778e32bfae19504ull},
+      {0x1d43a0d9u, 0xce6fe0ad14925842ull}}},
+    {"Bundled",
+     true,
+     nullptr,
+     {{0x3a580a08u, 0xdff6dc5abc44c764ull},
+      {0x13106532u, 0xb8b142b4e8d49c9aull},
+      {0xb9092cc9u, 0x3c60af9c9e551b1dull},
+      {0xfa7fa80fu, 0xe9a454f313ac79aaull},
+      {0x8a929e27u, 0xee1c1f8dac707693ull},
+      {0x53cf44dbu, 0x6cda575771d8e5aaull},
+      {0xfbf1c04du, 0x37287a179a198f10ull},
+      {0x550339c6u, 0x446bbaec6bf23fb6ull}}},
+    {"BundledPushing",
+     true,
+     Pushing,
+     {{0x2cb4eb31u, 0x75b530595563eb5aull},
+      {0x599b5f87u, 0x114a8b07fd7acc14ull},
+      {0xfe82bd17u, 0x5b512c091a06dd66ull},
+      {0xab1ee461u, 0x3b9467edf3ea97b5ull},
+      {0x38c9c48eu, 0x6c20ed5500d2b463ull},
+      {0x9e0141d0u, 0x06088be086777249ull},
+      {0x0fe0f65bu, 0x411784ef9c06f4e5ull},
+      {0x6d2aae5eu, 0xb3940829e78ee244ull}}},
+    {"BundledTcLargestValues",
+     true,
+     Largest,
+     {{0x31e5b17eu, 0xfed0c2acd25b2ab6ull},
+      {0x495a61b7u, 0x6265f1b35d0ddfeaull},
+      {0xc0d946bbu, 0x9847c8a33f886ae4ull},
+      {0x5832f624u, 0x1ea3a88a74f5e31full},
+      {0x6e5c509fu, 0x2975fbab223cc8deull},
+      {0x30bc9cb8u, 0x10af2c0ee7002124ull},
+      {0x3025a099u, 0x1800ec4a45531995ull},
+      {0xc6a34fc9u, 0xf627b0ee050bab4aull}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pools, FullPools, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
@@ -252,7 +285,8 @@ void Explosion(Game& g)
         if (t.damage > 0 && (best < 0 || t.detectRange > g.common->sobjects[size_t(best)].detectRange))
             best = t.index;
     ASSERT_GE(best, 0);
-    SObject::Create(best, g, g.worms[0]->pos.x >> 16, g.worms[0]->pos.y >> 16, 1, &g.common->weapons[0], nullptr);
+    SObject::Create(best, g, g.worms[0]->pos.x >> 16, g.worms[0]->pos.y >> 16, 1, &g.common->weapons[0],
+                    nullptr);
 }
 
 // Worm 0 dies, then frames with both worms firing: hits with blood on worms, exploding objects'
@@ -295,11 +329,12 @@ TEST_P(FullPoolsSkipping, OverwrittenCreationsLeaveWhatMakingEachWould)
     EXPECT_EQ(StateDigest(*skipped), StateDigest(*made));
 }
 
-INSTANTIATE_TEST_SUITE_P(Creations, FullPoolsSkipping,
-                         ::testing::Values(SkipCase{"DirectedSplinters", [](Game& g) { Splinters(g, false); }},
-                                           SkipCase{"ScatteredSplinters", [](Game& g) { Splinters(g, true); }},
-                                           SkipCase{"Explosion", Explosion}, SkipCase{"Frames", Frames}),
-                         [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Creations, FullPoolsSkipping,
+    ::testing::Values(SkipCase{"DirectedSplinters", [](Game& g) { Splinters(g, false); }},
+                      SkipCase{"ScatteredSplinters", [](Game& g) { Splinters(g, true); }},
+                      SkipCase{"Explosion", Explosion}, SkipCase{"Frames", Frames}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace gametest

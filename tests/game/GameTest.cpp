@@ -92,14 +92,10 @@ TEST(GameTest, WormForKeyMapsKeyboardAndGamepadKeys)
         int control;
     };
     const Case cases[] = {
-        {10, 0, 0},
-        {17, 0, 7},
-        {22, 1, 2},
-        {14, 0, 4},                 // bound by both keyboard worms: the first one wins
-        {99, -1, 0},
-        {1024 + 8 * 1 + 4, 1, 4},   // gamepad key of worm 1 even though it uses the keyboard
-        {1024 + 3, 0, 3},
-        {1024 + 8 * 2, -1, 0},      // no third worm
+        {10, 0, 0},       {17, 0, 7},
+        {22, 1, 2},       {14, 0, 4},                // bound by both keyboard worms: the first one wins
+        {99, -1, 0},      {1024 + 8 * 1 + 4, 1, 4},  // gamepad key of worm 1 even though it uses the keyboard
+        {1024 + 3, 0, 3}, {1024 + 8 * 2, -1, 0},     // no third worm
         {-5, -1, 0},
     };
     for (const Case& c : cases) {

@@ -17,11 +17,11 @@ namespace gametest {
 
 // Colours of the test TC.
 enum : uint8_t {
-    kBack = 1,        // dug background
-    kDirtLow = 12,    // 12..22 dirt
-    kDirt2 = 24,      // 23..29 second dirt
-    kWormColour = 30, // 30..33 worm body
-    kRock = 100,      // 100..120 rock
+    kBack = 1,         // dug background
+    kDirtLow = 12,     // 12..22 dirt
+    kDirt2 = 24,       // 23..29 second dirt
+    kWormColour = 30,  // 30..33 worm body
+    kRock = 100,       // 100..120 rock
 };
 
 inline void FillMaterials(Common& c)
@@ -70,7 +70,7 @@ inline void FillSprites(Common& c)
     Disc(c.largeSprites.Sprite(1), 5, 1, 6);
     Disc(c.largeSprites.Sprite(2), 4, 1, 1);
     Disc(c.largeSprites.Sprite(9), 6, 6, 10);  // adds dirt
-    for (int k = 10; k <= 14; ++k) {  // texture pictures
+    for (int k = 10; k <= 14; ++k) {           // texture pictures
         uint8_t* s = c.largeSprites.Sprite(k);
         for (int i = 0; i < 256; ++i)
             s[i] = uint8_t(kDirtLow + (i * 7 + k) % 7);
@@ -104,7 +104,8 @@ inline void FillSprites(Common& c)
 inline void FillPalettes(Common& c)
 {
     for (int i = 0; i < 256; ++i) {
-        c.classicPalette[i] = {uint8_t((i * 4) & 0xfc), uint8_t((i * 8) & 0xfc), uint8_t((255 - i) & 0xfc), 0};
+        c.classicPalette[i] = {uint8_t((i * 4) & 0xfc), uint8_t((i * 8) & 0xfc), uint8_t((255 - i) & 0xfc),
+                               0};
         c.modernPalette[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 0};
     }
 }
@@ -233,9 +234,9 @@ inline void FillObjectTypes(Common& c)
         t.flash = flash;
         return t;
     };
-    c.sobjects = {sobj(10, 8, 2, 1500, 2, 2),  sobj(15, 12, 2, 2000, 4, 5), sobj(20, 14, 3, 2500, 5, 6),
-                  sobj(3, 4, 4, 500, 0, 0),    sobj(0, 0, -1, 0, 0, 0),     sobj(0, 0, -1, 0, 0, 0),
-                  sobj(0, 0, -1, 0, 0, 0),     sobj(0, 0, -1, 0, 0, 0)};
+    c.sobjects = {sobj(10, 8, 2, 1500, 2, 2), sobj(15, 12, 2, 2000, 4, 5), sobj(20, 14, 3, 2500, 5, 6),
+                  sobj(3, 4, 4, 500, 0, 0),   sobj(0, 0, -1, 0, 0, 0),     sobj(0, 0, -1, 0, 0, 0),
+                  sobj(0, 0, -1, 0, 0, 0),    sobj(0, 0, -1, 0, 0, 0)};
     for (size_t i = 0; i < c.sobjects.size(); ++i)
         c.sobjects[i].index = int(i);
 
@@ -433,7 +434,8 @@ struct TestMatch {
 
     explicit TestMatch(uint32_t seed = 4919, int width = 504, int height = 350,
                        std::shared_ptr<Common> c = MakeTestCommon())
-        : common(std::move(c)), settings(std::make_shared<Settings>())
+        : common(std::move(c)),
+          settings(std::make_shared<Settings>())
     {
         settings->randomMapWidth = width;
         settings->randomMapHeight = height;

@@ -22,8 +22,7 @@ struct Digest {
     }
     // Type references by their index in the TC, so that two games over two copies of a TC
     // compare equal.
-    template <class T>
-    void AddType(const T* type) { Add(type ? uint64_t(uint32_t(type->index)) : ~0ull); }
+    template <class T> void AddType(const T* type) { Add(type ? uint64_t(uint32_t(type->index)) : ~0ull); }
     void AddBytes(const std::vector<uint8_t>& bytes)
     {
         for (uint8_t b : bytes) {
@@ -33,8 +32,7 @@ struct Digest {
     }
 };
 
-template <class Pool, class F>
-void AddPool(Digest& d, const Pool& pool, F&& fields)
+template <class Pool, class F> void AddPool(Digest& d, const Pool& pool, F&& fields)
 {
     d.Add(pool.count);
     for (uint32_t w : pool.freeMask)
@@ -51,7 +49,8 @@ inline uint64_t StateDigest(const Game& g)
     d.AddBytes(g.SaveState());
     for (int32_t v : g.zone)
         d.Add(uint64_t(uint32_t(v)));
-    for (int32_t v : {g.zoneHolder, g.zoneCandidate, g.zoneHoldCounter, g.zoneTimer, g.zoneWidth, g.zoneHeight})
+    for (int32_t v :
+         {g.zoneHolder, g.zoneCandidate, g.zoneHoldCounter, g.zoneTimer, g.zoneWidth, g.zoneHeight})
         d.Add(uint64_t(uint32_t(v)));
     AddPool(d, g.bonuses, [&](const BonusObject& o) {
         for (int32_t v : {o.x, o.y, o.vy, o.kind, o.timer, o.weapon})

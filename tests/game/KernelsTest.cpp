@@ -37,7 +37,8 @@ protected:
     std::vector<uint8_t> Materials(size_t n)
     {
         return Bytes(n, {MaterialDirt, MaterialDirt2, MaterialRock, MaterialBackground,
-                         MaterialBackground | MaterialSeeShadow, MaterialSeeShadow, MaterialDirt | MaterialDirt2, 0});
+                         MaterialBackground | MaterialSeeShadow, MaterialSeeShadow,
+                         MaterialDirt | MaterialDirt2, 0});
     }
 };
 
@@ -68,10 +69,10 @@ TEST_F(Kernels, DirtEffectAgreesOnEveryRowLengthAndTextureTurn)
                 const int tx = int(gen() % 64), ty = int(gen() % 64);
                 uint16_t plainBits[16], wideBits[16];
                 uint8_t plainOut[256], wideOut[256];
-                plain.dirtEffect(shape.data(), materials.data(), size_t(stride), picture.data(), tx, ty, n, rows,
-                                 drawBack, plainBits, plainOut);
-                wide.dirtEffect(shape.data(), materials.data(), size_t(stride), picture.data(), tx, ty, n, rows,
-                                drawBack, wideBits, wideOut);
+                plain.dirtEffect(shape.data(), materials.data(), size_t(stride), picture.data(), tx, ty, n,
+                                 rows, drawBack, plainBits, plainOut);
+                wide.dirtEffect(shape.data(), materials.data(), size_t(stride), picture.data(), tx, ty, n,
+                                rows, drawBack, wideBits, wideOut);
                 for (int r = 0; r < rows; ++r)
                     ExpectSamePaint(plainBits[r], wideBits[r], plainOut + 16 * r, wideOut + 16 * r, n,
                                     "n " + std::to_string(n) + " row " + std::to_string(r) +
@@ -94,8 +95,8 @@ TEST_F(Kernels, ShadowCorrectionAgreesOnEveryRowLength)
             const size_t first = size_t(3 * stride);
             uint64_t plainBits[kernels::kShadowRows], wideBits[kernels::kShadowRows];
             uint8_t plainOut[64 * kernels::kShadowRows], wideOut[64 * kernels::kShadowRows];
-            plain.shadows(colours.data() + first, materials.data() + first, size_t(stride), n, rows, plainBits,
-                          plainOut);
+            plain.shadows(colours.data() + first, materials.data() + first, size_t(stride), n, rows,
+                          plainBits, plainOut);
             wide.shadows(colours.data() + first, materials.data() + first, size_t(stride), n, rows, wideBits,
                          wideOut);
             for (int r = 0; r < rows; ++r)

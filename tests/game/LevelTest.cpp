@@ -253,7 +253,8 @@ TEST_F(LevelTest, LoadFromSettingsOpensTheFileOrFallsBackToARandomLevel)
     fs::path dir = fs::temp_directory_path() / ("tovak-level-test-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     auto write = [&](const std::string& name, const Bytes& b) {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     };
     write("small.LEV", Header(7, 5) + Pixels(35));
     write("dotted.lvl", Header(6, 4) + Pixels(24));
@@ -265,7 +266,7 @@ TEST_F(LevelTest, LoadFromSettingsOpensTheFileOrFallsBackToARandomLevel)
         int w, h;  // 0: random level of the settings' size
     };
     const Case cases[] = {
-        {(dir / "small").string(), 7, 5},        // ".LEV" appended
+        {(dir / "small").string(), 7, 5},       // ".LEV" appended
         {(dir / "dotted.lvl").string(), 6, 4},  // a '.' anywhere: opened unchanged
         {(dir / "bad").string(), 0, 0},
         {(dir / "missing").string(), 0, 0},
@@ -398,13 +399,13 @@ Level FromRows(const Common& common, std::initializer_list<const char*> rows)
 TEST_F(LevelTest, ShadowsDarkenBackgroundBelowRightOfSolid)
 {
     Level l = FromRows(*common, {
-        "dddd....",
-        "rrrr....",
-        "........",
-        "........",
-        "........",
-        "r.......",
-    });
+                                    "dddd....",
+                                    "rrrr....",
+                                    "........",
+                                    "........",
+                                    "........",
+                                    "r.......",
+                                });
     l.ApplyShadows(*common);
     // (x, y) takes a shadow when (x + 3, y - 3) is solid: rows 3 and 4, columns up to 0.
     EXPECT_EQ(l.Pixel(0, 3), kBack + 4);  // under dirt at (3, 0)
@@ -419,11 +420,11 @@ TEST_F(LevelTest, ShadowsOnDirtUnderRock)
 {
     // Dirt colours 12..18 under rock lose 2, but never below 12.
     Level l = FromRows(*common, {
-        "...rrr",
-        "......",
-        "......",
-        "dddddd",
-    });
+                                    "...rrr",
+                                    "......",
+                                    "......",
+                                    "dddddd",
+                                });
     l.SetPixel(1, 3, 17, *common);
     l.ApplyShadows(*common);
     EXPECT_EQ(l.Pixel(0, 3), 12);  // 12 - 2 raised to 12
@@ -434,12 +435,12 @@ TEST_F(LevelTest, ShadowsOnDirtUnderRock)
 TEST_F(LevelTest, CorrectShadowsClipsAndWritesTheRectBack)
 {
     Level l = FromRows(*common, {
-        "...rrr",
-        "......",
-        "......",
-        "......",
-        "......",
-    });
+                                    "...rrr",
+                                    "......",
+                                    "......",
+                                    "......",
+                                    "......",
+                                });
     l.SetPixel(1, 4, 165, *common);  // shadow colour with nothing solid above right
     LevelRect rect{-5, -5, 50, 50};
     CorrectShadows(*common, l, rect);
@@ -460,9 +461,9 @@ TEST_F(LevelTest, DirtEffectDigsAndNeverTouchesTheBottomRow)
             l.SetPixel(x, y, x < 10 ? kDirtLow : kDirt2, *common);
     Rand rand(1);
     ApplyDirtEffect(*common, rand, l, 2, 2, 0);  // disc of 1 with a ring of 6 at 2..16
-    EXPECT_NE(rand.last, 0u);  // the texture picture draw is always made
-    EXPECT_EQ(l.Pixel(9, 7), kBack);         // centre, first dirt becomes colour 1
-    EXPECT_EQ(l.Pixel(11, 7), 2);            // second dirt becomes colour 2
+    EXPECT_NE(rand.last, 0u);                    // the texture picture draw is always made
+    EXPECT_EQ(l.Pixel(9, 7), kBack);             // centre, first dirt becomes colour 1
+    EXPECT_EQ(l.Pixel(11, 7), 2);                // second dirt becomes colour 2
     EXPECT_EQ(common->materials[l.Pixel(2, 7)] & MaterialDirt, MaterialDirt);  // ring: texture dirt
     for (int x = 0; x < 20; ++x)
         EXPECT_EQ(l.Pixel(x, 11), x < 10 ? kDirtLow : kDirt2) << x;
@@ -500,13 +501,13 @@ TEST_F(LevelTest, FreeAreaRestsOnGroundAndIsPickedUniformly)
     // An open room over a floor of rock: every 3-wide window of the floor row is a candidate
     // once at least 4 open rows lie above it. Dirt counts as open.
     Level l = FromRows(*common, {
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "dddddddddd",
-        "rrrrrrrrrr",
-    });
+                                    "..........",
+                                    "..........",
+                                    "..........",
+                                    "..........",
+                                    "dddddddddd",
+                                    "rrrrrrrrrr",
+                                });
     int hits[8] = {};
     for (uint32_t seed = 0; seed < 400; ++seed) {
         Rand rand(seed);
@@ -540,21 +541,20 @@ TEST_F(LevelTest, EveryPaintedPixelReachesTheDirtyListAndTheChangeRing)
         {"set pixel", [&](Level& l, Rand&) { l.SetPixel(5, 5, kRock, *common); }},
         {"dirt effect digging", [&](Level& l, Rand& r) { ApplyDirtEffect(*common, r, l, 2, 3, 2); }},
         {"dirt effect adding", [&](Level& l, Rand& r) { ApplyDirtEffect(*common, r, l, 5, 16, 3); }},
-        {"shadow correction", [&](Level& l, Rand&) {
+        {"shadow correction",
+         [&](Level& l, Rand&) {
              LevelRect rect{0, 0, l.width, l.height};
              CorrectShadows(*common, l, rect);
          }},
-        {"sprite", [&](Level& l, Rand&) {
-             DrawSprite16OnLevel(*common, l, common->largeSprites.Sprite(3), 4, 4);
-         }},
+        {"sprite",
+         [&](Level& l, Rand&) { DrawSprite16OnLevel(*common, l, common->largeSprites.Sprite(3), 4, 4); }},
     };
     for (const Case& c : cases) {
         // Dirt left, background right, rock over a band so that shadows are out of date.
         Level l(*common);
         l.Resize(40, 24);
         for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 40; ++x)
-            {
+            for (int x = 0; x < 40; ++x) {
                 uint8_t colour = y % 5 == 0 ? 165 : uint8_t(kBack);  // 165: a stale shadow
                 if (x < 16)
                     colour = kDirtLow;
@@ -619,7 +619,8 @@ TEST_F(LevelTest, WideAndNarrowPaintingAgree)
             for (int y : {-8, 3, 8, size.h - 9, size.h - 2, size.h + 4})
                 spots.push_back({x, y});
         for (int step = 0; step < 60; ++step)
-            spots.push_back({int(gen() % uint32_t(size.w + 24)) - 12, int(gen() % uint32_t(size.h + 24)) - 12});
+            spots.push_back(
+                {int(gen() % uint32_t(size.w + 24)) - 12, int(gen() % uint32_t(size.h + 24)) - 12});
         for (size_t step = 0; step < spots.size(); ++step) {
             const int texture = int(step % 9);
             const int x = spots[step].first, y = spots[step].second;
@@ -633,8 +634,8 @@ TEST_F(LevelTest, WideAndNarrowPaintingAgree)
                 CorrectShadows(*common, l, rect);
             }
             kernels::UseWide(true);
-            const std::string at = std::to_string(size.w) + "x" + std::to_string(size.h) + " step " +
-                                   std::to_string(step);
+            const std::string at =
+                std::to_string(size.w) + "x" + std::to_string(size.h) + " step " + std::to_string(step);
             ASSERT_EQ(wide.data, narrow.data) << at;
             ASSERT_EQ(wide.materials, narrow.materials) << at;
             ASSERT_EQ(wide.displayValid, narrow.displayValid) << at;

@@ -30,11 +30,11 @@ TEST(MathTest, VectorLength)
         uint32_t length;
     };
     const Case cases[] = {
-        {3, 4, 5},          {0, 0, 0},          {-3, -4, 5},   {1, 1, 1},
-        {65535, 0, 65535},  {46341, 0, 46341},  {0, -7, 7},
-        {65536, 0, 0},      // the sum wraps to 0 in 32 bits
-        {65536, 1, 1},
-        {40000, 40000, 56568},
+        {3, 4, 5},         {0, 0, 0},
+        {-3, -4, 5},       {1, 1, 1},
+        {65535, 0, 65535}, {46341, 0, 46341},
+        {0, -7, 7},        {65536, 0, 0},  // the sum wraps to 0 in 32 bits
+        {65536, 1, 1},     {40000, 40000, 56568},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VectorLength(c.a, c.b), c.length) << c.a << "," << c.b;

@@ -323,7 +323,8 @@ struct Chaos : Match {
     {
         auto pool = [](const auto& p, const char* name) -> ::testing::AssertionResult {
             if (static_cast<uint64_t>(LiveCount(p)) != p.count)
-                return ::testing::AssertionFailure() << name << " count " << p.count << " vs " << LiveCount(p);
+                return ::testing::AssertionFailure()
+                       << name << " count " << p.count << " vs " << LiveCount(p);
             if (!p.slots[std::remove_reference_t<decltype(p)>::capacity].used)
                 return ::testing::AssertionFailure() << name << " sentinel";
             return ::testing::AssertionSuccess();

@@ -82,8 +82,8 @@ TEST(ObjectGrid, TheOverwrittenLastSlotOfAFullPoolMovesToTheNewObject)
 
 struct QueryCase {
     const char* name;
-    int kind;      // Coordinate kind of the records and the query point
-    int reachPx;   // explosion range in pixels
+    int kind;     // Coordinate kind of the records and the query point
+    int reachPx;  // explosion range in pixels
 };
 
 class ObjectGridQuery : public ::testing::TestWithParam<QueryCase> {};
@@ -102,8 +102,10 @@ TEST_P(ObjectGridQuery, ReturnsEverySlotTheExactTestsAccept)
     for (int q = 0; q < 400; ++q) {
         // Query points on records (so that something is near) and anywhere.
         const NObject& on = pool->slots[gen() % 600];
-        const int32_t qx = q % 2 ? int32_t(uint32_t(on.x) + gen() % 0x50000 - 0x28000) : Coordinate(gen, c.kind);
-        const int32_t qy = q % 2 ? int32_t(uint32_t(on.y) + gen() % 0x50000 - 0x28000) : Coordinate(gen, c.kind);
+        const int32_t qx =
+            q % 2 ? int32_t(uint32_t(on.x) + gen() % 0x50000 - 0x28000) : Coordinate(gen, c.kind);
+        const int32_t qy =
+            q % 2 ? int32_t(uint32_t(on.y) + gen() % 0x50000 - 0x28000) : Coordinate(gen, c.kind);
 
         // The push between objects: within 0x20000 on both axes, the differences wrapping.
         const std::set<size_t> near = Slots(pool->Near(qx, qy, 0x20000));
@@ -117,7 +119,8 @@ TEST_P(ObjectGridQuery, ReturnsEverySlotTheExactTestsAccept)
                 EXPECT_EQ(near.count(i) + hit.count(i), 0u) << "free slot " << i;
                 continue;
             }
-            const int32_t dx = int32_t(uint32_t(o.x) - uint32_t(qx)), dy = int32_t(uint32_t(o.y) - uint32_t(qy));
+            const int32_t dx = int32_t(uint32_t(o.x) - uint32_t(qx)),
+                          dy = int32_t(uint32_t(o.y) - uint32_t(qy));
             if (Abs(dx) <= 0x20000 && Abs(dy) <= 0x20000) {
                 EXPECT_EQ(near.count(i), 1u) << "slot " << i << " near query " << q;
             }

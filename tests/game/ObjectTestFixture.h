@@ -19,18 +19,18 @@ namespace fixture {
 
 // Palette colours of the fixture TC.
 enum : uint8_t {
-    Back = 0,     // background (also what lies outside the level)
-    Dug = 1,      // dug-out background
+    Back = 0,  // background (also what lies outside the level)
+    Dug = 1,   // dug-out background
     Dug2 = 2,
     Dirt = 10,
     Dirt2 = 11,
     Rock = 20,
     WormBody = 30,
     Bullet = 50,
-    BloodLand = 77,   // 77..79 background blood
-    BloodColour = 80, // 80..81 particle colours
-    DirtBlood = 82,   // 82..84 dirt with blood
-    RockBlood = 85,   // 85..87 rock with blood
+    BloodLand = 77,    // 77..79 background blood
+    BloodColour = 80,  // 80..81 particle colours
+    DirtBlood = 82,    // 82..84 dirt with blood
+    RockBlood = 85,    // 85..87 rock with blood
 };
 
 inline constexpr int kWeapons = 30;
@@ -256,8 +256,7 @@ struct Match {
 
 inline int Px(int32_t v) { return v >> 16; }
 
-template <class Pool>
-int LiveCount(const Pool& pool)
+template <class Pool> int LiveCount(const Pool& pool)
 {
     int n = 0;
     for (size_t i = 0; i < Pool::capacity; ++i)

@@ -11,8 +11,7 @@ struct Rec {
     int value = 0;
 };
 
-template <size_t N>
-std::vector<size_t> UsedSlots(const ObjectPool<Rec, N>& pool)
+template <size_t N> std::vector<size_t> UsedSlots(const ObjectPool<Rec, N>& pool)
 {
     std::vector<size_t> out;
     for (size_t i = 0; i < N; ++i)

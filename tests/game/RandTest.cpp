@@ -100,7 +100,7 @@ TEST(RandTest, MalformedStateTextIsRefusedAndLeavesTheEngine)
     const std::string cases[] = {
         "",
         "1 2 3",
-        good + " 5",                 // 625 words
+        good + " 5",  // 625 words
         good + " ",
         " " + good,
         good.substr(0, good.size() - 1) + "x",
@@ -153,17 +153,20 @@ TEST(RandTest, ReadAheadDrawsAreTheSequenceAndFinishWhereAsked)
 TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
 {
     struct Case {
-        int before;      // draws made first
+        int before;  // draws made first
         uint64_t tests;
         uint32_t extra;
         uint32_t mask;
     };
     const Case cases[] = {
-        {0, 0, 5, 0xe0000000u},    {0, 1, 5, 0xe0000000u},     {100, 69, 6, 0xe0000000u},
+        {0, 0, 5, 0xe0000000u},
+        {0, 1, 5, 0xe0000000u},
+        {100, 69, 6, 0xe0000000u},
         {610, 40, 6, 0xe0000000u},  // hits and their extra draws across a generation's end
         {620, 3, 8, 0u},            // every test a hit
         {5, 2000, 3, 0xe0000000u},  // several generations
-        {300, 500, 0, 0xf0000000u}, {623, 64, 6, 0xffffffffu},  // hits only where a draw is 0
+        {300, 500, 0, 0xf0000000u},
+        {623, 64, 6, 0xffffffffu},  // hits only where a draw is 0
     };
     for (const Case& c : cases) {
         for (bool wide : {true, false}) {
@@ -187,7 +190,8 @@ TEST(RandTest, WalkMakesTheDrawsOfItsTestsAndKeepsTheLastHitsExtraDraws)
             uint32_t extra[8] = {};
             RandAhead ahead(r, c.mask);
             const RandAhead::Hits h = ahead.Walk(c.tests, c.extra, extra);
-            const std::string at = std::to_string(c.before) + "/" + std::to_string(c.tests) + (wide ? "" : " narrow");
+            const std::string at =
+                std::to_string(c.before) + "/" + std::to_string(c.tests) + (wide ? "" : " narrow");
             EXPECT_EQ(h.count, hits) << at;
             EXPECT_EQ(h.draws, draws) << at;
             if (hits > 0) {

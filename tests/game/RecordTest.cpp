@@ -210,7 +210,8 @@ TEST(RecordTest, HostileRecordsAreRefusedWithoutTouchingTheGame)
         {"view rectangle past the screen", [&](Bytes& b) { Put32(b, at.view0 + 44, 5000); }},
         {"level width 0", [&](Bytes& b) { Put32(b, at.level, 0); }},
         {"level width 4097", [&](Bytes& b) { Put32(b, at.level, 4097); }},
-        {"width not matching the data", [&](Bytes& b) { Put32(b, at.level, uint32_t(m.game->level.width + 1)); }},
+        {"width not matching the data",
+         [&](Bytes& b) { Put32(b, at.level, uint32_t(m.game->level.width + 1)); }},
         {"level data of 2^40 bytes", [&](Bytes& b) { Put64(b, at.level + 8, uint64_t(1) << 40); }},
         {"true-colour layer of 5 pixels", [&](Bytes& b) { Put64(b, at.displaySize, 5); }},
     };
@@ -266,7 +267,7 @@ TEST(RecordTest, SettingsRecordRoundTripsAndFillsSharedWormRecords)
     EXPECT_EQ(target.lives, 3);
     EXPECT_EQ(target.levelFile, "caves");
     EXPECT_EQ(target.weapTable[39], 2);
-    EXPECT_TRUE(target.modernColors);  // not in the record
+    EXPECT_TRUE(target.modernColors);   // not in the record
     EXPECT_EQ(target.worms[1], slot1);  // filled in place
     EXPECT_EQ(target.worms[0]->name, "Alpha");
     EXPECT_EQ(target.worms[2]->name, "Alpha");

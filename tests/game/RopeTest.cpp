@@ -79,7 +79,8 @@ TEST(Rope, LengthControlClampsToLimits)
     };
     Ceiling probe;
     const int pull = probe.common->C(Constant::NRPullVel);
-    const int minLen = probe.common->C(Constant::NRMinLength), maxLen = probe.common->C(Constant::NRMaxLength);
+    const int minLen = probe.common->C(Constant::NRMinLength),
+              maxLen = probe.common->C(Constant::NRMaxLength);
     const Case cases[] = {
         {Bit(Worm::Up), 1000, 1000 - pull},
         {Bit(Worm::Down), 1000, 1000 + pull},

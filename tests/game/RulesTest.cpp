@@ -139,13 +139,10 @@ TEST(SpawnArea, Rules)
         bool ok;
     };
     const Case cases[] = {
-        {0, 0, 40, 30, 20, 30, true},
-        {0, 0, 5, 30, 40, 35, false},   // |lastX| itself is near 0, lastY near y
-        {0, 0, 5, 0, 40, 35, true},
-        {42, 30, 70, 0, 40, 35, false},  // next to the enemy
-        {0, 0, 40, 0, 57, 30, true},     // rock starts 3 columns to the right: not reached
-        {0, 0, 40, 0, 58, 30, false},
-        {0, 0, 40, 0, 75, 16, true},     // rock row 20 is 4 below: not reached
+        {0, 0, 40, 30, 20, 30, true}, {0, 0, 5, 30, 40, 35, false},  // |lastX| itself is near 0, lastY near y
+        {0, 0, 5, 0, 40, 35, true},   {42, 30, 70, 0, 40, 35, false},  // next to the enemy
+        {0, 0, 40, 0, 57, 30, true},  // rock starts 3 columns to the right: not reached
+        {0, 0, 40, 0, 58, 30, false}, {0, 0, 40, 0, 75, 16, true},  // rock row 20 is 4 below: not reached
         {0, 0, 40, 0, 65, 17, false},
     };
     for (const Case& c : cases)
@@ -160,10 +157,9 @@ TEST(GameOver, PerMode)
         bool over;
     };
     const Case cases[] = {
-        {GMKillEmAll, 0, 0, true},       {GMKillEmAll, 1, 9999, false},
-        {GMScalesOfJustice, -1, 0, true}, {GMGameOfTag, 0, 599, false},
-        {GMGameOfTag, 5, 600, true},     {GMHoldazone, 5, 600, true},
-        {GMHoldazone, 0, 10, false},     {7, 0, 9999, false},
+        {GMKillEmAll, 0, 0, true},    {GMKillEmAll, 1, 9999, false}, {GMScalesOfJustice, -1, 0, true},
+        {GMGameOfTag, 0, 599, false}, {GMGameOfTag, 5, 600, true},   {GMHoldazone, 5, 600, true},
+        {GMHoldazone, 0, 10, false},  {7, 0, 9999, false},
     };
     for (const Case& c : cases) {
         Rules m(c.mode);

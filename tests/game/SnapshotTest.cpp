@@ -307,5 +307,4 @@ TEST(SnapshotTest, DetachedCopyWithStatisticsClonesViewsAndRecorder)
     EXPECT_NE(copy.statsRecorder, m.game->statsRecorder);
     EXPECT_EQ(stats->frame, dynamic_cast<NormalStatsRecorder&>(*m.game->statsRecorder).frame);
     EXPECT_EQ(copy.soundPlayer, m.game->soundPlayer);
-
 }

@@ -65,7 +65,7 @@ struct SoakCase {
     int width, height;
     int frames;
     void (*tweak)(Settings&) = nullptr;  // further settings of the case
-    bool everyWeaponFires = true;         // the case is long and roomy enough to fire all ten
+    bool everyWeaponFires = true;        // the case is long and roomy enough to fire all ten
 };
 
 constexpr int kCheckEvery = 250;
@@ -143,8 +143,8 @@ struct SoakMatch {
             auto worm = std::make_shared<Worm>(ws, i);
             game->AddWorm(worm);
             worm->InitWeapons(*game);
-            game->AddViewport(
-                std::make_shared<Viewport>(i == 0 ? ViewRect{0, 0, 158, 158} : ViewRect{160, 0, 318, 158}, i));
+            game->AddViewport(std::make_shared<Viewport>(
+                i == 0 ? ViewRect{0, 0, 158, 158} : ViewRect{160, 0, 318, 158}, i));
         }
         game->ResetWorms();
         game->StartGame();
@@ -160,15 +160,15 @@ struct SoakMatch {
     }
 };
 
-template <class Pool>
-::testing::AssertionResult PoolConsistent(const Pool& p, const char* name)
+template <class Pool>::testing::AssertionResult PoolConsistent(const Pool& p, const char* name)
 {
     uint64_t live = 0;
     for (size_t i = 0; i < Pool::capacity; ++i) {
         bool used = p.slots[i].used != 0;
         bool free = (p.freeMask[i / 32] >> (i % 32)) & 1u;
         if (used == free)
-            return ::testing::AssertionFailure() << name << " slot " << i << " used " << used << " free bit " << free;
+            return ::testing::AssertionFailure()
+                   << name << " slot " << i << " used " << used << " free bit " << free;
         live += used;
     }
     for (size_t i = Pool::capacity; i < Pool::maskWords * 32; ++i)
@@ -189,7 +189,8 @@ template <class Pool>
         if (!r)
             return r;
     if (g.particleCount > g.particleCapacity || g.particles.size() != g.particleCapacity)
-        return ::testing::AssertionFailure() << "particles " << g.particleCount << " of " << g.particleCapacity;
+        return ::testing::AssertionFailure()
+               << "particles " << g.particleCount << " of " << g.particleCapacity;
 
     const Level& l = g.level;
     for (size_t i = 0; i < l.data.size(); ++i)
@@ -202,13 +203,14 @@ template <class Pool>
     // is clamped back at the latest in the next frame; anything further out has escaped.
     constexpr int32_t kBounceMargin = 32 << 16;
     auto near = [&](int32_t x, int32_t y) {
-        return x >= -kBounceMargin && x < maxX + kBounceMargin && y >= -kBounceMargin && y < maxY + kBounceMargin;
+        return x >= -kBounceMargin && x < maxX + kBounceMargin && y >= -kBounceMargin &&
+               y < maxY + kBounceMargin;
     };
     for (const auto& wp : g.worms) {
         const Worm& w = *wp;
         if (w.health > w.MaxHealth())
-            return ::testing::AssertionFailure() << "worm " << w.index << " health " << w.health << " above "
-                                                 << w.MaxHealth();
+            return ::testing::AssertionFailure()
+                   << "worm " << w.index << " health " << w.health << " above " << w.MaxHealth();
         // Damage stops at a dead worm; the deepest a worm can fall is one blow below zero.
         if (w.health < -100 * w.MaxHealth())
             return ::testing::AssertionFailure() << "worm " << w.index << " health " << w.health;
@@ -218,40 +220,45 @@ template <class Pool>
         if (w.currentWeapon < 0 || w.currentWeapon >= Worm::kSlots)
             return ::testing::AssertionFailure() << "worm " << w.index << " weapon slot " << w.currentWeapon;
         if (w.kills < 0 || w.timer < 0)
-            return ::testing::AssertionFailure() << "worm " << w.index << " kills " << w.kills << " timer " << w.timer;
+            return ::testing::AssertionFailure()
+                   << "worm " << w.index << " kills " << w.kills << " timer " << w.timer;
     }
     // Game-mode state.
     const int32_t worms = int32_t(g.worms.size());
     auto wormOrNone = [&](int32_t i) { return i >= -1 && i < worms; };
     if (!wormOrNone(g.lastKilledIdx) || !wormOrNone(g.zoneHolder) || !wormOrNone(g.zoneCandidate))
-        return ::testing::AssertionFailure() << "worm index of the mode state out of range: " << g.lastKilledIdx
-                                             << " " << g.zoneHolder << " " << g.zoneCandidate;
+        return ::testing::AssertionFailure()
+               << "worm index of the mode state out of range: " << g.lastKilledIdx << " " << g.zoneHolder
+               << " " << g.zoneCandidate;
     if (g.zoneHoldCounter < 0 || g.zoneHoldCounter > 70)
         return ::testing::AssertionFailure() << "zone hold counter " << g.zoneHoldCounter;
     // The zone is 8 rows taller than the free area it is placed on, so it may reach 8 rows below
     // the level.
-    if (g.zone[0] < 0 || g.zone[1] < 0 || g.zone[0] > g.zone[2] || g.zone[1] > g.zone[3] || g.zone[2] > l.width ||
-        g.zone[3] > l.height + 8)
-        return ::testing::AssertionFailure() << "zone " << g.zone[0] << "," << g.zone[1] << " - " << g.zone[2] << ","
-                                             << g.zone[3];
+    if (g.zone[0] < 0 || g.zone[1] < 0 || g.zone[0] > g.zone[2] || g.zone[1] > g.zone[3] ||
+        g.zone[2] > l.width || g.zone[3] > l.height + 8)
+        return ::testing::AssertionFailure()
+               << "zone " << g.zone[0] << "," << g.zone[1] << " - " << g.zone[2] << "," << g.zone[3];
     if (g.IsGameOver())
         return ::testing::AssertionFailure() << "the match ended; the soak needs it running";
 
     for (size_t i = 0; i < kMaxWObjects; ++i) {
         const WObject& o = g.wobjects.slots[i];
         if (o.used && !near(o.x, o.y))
-            return ::testing::AssertionFailure() << "weapon object " << i << " (" << (o.type ? o.type->name : "?")
-                                                 << ") at " << (o.x >> 16) << "," << (o.y >> 16);
+            return ::testing::AssertionFailure()
+                   << "weapon object " << i << " (" << (o.type ? o.type->name : "?") << ") at " << (o.x >> 16)
+                   << "," << (o.y >> 16);
     }
     for (size_t i = 0; i < kMaxNObjects; ++i) {
         const NObject& o = g.nobjects.slots[i];
         if (o.used && !near(o.x, o.y))
-            return ::testing::AssertionFailure() << "object " << i << " at " << (o.x >> 16) << "," << (o.y >> 16);
+            return ::testing::AssertionFailure()
+                   << "object " << i << " at " << (o.x >> 16) << "," << (o.y >> 16);
     }
     for (size_t i = 0; i < kMaxBonuses; ++i) {
         const BonusObject& b = g.bonuses.slots[i];
         if (b.used && !inside(b.x, b.y))
-            return ::testing::AssertionFailure() << "bonus " << i << " at " << (b.x >> 16) << "," << (b.y >> 16);
+            return ::testing::AssertionFailure()
+                   << "bonus " << i << " at " << (b.x >> 16) << "," << (b.y >> 16);
     }
     return ::testing::AssertionSuccess();
 }
@@ -270,8 +277,9 @@ struct Trace {
 // Saves a snapshot, runs kResimFrames, restores and runs them again: the restored state must
 // be the saved one byte for byte and the second run must retrace the first, as must a detached
 // copy of the restored match.
-::testing::AssertionResult SnapshotResimulates(SoakMatch& m, GameSnapshot& snap, const std::vector<uint32_t>& controls,
-                                               int& frame, int frames, Trace& trace)
+::testing::AssertionResult SnapshotResimulates(SoakMatch& m, GameSnapshot& snap,
+                                               const std::vector<uint32_t>& controls, int& frame, int frames,
+                                               Trace& trace)
 {
     Game& g = *m.game;
     const int start = frame;
@@ -302,7 +310,8 @@ struct Trace {
         }
     }
     if (g.ComputeChecksum() != saved)
-        return ::testing::AssertionFailure() << "stepping a detached copy changed the match at frame " << start;
+        return ::testing::AssertionFailure()
+               << "stepping a detached copy changed the match at frame " << start;
     if (g.SaveState() != savedRecord)
         return ::testing::AssertionFailure() << "restore at frame " << start << " changed the record";
     size_t k = 0;
@@ -429,7 +438,9 @@ const SoakCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Soak, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SoakCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A TC's worm spawn rectangle that does not fit the level must still give spawn points inside it.
 TEST(SoakSpawn, SpawnPointsStayInsideLevelsSmallerThanTheSpawnRectangle)

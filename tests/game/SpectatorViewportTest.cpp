@@ -16,7 +16,8 @@ struct SpectatorFixture : ::testing::Test {
     SpectatorViewport view{ViewRect{0, 0, 640, 400}};
 
     void Level(int w, int h) { game.level.Resize(w, h); }
-    Worm& AddWorm(int px, int py) {
+    Worm& AddWorm(int px, int py)
+    {
         auto w = std::make_shared<Worm>();
         w->pos = {px << 16, py << 16};
         w->index = static_cast<int32_t>(game.worms.size());
@@ -25,7 +26,8 @@ struct SpectatorFixture : ::testing::Test {
     }
 };
 
-TEST_F(SpectatorFixture, NewView) {
+TEST_F(SpectatorFixture, NewView)
+{
     SpectatorViewport v{ViewRect{0, 0, 640, 400}};
     EXPECT_EQ(v.centerX, 320);
     EXPECT_EQ(v.centerY, 200);
@@ -41,12 +43,13 @@ TEST_F(SpectatorFixture, NewView) {
     EXPECT_EQ(v.GetKind(), Viewport::Kind::Spectator);
 }
 
-TEST_F(SpectatorFixture, ZoomKeepsTheWormsInSightBetweenTheWholeLevelAndOnePixel) {
+TEST_F(SpectatorFixture, ZoomKeepsTheWormsInSightBetweenTheWholeLevelAndOnePixel)
+{
     struct Case {
         const char* name;
         int levelW, levelH;
-        int ax, ay, bx, by;   // the two worms
-        int zoom;             // 16.16
+        int ax, ay, bx, by;  // the two worms
+        int zoom;            // 16.16
         int x, y;
     };
     const Case cases[] = {
@@ -74,7 +77,8 @@ TEST_F(SpectatorFixture, ZoomKeepsTheWormsInSightBetweenTheWholeLevelAndOnePixel
     }
 }
 
-TEST_F(SpectatorFixture, RenderSizeOfTheLastDrawSetsTheZoom) {
+TEST_F(SpectatorFixture, RenderSizeOfTheLastDrawSetsTheZoom)
+{
     Level(2000, 2000);
     AddWorm(100, 500);
     AddWorm(1100, 500);
@@ -85,7 +89,8 @@ TEST_F(SpectatorFixture, RenderSizeOfTheLastDrawSetsTheZoom) {
     EXPECT_EQ(view.ViewWidth(), 1120);
 }
 
-TEST_F(SpectatorFixture, ShakeUsesTheViewsOwnGenerator) {
+TEST_F(SpectatorFixture, ShakeUsesTheViewsOwnGenerator)
+{
     Level(2000, 2000);
     AddWorm(1000, 1000);
     Rand before = game.rand;
@@ -107,7 +112,8 @@ TEST_F(SpectatorFixture, ShakeUsesTheViewsOwnGenerator) {
     EXPECT_EQ(calm.rand, Rand(4919));
 }
 
-TEST_F(SpectatorFixture, BannerHidesAtTheDeathOfEitherOfTheFirstTwoWorms) {
+TEST_F(SpectatorFixture, BannerHidesAtTheDeathOfEitherOfTheFirstTwoWorms)
+{
     Level(504, 350);
     for (int i = 0; i < 3; ++i)
         AddWorm(100, 100);
@@ -121,7 +127,8 @@ TEST_F(SpectatorFixture, BannerHidesAtTheDeathOfEitherOfTheFirstTwoWorms) {
     }
 }
 
-TEST_F(SpectatorFixture, CopiesKeepTheCameraButNotThePicture) {
+TEST_F(SpectatorFixture, CopiesKeepTheCameraButNotThePicture)
+{
     view.zoom = 12345;
     view.prevRenderWidth = 320;
     view.offscreen = std::shared_ptr<Bitmap>(reinterpret_cast<Bitmap*>(&view), [](Bitmap*) {});
@@ -138,4 +145,4 @@ TEST_F(SpectatorFixture, CopiesKeepTheCameraButNotThePicture) {
     view.offscreen.reset();
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,7 @@ TEST_F(StatsDamage, OtherWormWithWeapon)
 {
     rec.BeginFrameWith({{0, true}, {1, true}});
     rec.AddDamage(&w0, &weapon, &w1, 30, false);
-    rec.AddDamage(&w0, &weapon, &w1, 5, true); // repeat hit of the same object
+    rec.AddDamage(&w0, &weapon, &w1, 5, true);  // repeat hit of the same object
     EXPECT_EQ(rec.worms[1].damageReceived, 35);
     EXPECT_EQ(rec.worms[1].healthSeries.back().damage, 35);
     EXPECT_EQ(rec.worms[0].damageDealt, 35);
@@ -72,7 +72,7 @@ TEST_F(StatsDamage, WithoutWeaponCountsDealtOnly)
 
 TEST_F(StatsDamage, BeforeTheFirstFrameAndOutsideTheWorms)
 {
-    rec.AddDamage(&w0, &weapon, &w1, 4, false); // no health sample yet: nothing to add to
+    rec.AddDamage(&w0, &weapon, &w1, 4, false);  // no health sample yet: nothing to add to
     EXPECT_TRUE(rec.worms[1].healthSeries.empty());
     EXPECT_EQ(rec.worms[1].damageReceived, 4);
     Worm stranger;
@@ -91,7 +91,7 @@ TEST_F(Fixture, ShotsHitsAndPotentialDamage)
     rec.AddShot(&w0, &weapon);
     rec.AddShot(&w0, nullptr);
     rec.AddHit(&w0, &weapon, &w1);
-    rec.AddHit(&w0, &weapon, &w0); // own worm: no hit
+    rec.AddHit(&w0, &weapon, &w0);  // own worm: no hit
     rec.AddPotentialDamage(&w0, &weapon, 40);
     rec.AddPotentialDamage(nullptr, &weapon, 40);
     EXPECT_EQ(Of(0).shots, 2);
@@ -115,7 +115,7 @@ TEST_F(Fixture, DisabledIgnoresAllButFinishAndBeginMatch)
     rec.BeginMatch(100, 60);
     EXPECT_EQ(rec.gameHeatmap.cellsW, 50);
     rec.FinishWith({});
-    ASSERT_EQ(rec.worms[0].lives.size(), 1u); // the open life is closed by Finish
+    ASSERT_EQ(rec.worms[0].lives.size(), 1u);  // the open life is closed by Finish
 }
 
 TEST(StatsLives, SpansAndClosingAnOpenLife)
@@ -154,7 +154,7 @@ TEST(StatsLives, SpansAndClosingAnOpenLife)
 TEST(StatsHeatmap, SplatKeepsInsideTheGrid)
 {
     Heatmap h(10, 8, 20, 16);
-    h.Splat(0, 0, 2); // corner cell (0, 0)
+    h.Splat(0, 0, 2);  // corner cell (0, 0)
     int expected[3][3] = {{16, 16, 16}, {16, 15, 12}, {16, 12, 0}};
     int sum = 0;
     for (int y = 0; y < 8; ++y)
@@ -214,7 +214,7 @@ TEST(StatsFrames, HealthSeriesPresenceAndProcessingTime)
 
     visible.loadingEfficient = true;
     rec.BeginFrameWith({visible, hidden});
-    fakeNow += 750000; // 0.75 ms: kept in nanoseconds, not truncated per frame
+    fakeNow += 750000;  // 0.75 ms: kept in nanoseconds, not truncated per frame
     rec.EndFrameWith({visible, hidden});
     rec.BeginFrameWith({visible, hidden});
     fakeNow += 750000;
@@ -224,9 +224,9 @@ TEST(StatsFrames, HealthSeriesPresenceAndProcessingTime)
     EXPECT_EQ(rec.frame, 2u);
     EXPECT_EQ(rec.gameHeatmap.At(5, 10), 2);
     EXPECT_EQ(rec.worms[0].presenceHeatmap.At(5, 10), 2);
-    EXPECT_EQ(rec.worms[1].presenceHeatmap.At(150, 150), 0); // hidden worms leave no trace
+    EXPECT_EQ(rec.worms[1].presenceHeatmap.At(150, 150), 0);  // hidden worms leave no trace
     EXPECT_EQ(rec.worms[0].loadingEfficientFrames, 2);
-    EXPECT_EQ(rec.worms[1].loadingWastedFrames, 0); // nor loading figures
+    EXPECT_EQ(rec.worms[1].loadingWastedFrames, 0);  // nor loading figures
     EXPECT_EQ(rec.worms[1].loadingEfficientFrames, 0);
     EXPECT_EQ(rec.worms[0].healthSeries.size(), 2u);
 }
@@ -254,7 +254,7 @@ TEST(StatsFrames, ReadsTheGamesWorms)
         const char* name;
         uint32_t controls;
         int currentWeapon;
-        int reloadingSlot; // -1 none
+        int reloadingSlot;  // -1 none
         bool efficient;
     };
     const Case cases[] = {
@@ -292,4 +292,4 @@ TEST(StatsFrames, ReadsTheGamesWorms)
     }
 }
 
-} // namespace
+}  // namespace

@@ -16,19 +16,19 @@ struct ViewportFixture : ::testing::Test {
     std::shared_ptr<Worm> worm = std::make_shared<Worm>();
     Viewport view{ViewRect{0, 0, 158, 158}, 0};
 
-    ViewportFixture() {
+    ViewportFixture()
+    {
         game.level.Resize(504, 350);
         game.AddWorm(worm);
         worm->visible = true;
         worm->killedTimer = 0;
         worm->health = 100;
     }
-    void Place(int px, int py) {
-        worm->pos = {px << 16, py << 16};
-    }
+    void Place(int px, int py) { worm->pos = {px << 16, py << 16}; }
 };
 
-TEST_F(ViewportFixture, NewPlayerView) {
+TEST_F(ViewportFixture, NewPlayerView)
+{
     Viewport v{ViewRect{160, 0, 318, 158}, 1};
     EXPECT_EQ(v.x, 0);
     EXPECT_EQ(v.shake, 0);
@@ -40,10 +40,11 @@ TEST_F(ViewportFixture, NewPlayerView) {
     EXPECT_EQ(v.rand, Rand(4919));
 }
 
-TEST_F(ViewportFixture, CameraStep) {
+TEST_F(ViewportFixture, CameraStep)
+{
     struct Case {
         const char* name;
-        int px, py;          // worm pixel position
+        int px, py;  // worm pixel position
         bool visible;
         int killedTimer, health;
         int steerCount, steerSumX, steerSumY;
@@ -78,7 +79,8 @@ TEST_F(ViewportFixture, CameraStep) {
     }
 }
 
-TEST_F(ViewportFixture, BannerResetsOnlyAtTheFrameOfDeath) {
+TEST_F(ViewportFixture, BannerResetsOnlyAtTheFrameOfDeath)
+{
     worm->visible = false;
     worm->health = 0;
     view.bannerY = 2;
@@ -90,7 +92,8 @@ TEST_F(ViewportFixture, BannerResetsOnlyAtTheFrameOfDeath) {
     EXPECT_EQ(view.bannerY, -8);
 }
 
-TEST_F(ViewportFixture, LevelSmallerThanTheViewKeepsANegativeMax) {
+TEST_F(ViewportFixture, LevelSmallerThanTheViewKeepsANegativeMax)
+{
     game.level.Resize(100, 60);
     Place(50, 30);
     view.Process(game);
@@ -100,14 +103,15 @@ TEST_F(ViewportFixture, LevelSmallerThanTheViewKeepsANegativeMax) {
     EXPECT_EQ(view.y, -98);
 }
 
-TEST_F(ViewportFixture, ShakeUsesOnlyWholePixelsAndTheViewsOwnGenerator) {
+TEST_F(ViewportFixture, ShakeUsesOnlyWholePixelsAndTheViewsOwnGenerator)
+{
     Place(200, 150);
     const Rand gameRandBefore = game.rand;
     view.shake = 65535;
     view.Process(game);
     EXPECT_EQ(view.x, 121);
     EXPECT_EQ(view.y, 71);
-    EXPECT_EQ(view.rand, Rand(4919)); // no draw for less than a pixel
+    EXPECT_EQ(view.rand, Rand(4919));  // no draw for less than a pixel
 
     view.shake = 3 << 16;
     Rand expected(4919);
@@ -132,7 +136,8 @@ TEST_F(ViewportFixture, ShakeUsesOnlyWholePixelsAndTheViewsOwnGenerator) {
     }
 }
 
-TEST_F(ViewportFixture, InvalidWormIndexOnlyClamps) {
+TEST_F(ViewportFixture, InvalidWormIndexOnlyClamps)
+{
     view.wormIdx = 7;
     view.x = -20;
     view.y = 1000;
@@ -144,11 +149,12 @@ TEST_F(ViewportFixture, InvalidWormIndexOnlyClamps) {
     EXPECT_EQ(view.y, 192);
 }
 
-TEST_F(ViewportFixture, ShakeAreaAndCloneKeepTheState) {
+TEST_F(ViewportFixture, ShakeAreaAndCloneKeepTheState)
+{
     view.x = 10;
     view.y = 20;
     EXPECT_TRUE(view.Sees(11, 21));
-    EXPECT_FALSE(view.Sees(10, 21)); // strictly inside
+    EXPECT_FALSE(view.Sees(10, 21));  // strictly inside
     EXPECT_FALSE(view.Sees(168, 21));
     EXPECT_TRUE(view.Sees(167, 177));
     view.RaiseShake(2);
@@ -163,4 +169,4 @@ TEST_F(ViewportFixture, ShakeAreaAndCloneKeepTheState) {
     EXPECT_EQ(copy->GetKind(), Viewport::Kind::Player);
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,8 @@ struct Open : Match {
     WeaponType& Type(int i = 0) { return common->weapons[static_cast<size_t>(i)]; }
     WObject& Shoot(int type, int angle, int speed, int x, int y, int owner = -1)
     {
-        return *WObject::Create(Type(type), *game, angle, IVec2{}, speed, IVec2{x << 16, y << 16}, owner, &Type(type));
+        return *WObject::Create(Type(type), *game, angle, IVec2{}, speed, IVec2{x << 16, y << 16}, owner,
+                                &Type(type));
     }
     WObject& Slot(int i) { return game->wobjects.slots[static_cast<size_t>(i)]; }
 };
@@ -43,7 +44,8 @@ TEST(WeaponObject, FrameFromAngleForShotType1)
     struct Case {
         int angle, frame;
     };
-    for (Case c : {Case{96, 10}, Case{10, 0}, Case{64, 6}, Case{65, 6}, Case{127, 12}, Case{12, 0}, Case{20, 1}})
+    for (Case c :
+         {Case{96, 10}, Case{10, 0}, Case{64, 6}, Case{65, 6}, Case{127, 12}, Case{12, 0}, Case{20, 1}})
         EXPECT_EQ(m.Shoot(0, c.angle, 0, 10, 10).frame, c.frame) << c.angle;
 }
 

@@ -73,7 +73,7 @@ TEST(WeaponSelection, MenusAndStoredChoices)
 {
     Match m;
     m.ws[0]->weapons = {1, 2, 3, 4, 40};
-    m.ws[1]->weapons = {5, 5, 5, 5, 5}; // the same weapon in every slot stays: stored, selectable
+    m.ws[1]->weapons = {5, 5, 5, 5, 5};  // the same weapon in every slot stays: stored, selectable
     m.Start();
     WeaponSelection sel(*m.game);
     ASSERT_EQ(sel.menus.size(), 2u);
@@ -159,7 +159,7 @@ TEST(WeaponSelection, OutOfRangeAndUnselectableChoicesAreRedrawn)
 {
     Match m;
     m.Allow({10, 11, 12, 13, 14, 15});
-    m.ws[0]->weapons = {1000, 1, 30, 29, 41}; // 30 is id 10 (allowed); 29 is id 11
+    m.ws[0]->weapons = {1000, 1, 30, 29, 41};  // 30 is id 10 (allowed); 29 is id 11
     m.Start();
     WeaponSelection sel(*m.game);
     for (int k = 0; k < 5; ++k) {
@@ -189,7 +189,7 @@ TEST(WeaponSelection, NoSelectableWeaponDoesNotHang)
     sel.Process();
     sel.menus[0].selection = 0;
     m.Press(0, Worm::FireKey);
-    sel.Process(); // randomize
+    sel.Process();  // randomize
 }
 
 TEST(WeaponSelection, LeftAndRightStepAndWrapOverSelectableWeapons)
@@ -202,9 +202,9 @@ TEST(WeaponSelection, LeftAndRightStepAndWrapOverSelectableWeapons)
     };
     // Selectable choices: 1 (id 39), 2 (id 38), 20 (id 20), 40 (id 0).
     const Case cases[] = {
-        {1, Worm::Left, 40, 1},  // first wraps to the last selectable
-        {40, Worm::Right, 1, 2}, // last wraps to the first
-        {2, Worm::Right, 20, 2}, // skips the unselectable ones
+        {1, Worm::Left, 40, 1},   // first wraps to the last selectable
+        {40, Worm::Right, 1, 2},  // last wraps to the first
+        {2, Worm::Right, 20, 2},  // skips the unselectable ones
         {20, Worm::Left, 2, 1},
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST(WeaponSelection, LeftAndRightStepAndWrapOverSelectableWeapons)
         EXPECT_EQ(m.W(0).weapons[0].type->index, 40 - c.expected);
         EXPECT_EQ(sel.menus[0].items[1].text, m.W(0).weapons[0].type->name);
         EXPECT_EQ(m.sound->played, std::vector<int>{c.sound});
-        EXPECT_EQ(m.W(0).controlStates, 0u); // the bit is consumed
+        EXPECT_EQ(m.W(0).controlStates, 0u);  // the bit is consumed
     }
 }
 
@@ -232,7 +232,7 @@ TEST(WeaponSelection, UpDownWrapAndDoneMakesReady)
     WeaponSelection sel(*m.game);
     m.Press(0, Worm::Up);
     EXPECT_FALSE(sel.Process());
-    EXPECT_EQ(sel.menus[0].selection, 6); // wrapped from Randomize to Done
+    EXPECT_EQ(sel.menus[0].selection, 6);  // wrapped from Randomize to Done
     EXPECT_EQ(m.sound->played, std::vector<int>{2});
     m.Press(0, Worm::Down);
     sel.Process();
@@ -240,7 +240,7 @@ TEST(WeaponSelection, UpDownWrapAndDoneMakesReady)
     m.Press(0, Worm::Up);
     sel.Process();
     m.Press(0, Worm::FireKey);
-    EXPECT_FALSE(sel.Process()); // the other player is not ready yet
+    EXPECT_FALSE(sel.Process());  // the other player is not ready yet
     EXPECT_TRUE(sel.ready[0]);
     EXPECT_EQ(m.sound->played.back(), 3);
     // A ready view takes no more input.
@@ -275,10 +275,11 @@ TEST(WeaponSelection, RandomizeRedrawsTheChoicesOnly)
     sel.Process();
     std::set<uint32_t> choices(m.ws[0]->weapons.begin(), m.ws[0]->weapons.end());
     EXPECT_EQ(choices.size(), 5u);
-    EXPECT_EQ(m.W(0).weapons[0].type, before); // slots are filled by Finish
+    EXPECT_EQ(m.W(0).weapons[0].type, before);  // slots are filled by Finish
     for (int k = 0; k < 5; ++k) {
         int id = sel.WeaponIdOf(static_cast<int>(m.ws[0]->weapons[static_cast<std::size_t>(k)]));
-        EXPECT_EQ(sel.menus[0].items[static_cast<std::size_t>(k + 1)].text, m.common->weapons[static_cast<std::size_t>(id)].name);
+        EXPECT_EQ(sel.menus[0].items[static_cast<std::size_t>(k + 1)].text,
+                  m.common->weapons[static_cast<std::size_t>(id)].name);
     }
 }
 
@@ -345,8 +346,8 @@ TEST(WeaponSelection, GamepadOnlyForGamepadPlayers)
     FakePads pads;
     pads.left = true;
     sel.Process(&pads);
-    EXPECT_EQ(m.ws[0]->weapons[0], 1u);  // keyboard player
-    EXPECT_EQ(m.ws[1]->weapons[0], 40u); // the stick held left steps every tick
+    EXPECT_EQ(m.ws[0]->weapons[0], 1u);   // keyboard player
+    EXPECT_EQ(m.ws[1]->weapons[0], 40u);  // the stick held left steps every tick
     sel.Process(&pads);
     EXPECT_EQ(m.ws[1]->weapons[0], 39u);
     pads.left = false;
@@ -355,7 +356,7 @@ TEST(WeaponSelection, GamepadOnlyForGamepadPlayers)
     EXPECT_EQ(sel.menus[1].selection, 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST(WeaponSelection, FinishFillsTheSlotsAndClearsTheControls)
     Match m;
     m.Start();
     WeaponSelection sel(*m.game);
-    m.Press(0, Worm::FireKey); // randomize: the choices change, the slots only at Finish
+    m.Press(0, Worm::FireKey);  // randomize: the choices change, the slots only at Finish
     sel.Process();
     m.W(0).controlStates = 0x7F;
     m.W(1).controlStates = 0x10;
@@ -378,7 +379,7 @@ TEST(WeaponSelection, FinishFillsTheSlotsAndClearsTheControls)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -396,7 +397,7 @@ TEST(WeaponSelection, RandomPicksForASeed)
     std::mt19937 reference(1234);
     for (int i = 0; i < 7; ++i)
         reference();
-    EXPECT_EQ(m.game->rand.last, reference()); // exactly eight draws
+    EXPECT_EQ(m.game->rand.last, reference());  // exactly eight draws
 }
 
-} // namespace
+}  // namespace

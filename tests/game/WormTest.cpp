@@ -14,7 +14,11 @@ constexpr uint32_t Bit(Worm::Control c) { return 1u << c; }
 
 // A floor of rock from row 40 down.
 struct Floor : Match {
-    Floor() { Start(); Fill(0, 40, 80, 60, Rock); }
+    Floor()
+    {
+        Start();
+        Fill(0, 40, 80, 60, Rock);
+    }
 };
 
 }  // namespace
@@ -142,7 +146,8 @@ TEST(WormMove, AimSpriteFrame)
     struct Case {
         int angle, direction, frame;
     };
-    const Case cases[] = {{12, 0, 0}, {36, 0, 3}, {64, 0, 6}, {100, 0, 6}, {64, 1, 6}, {96, 1, 2}, {116, 1, 0}, {0, 0, 0}};
+    const Case cases[] = {{12, 0, 0}, {36, 0, 3}, {64, 0, 6},  {100, 0, 6},
+                          {64, 1, 6}, {96, 1, 2}, {116, 1, 0}, {0, 0, 0}};
     for (const Case& c : cases) {
         Worm w;
         w.aimingAngle = c.angle << 16;
@@ -159,7 +164,7 @@ TEST(WormHit, SquareAgainstWormPixels)
         int x, y, size;
         bool hit;
     };
-    const Case cases[] = {{40, 30, 0, true}, {42, 33, 0, true}, {43, 30, 0, false}, {45, 30, 2, false},
+    const Case cases[] = {{40, 30, 0, true}, {42, 33, 0, true},  {43, 30, 0, false}, {45, 30, 2, false},
                           {45, 30, 3, true}, {40, 26, 0, false}, {40, 24, 3, true}};
     for (const Case& c : cases)
         EXPECT_EQ(HitTest(*m.game, c.x, c.y, c.size, w), c.hit) << c.x << "," << c.y << " size " << c.size;
@@ -305,7 +310,8 @@ TEST(WormLife, ScalesOfJusticeDeathTakesLivesUntilHealthIsPositive)
     struct Case {
         int health, max, livesLost, healthAfter;
     };
-    for (Case c : {Case{-150, 100, 2, 50}, Case{0, 100, 1, 100}, Case{-100, 100, 2, 100}, Case{-1000000000, 1, 1000000001, 1}}) {
+    for (Case c : {Case{-150, 100, 2, 50}, Case{0, 100, 1, 100}, Case{-100, 100, 2, 100},
+                   Case{-1000000000, 1, 1000000001, 1}}) {
         Floor m;
         m.settings->gameMode = GMScalesOfJustice;
         m.settings->lives = 2000000000;

@@ -16,7 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(IceStateTest, LibniceStatesMapOntoAgentStates) {
+TEST(IceStateTest, LibniceStatesMapOntoAgentStates)
+{
     const std::pair<int, IceAgent::State> table[] = {
         {NICE_COMPONENT_STATE_DISCONNECTED, IceAgent::Closed},
         {NICE_COMPONENT_STATE_GATHERING, IceAgent::Gathering},
@@ -27,10 +28,12 @@ TEST(IceStateTest, LibniceStatesMapOntoAgentStates) {
         {NICE_COMPONENT_STATE_LAST, IceAgent::Other},
         {99, IceAgent::Other},
     };
-    for (const auto& [nice, state] : table) EXPECT_EQ(IceStateFromNice(nice), state) << nice;
+    for (const auto& [nice, state] : table)
+        EXPECT_EQ(IceStateFromNice(nice), state) << nice;
 }
 
-TEST(IceEventTest, QueuedEventsArriveInOrderInOnePoll) {
+TEST(IceEventTest, QueuedEventsArriveInOrderInOnePoll)
+{
     IceAgent agent;
     std::vector<std::string> seen;
     agent.onCandidate = [&](const std::string& c) { seen.push_back(c); };
@@ -38,19 +41,22 @@ TEST(IceEventTest, QueuedEventsArriveInOrderInOnePoll) {
     agent.onStateChanged = [&](IceAgent::State s) { seen.push_back("state " + std::to_string(s)); };
     std::thread ice([&] {
         agent.QueueEvent({IceEvent::StateChange, IceAgent::Gathering, {}});
-        for (const char* c : {"a=candidate:1", "a=candidate:2", "a=candidate:3"}) agent.QueueEvent({IceEvent::LocalCandidate, 0, c});
+        for (const char* c : {"a=candidate:1", "a=candidate:2", "a=candidate:3"})
+            agent.QueueEvent({IceEvent::LocalCandidate, 0, c});
         agent.QueueEvent({IceEvent::GatheringDone, 0, {}});
     });
     ice.join();
     agent.Poll();
-    EXPECT_EQ(seen, (std::vector<std::string>{"state 1", "a=candidate:1", "a=candidate:2", "a=candidate:3", "done"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"state 1", "a=candidate:1", "a=candidate:2", "a=candidate:3",
+                                              "done"}));
     EXPECT_EQ(agent.GetState(), IceAgent::Gathering);
     seen.clear();
     agent.Poll();
     EXPECT_TRUE(seen.empty());
 }
 
-TEST(IceEventTest, CallsBeforeStartDoNothing) {
+TEST(IceEventTest, CallsBeforeStartDoNothing)
+{
     IceAgent agent;
     EXPECT_FALSE(agent.IsStarted());
     EXPECT_EQ(agent.GetLocalUfrag(), "");
@@ -63,7 +69,8 @@ TEST(IceEventTest, CallsBeforeStartDoNothing) {
     EXPECT_EQ(agent.GetState(), IceAgent::Closed);
 }
 
-TEST(IceEventTest, DataHandOverIsDroppedOnceCleared) {
+TEST(IceEventTest, DataHandOverIsDroppedOnceCleared)
+{
     IceAgent agent;
     int calls = 0;
     agent.SetDataHandler([&](const std::uint8_t*, std::size_t) { ++calls; });
@@ -77,14 +84,16 @@ TEST(IceEventTest, DataHandOverIsDroppedOnceCleared) {
 // A UDP socket on loopback standing in for ENet on one side of the bridge.
 struct Endpoint {
     explicit Endpoint(int socket) : socket(static_cast<ENetSocket>(socket)) {}
-    void SendTo(std::uint16_t port, const std::string& text) {
+    void SendTo(std::uint16_t port, const std::string& text)
+    {
         ENetAddress to{};
         enet_address_set_host_ip(&to, "127.0.0.1");
         to.port = port;
         ENetBuffer b{const_cast<char*>(text.data()), text.size()};
         enet_socket_send(socket, &to, &b, 1);
     }
-    std::string Receive() {
+    std::string Receive()
+    {
         char data[2048];
         ENetBuffer b{data, sizeof data};
         ENetAddress from{};
@@ -100,7 +109,8 @@ struct Side {
     bool gathered = false;
     IceAgent::State state = IceAgent::Closed;
 
-    void Start() {
+    void Start()
+    {
         agent.onCandidate = [this](const std::string& c) { candidates.push_back(c); };
         agent.onGatheringDone = [this] { gathered = true; };
         agent.onStateChanged = [this](IceAgent::State s) { state = s; };
@@ -111,18 +121,20 @@ struct Side {
     }
 };
 
-template <class Done>
-bool PollUntil(Side& a, Side& b, Done done, int limitMs = 10000) {
+template <class Done> bool PollUntil(Side& a, Side& b, Done done, int limitMs = 10000)
+{
     for (int waited = 0; waited < limitMs; waited += 5) {
         a.agent.Poll();
         b.agent.Poll();
-        if (done()) return true;
+        if (done())
+            return true;
         std::this_thread::sleep_for(5ms);
     }
     return false;
 }
 
-TEST(IceConnectTest, TwoAgentsConnectOverLoopbackAndTheBridgesCarryDatagrams) {
+TEST(IceConnectTest, TwoAgentsConnectOverLoopbackAndTheBridgesCarryDatagrams)
+{
     Side host, client;
     host.Start();
     client.Start();
@@ -138,15 +150,18 @@ TEST(IceConnectTest, TwoAgentsConnectOverLoopbackAndTheBridgesCarryDatagrams) {
 
     host.agent.SetRemoteCredentials(client.agent.GetLocalUfrag(), client.agent.GetLocalPwd());
     client.agent.SetRemoteCredentials(host.agent.GetLocalUfrag(), host.agent.GetLocalPwd());
-    for (const auto& c : client.candidates) host.agent.AddRemoteCandidate(c);
-    for (const auto& c : host.candidates) client.agent.AddRemoteCandidate(c.substr(2));  // "candidate:..." too
+    for (const auto& c : client.candidates)
+        host.agent.AddRemoteCandidate(c);
+    for (const auto& c : host.candidates)
+        client.agent.AddRemoteCandidate(c.substr(2));  // "candidate:..." too
     host.agent.AddRemoteCandidate("a=candidate:garbage");
     host.agent.SetRemoteGatheringDone();
     client.agent.SetRemoteGatheringDone();
 
-    ASSERT_TRUE(PollUntil(host, client, [&] {
-        return host.state == IceAgent::Connected && client.state == IceAgent::Connected;
-    })) << "host " << host.state << " client " << client.state;
+    ASSERT_TRUE(
+        PollUntil(host, client,
+                  [&] { return host.state == IceAgent::Connected && client.state == IceAgent::Connected; }))
+        << "host " << host.state << " client " << client.state;
 
     IceBridge hostBridge, clientBridge;
     int hostEnet = hostBridge.Create(host.agent);
@@ -161,7 +176,8 @@ TEST(IceConnectTest, TwoAgentsConnectOverLoopbackAndTheBridgesCarryDatagrams) {
         for (int i = 0; i < 400; ++i) {
             fromBridge.Pump();
             std::string got = to.Receive();
-            if (!got.empty()) return got;
+            if (!got.empty())
+                return got;
             std::this_thread::sleep_for(5ms);
         }
         return std::string();
@@ -194,7 +210,8 @@ TEST(IceConnectTest, TwoAgentsConnectOverLoopbackAndTheBridgesCarryDatagrams) {
     enet_socket_destroy(static_cast<ENetSocket>(clientEnet));
 }
 
-TEST(IceBridgeTest, BridgeOutlivingItsAgentClosesSafely) {
+TEST(IceBridgeTest, BridgeOutlivingItsAgentClosesSafely)
+{
     auto agent = std::make_unique<IceAgent>();
     IceBridge bridge;
     int enetEnd = bridge.Create(*agent);
@@ -205,7 +222,8 @@ TEST(IceBridgeTest, BridgeOutlivingItsAgentClosesSafely) {
     enet_socket_destroy(static_cast<ENetSocket>(enetEnd));
 }
 
-TEST(IceAgentTest, StopEndsTheAgentAndItsThread) {
+TEST(IceAgentTest, StopEndsTheAgentAndItsThread)
+{
     Side side;
     side.Start();
     side.agent.Stop();

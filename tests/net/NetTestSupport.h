@@ -22,46 +22,46 @@ namespace nettest {
 #endif
 inline constexpr int kBuildSlowness =
 #if defined(NETTEST_SANITIZED)
-	3
+    3
 #elif !defined(__OPTIMIZE__)
-	2
+    2
 #else
-	1
+    1
 #endif
-	;
+    ;
 
 inline const std::string kTcDir = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
 
 inline std::shared_ptr<Common> BundledCommon()
 {
-	static std::shared_ptr<Common> common = [] {
-		auto c = std::make_shared<Common>();
-		LoadTc(*c, NodeFromNativePath(kTcDir));
-		return c;
-	}();
-	return common;
+    static std::shared_ptr<Common> common = [] {
+        auto c = std::make_shared<Common>();
+        LoadTc(*c, NodeFromNativePath(kTcDir));
+        return c;
+    }();
+    return common;
 }
 
 // Runs nothing and ignores the peer; its level and game are those of MatchGame().
 class StubNetController : public NetMatchController {
 public:
-	void OnKey(int, bool) override {}
-	void Unfocus() override {}
-	void Focus() override {}
-	bool Process() override { return true; }
-	void Draw(ScreenSurface&, bool) override {}
-	bool IsRunning() override { return true; }
-	Level* CurrentLevel() override { return &MatchGame().level; }
-	Game* CurrentGame() override { return &MatchGame(); }
-	void SwapLevel(Level&) override {}
+    void OnKey(int, bool) override {}
+    void Unfocus() override {}
+    void Focus() override {}
+    bool Process() override { return true; }
+    void Draw(ScreenSurface&, bool) override {}
+    bool IsRunning() override { return true; }
+    Level* CurrentLevel() override { return &MatchGame().level; }
+    Game* CurrentGame() override { return &MatchGame(); }
+    void SwapLevel(Level&) override {}
 
-	void ReceiveInputBatch(uint8_t, int32_t, int, const uint8_t*, int32_t) override {}
-	void SetRemoteInput(int32_t, uint8_t) override {}
-	void OnPeerEndMatch() override {}
-	void Stop() override {}
+    void ReceiveInputBatch(uint8_t, int32_t, int, const uint8_t*, int32_t) override {}
+    void SetRemoteInput(int32_t, uint8_t) override {}
+    void OnPeerEndMatch() override {}
+    void Stop() override {}
 
 protected:
-	virtual Game& MatchGame() = 0;
+    virtual Game& MatchGame() = 0;
 };
 
-} // namespace nettest
+}  // namespace nettest

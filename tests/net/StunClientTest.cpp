@@ -14,24 +14,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& b, std::uint16_t v) {
+void Put16(Bytes& b, std::uint16_t v)
+{
     b.push_back(static_cast<std::uint8_t>(v >> 8));
     b.push_back(static_cast<std::uint8_t>(v));
 }
 
 // A response header for `request` with the given type and cookie, then the attributes.
 Bytes Response(const StunRequest& request, const Bytes& attributes, std::uint16_t type = 0x0101,
-               std::uint32_t cookie = kStunMagicCookie) {
+               std::uint32_t cookie = kStunMagicCookie)
+{
     Bytes b;
     Put16(b, type);
     Put16(b, static_cast<std::uint16_t>(attributes.size()));
-    for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(cookie >> (8 * i)));
+    for (int i = 3; i >= 0; --i)
+        b.push_back(static_cast<std::uint8_t>(cookie >> (8 * i)));
     b.insert(b.end(), request.begin() + 8, request.end());
     b.insert(b.end(), attributes.begin(), attributes.end());
     return b;
 }
 
-Bytes XorV4(const char (&ip)[4], std::uint16_t port) {
+Bytes XorV4(const char (&ip)[4], std::uint16_t port)
+{
     Bytes b;
     Put16(b, 0x0020);
     Put16(b, 8);
@@ -39,22 +43,27 @@ Bytes XorV4(const char (&ip)[4], std::uint16_t port) {
     b.push_back(1);
     Put16(b, static_cast<std::uint16_t>(port ^ 0x2112));
     const std::uint8_t cookie[4] = {0x21, 0x12, 0xA4, 0x42};
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(ip[i]) ^ cookie[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(ip[i]) ^ cookie[i]));
     return b;
 }
 
-Bytes PlainV4(const char (&ip)[4], std::uint16_t port) {
+Bytes PlainV4(const char (&ip)[4], std::uint16_t port)
+{
     Bytes b;
     Put16(b, 0x0001);
     Put16(b, 8);
     b.push_back(0);
     b.push_back(1);
     Put16(b, port);
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(ip[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(ip[i]));
     return b;
 }
 
-Bytes XorV6(const StunRequest& request, const std::uint8_t (&ip)[16], std::uint16_t port, std::uint16_t valueLength = 20) {
+Bytes XorV6(const StunRequest& request, const std::uint8_t (&ip)[16], std::uint16_t port,
+            std::uint16_t valueLength = 20)
+{
     Bytes b;
     Put16(b, 0x0020);
     Put16(b, valueLength);
@@ -63,24 +72,29 @@ Bytes XorV6(const StunRequest& request, const std::uint8_t (&ip)[16], std::uint1
     Put16(b, static_cast<std::uint16_t>(port ^ 0x2112));
     for (int i = 0; i < 16 && 4 + i < valueLength; ++i)
         b.push_back(static_cast<std::uint8_t>(ip[i] ^ request[4 + i]));
-    while (b.size() % 4) b.push_back(0);
+    while (b.size() % 4)
+        b.push_back(0);
     return b;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
+Bytes Join(std::initializer_list<Bytes> parts)
+{
     Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-TEST(StunMessageTest, BindingRequestLayout) {
+TEST(StunMessageTest, BindingRequestLayout)
+{
     StunRequest a = MakeStunBindingRequest();
     StunRequest b = MakeStunBindingRequest();
     EXPECT_EQ(Bytes(a.begin(), a.begin() + 8), (Bytes{0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42}));
     EXPECT_NE(Bytes(a.begin() + 8, a.end()), Bytes(b.begin() + 8, b.end()));  // fresh transaction ids
 }
 
-TEST(StunMessageTest, ResponseParsing) {
+TEST(StunMessageTest, ResponseParsing)
+{
     const StunRequest req = MakeStunBindingRequest();
     StunRequest other = req;
     other[19] ^= 0xFF;
@@ -94,15 +108,21 @@ TEST(StunMessageTest, ResponseParsing) {
     const std::vector<Case> cases = {
         {"xor v4", Response(req, XorV4({(char)203, 0, 113, 9}, 40000)), "203.0.113.9", 40000},
         {"plain v4", Response(req, PlainV4({(char)198, 51, 100, 1}, 1234)), "198.51.100.1", 1234},
-        {"xor wins after plain", Response(req, Join({XorV4({1, 2, 3, 4}, 5), PlainV4({9, 9, 9, 9}, 9)})), "1.2.3.4", 5},
-        {"xor wins before plain", Response(req, Join({PlainV4({9, 9, 9, 9}, 9), XorV4({1, 2, 3, 4}, 5)})), "1.2.3.4", 5},
-        {"last xor counts", Response(req, Join({XorV4({1, 1, 1, 1}, 1), XorV4({2, 2, 2, 2}, 2)})), "2.2.2.2", 2},
+        {"xor wins after plain", Response(req, Join({XorV4({1, 2, 3, 4}, 5), PlainV4({9, 9, 9, 9}, 9)})),
+         "1.2.3.4", 5},
+        {"xor wins before plain", Response(req, Join({PlainV4({9, 9, 9, 9}, 9), XorV4({1, 2, 3, 4}, 5)})),
+         "1.2.3.4", 5},
+        {"last xor counts", Response(req, Join({XorV4({1, 1, 1, 1}, 1), XorV4({2, 2, 2, 2}, 2)})), "2.2.2.2",
+         2},
         {"xor v6", Response(req, XorV6(req, v6, 443)), "2001:db8::1234", 443},
-        {"xor v6 of 16 bytes skipped", Response(req, Join({PlainV4({7, 7, 7, 7}, 7), XorV6(req, v6, 443, 16)})), "7.7.7.7", 7},
+        {"xor v6 of 16 bytes skipped",
+         Response(req, Join({PlainV4({7, 7, 7, 7}, 7), XorV6(req, v6, 443, 16)})), "7.7.7.7", 7},
         {"other transaction", Response(other, XorV4({1, 2, 3, 4}, 5)), "", 0},
         {"wrong cookie", Response(req, XorV4({1, 2, 3, 4}, 5), 0x0101, 0x2112A443), "", 0},
         {"error response type", Response(req, XorV4({1, 2, 3, 4}, 5), 0x0111), "", 0},
-        {"unknown attribute skipped", Response(req, Join({Bytes{0x80, 0x22, 0, 3, 'a', 'b', 'c', 0}, XorV4({4, 3, 2, 1}, 9)})), "4.3.2.1", 9},
+        {"unknown attribute skipped",
+         Response(req, Join({Bytes{0x80, 0x22, 0, 3, 'a', 'b', 'c', 0}, XorV4({4, 3, 2, 1}, 9)})), "4.3.2.1",
+         9},
         {"plain v6 ignored", Response(req, Bytes{0, 1, 0, 8, 0, 2, 0, 1, 1, 2, 3, 4}), "", 0},
     };
     for (const auto& c : cases) {
@@ -112,7 +132,8 @@ TEST(StunMessageTest, ResponseParsing) {
     }
 }
 
-TEST(StunMessageTest, LengthsAreBoundedByWhatArrived) {
+TEST(StunMessageTest, LengthsAreBoundedByWhatArrived)
+{
     const StunRequest req = MakeStunBindingRequest();
     Bytes good = Response(req, XorV4({1, 2, 3, 4}, 5));
     // The header's attribute length runs past the datagram: nothing is read.
@@ -140,14 +161,16 @@ public:
     };
     using Answer = std::function<Reply(int index, const StunRequest& request)>;
 
-    explicit FakeStunServer(Answer answer) : answer(std::move(answer)) {
+    explicit FakeStunServer(Answer answer) : answer(std::move(answer))
+    {
         enet_initialize();
         main = Open(port);
         std::uint16_t unused;
         stranger = Open(unused);
         thread = std::thread([this] { Serve(); });
     }
-    ~FakeStunServer() {
+    ~FakeStunServer()
+    {
         stop = true;
         thread.join();
         enet_socket_destroy(main);
@@ -158,7 +181,8 @@ public:
     std::atomic<int> requests{0};
 
 private:
-    static ENetSocket Open(std::uint16_t& port) {
+    static ENetSocket Open(std::uint16_t& port)
+    {
         ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
@@ -167,19 +191,23 @@ private:
         port = a.port;
         return s;
     }
-    void Serve() {
+    void Serve()
+    {
         while (!stop) {
             enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-            if (enet_socket_wait(main, &wait, 20) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE)) continue;
+            if (enet_socket_wait(main, &wait, 20) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
+                continue;
             std::uint8_t data[512];
             ENetBuffer b{data, sizeof data};
             ENetAddress from{};
             int got = enet_socket_receive(main, &from, &b, 1);
-            if (got != 20) continue;
+            if (got != 20)
+                continue;
             StunRequest request;
             std::copy(data, data + 20, request.begin());
             Reply reply = answer(requests++, request);
-            if (reply.bytes.empty()) continue;
+            if (reply.bytes.empty())
+                continue;
             ENetBuffer out{reply.bytes.data(), reply.bytes.size()};
             enet_socket_send(reply.fromStranger ? stranger : main, &from, &out, 1);
         }
@@ -193,12 +221,14 @@ private:
 
 // A query stops at its first good answer; it sends again when none came within the try's
 // timeout, which a busy machine can exceed before the server thread answers.
-void ExpectOneAnsweredTry(int requests) {
+void ExpectOneAnsweredTry(int requests)
+{
     EXPECT_GE(requests, 1);
     EXPECT_LE(requests, 2);
 }
 
-TEST(StunQueryTest, AnswersTheMappedAddress) {
+TEST(StunQueryTest, AnswersTheMappedAddress)
+{
     FakeStunServer server([](int, const StunRequest& r) {
         return FakeStunServer::Reply{Response(r, XorV4({(char)203, 0, 113, 77}, 51000))};
     });
@@ -208,25 +238,37 @@ TEST(StunQueryTest, AnswersTheMappedAddress) {
     ExpectOneAnsweredTry(server.requests);
 }
 
-TEST(StunQueryTest, ForeignRepliesAreIgnoredAndTheQueryTriesOnceMore) {
+TEST(StunQueryTest, ForeignRepliesAreIgnoredAndTheQueryTriesOnceMore)
+{
     struct Case {
         const char* name;
         std::function<FakeStunServer::Reply(const StunRequest&)> first;
     };
     const std::vector<Case> cases = {
-        {"wrong transaction", [](const StunRequest& r) {
+        {"wrong transaction",
+         [](const StunRequest& r) {
              StunRequest other = r;
              other[8] ^= 1;
              return FakeStunServer::Reply{Response(other, XorV4({6, 6, 6, 6}, 6))};
          }},
-        {"wrong cookie", [](const StunRequest& r) { return FakeStunServer::Reply{Response(r, XorV4({6, 6, 6, 6}, 6), 0x0101, 1)}; }},
-        {"error type", [](const StunRequest& r) { return FakeStunServer::Reply{Response(r, XorV4({6, 6, 6, 6}, 6), 0x0111)}; }},
-        {"wrong sender", [](const StunRequest& r) { return FakeStunServer::Reply{Response(r, XorV4({6, 6, 6, 6}, 6)), true}; }},
+        {"wrong cookie",
+         [](const StunRequest& r) {
+             return FakeStunServer::Reply{Response(r, XorV4({6, 6, 6, 6}, 6), 0x0101, 1)};
+         }},
+        {"error type",
+         [](const StunRequest& r) {
+             return FakeStunServer::Reply{Response(r, XorV4({6, 6, 6, 6}, 6), 0x0111)};
+         }},
+        {"wrong sender",
+         [](const StunRequest& r) {
+             return FakeStunServer::Reply{Response(r, XorV4({6, 6, 6, 6}, 6)), true};
+         }},
         {"short datagram", [](const StunRequest&) { return FakeStunServer::Reply{Bytes(12, 1)}; }},
     };
     for (const auto& c : cases) {
         FakeStunServer server([&c](int index, const StunRequest& r) {
-            if (index == 0) return c.first(r);
+            if (index == 0)
+                return c.first(r);
             return FakeStunServer::Reply{Response(r, XorV4({10, 20, 30, 40}, 5000))};
         });
         StunResult r = QueryStunServer("127.0.0.1", server.port, 0);
@@ -236,15 +278,18 @@ TEST(StunQueryTest, ForeignRepliesAreIgnoredAndTheQueryTriesOnceMore) {
     }
 }
 
-TEST(StunQueryTest, TwoBadRepliesGiveAnEmptyResult) {
-    FakeStunServer server([](int, const StunRequest& r) { return FakeStunServer::Reply{Response(r, {}, 0x0111)}; });
+TEST(StunQueryTest, TwoBadRepliesGiveAnEmptyResult)
+{
+    FakeStunServer server(
+        [](int, const StunRequest& r) { return FakeStunServer::Reply{Response(r, {}, 0x0111)}; });
     StunResult r = QueryStunServer("127.0.0.1", server.port, 0);
     EXPECT_EQ(r.address, "");
     EXPECT_EQ(r.port, 0);
     EXPECT_EQ(server.requests, 2);
 }
 
-TEST(StunQueryTest, LeavesFromTheGivenLocalPort) {
+TEST(StunQueryTest, LeavesFromTheGivenLocalPort)
+{
     FakeStunServer server([](int, const StunRequest& r) {
         return FakeStunServer::Reply{Response(r, XorV4({1, 1, 1, 1}, 7))};
     });
@@ -274,14 +319,16 @@ TEST(StunQueryTest, LeavesFromTheGivenLocalPort) {
     EXPECT_EQ(taken.port, 0);
 }
 
-TEST(StunQueryTest, UnreachableServersGiveEmptyResultsAtOnce) {
+TEST(StunQueryTest, UnreachableServersGiveEmptyResultsAtOnce)
+{
     for (const char* server : {"", "2001:db8::1", "::1"}) {
         StunResult r = QueryStunServer(server, kStunPort, 0);
         EXPECT_EQ(r.address, "") << server;
     }
 }
 
-TEST(StunClientTest, ProbesBothServersOnceAndReportsDone) {
+TEST(StunClientTest, ProbesBothServersOnceAndReportsDone)
+{
     FakeStunServer server([](int, const StunRequest& r) {
         return FakeStunServer::Reply{Response(r, XorV4({(char)192, 0, 2, 55}, 19532))};
     });
@@ -292,7 +339,8 @@ TEST(StunClientTest, ProbesBothServersOnceAndReportsDone) {
     EXPECT_FALSE(client.started);
     client.Start(0);
     client.Start(0);  // does nothing while the first probe runs
-    while (!client.done) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!client.done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     auto [v4, v6] = client.GetResults();
     EXPECT_EQ(v4.address, "192.0.2.55");
     EXPECT_EQ(v4.port, 19532);

@@ -10,27 +10,32 @@
 namespace {
 
 struct EventsFixture : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         platform::ClearPushedEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         platform::ClearPushedEvents();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     }
     // The next event of the given type (others skipped), or None. SDL ends each batch of
     // polled events with a marker, so events pushed after an unfinished batch need a second round.
-    platform::Event Next(platform::EventType type) {
+    platform::Event Next(platform::EventType type)
+    {
         platform::Event e;
         for (int round = 0; round < 2; ++round)
             while (platform::PollEvent(e))
-                if (e.type == type) return e;
+                if (e.type == type)
+                    return e;
         return platform::Event{};
     }
 };
 
-TEST_F(EventsFixture, KeysKeepScancodeModifiersAndRepeat) {
+TEST_F(EventsFixture, KeysKeepScancodeModifiersAndRepeat)
+{
     SDL_Event sdl;
     SDL_zero(sdl);
     sdl.type = SDL_KEYDOWN;
@@ -54,7 +59,8 @@ TEST_F(EventsFixture, KeysKeepScancodeModifiersAndRepeat) {
     EXPECT_EQ(up.mod & platform::KeyModCtrl, platform::KeyModLCtrl);
 }
 
-TEST_F(EventsFixture, WindowSizeChangeTextAndQuit) {
+TEST_F(EventsFixture, WindowSizeChangeTextAndQuit)
+{
     SDL_Event sdl;
     SDL_zero(sdl);
     sdl.type = SDL_WINDOWEVENT;
@@ -82,7 +88,8 @@ TEST_F(EventsFixture, WindowSizeChangeTextAndQuit) {
     EXPECT_EQ(Next(platform::EventType::Quit).type, platform::EventType::Quit);
 }
 
-TEST_F(EventsFixture, PadAddedCarriesTheInstanceIdNotTheDeviceIndex) {
+TEST_F(EventsFixture, PadAddedCarriesTheInstanceIdNotTheDeviceIndex)
+{
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -105,7 +112,8 @@ TEST_F(EventsFixture, PadAddedCarriesTheInstanceIdNotTheDeviceIndex) {
     SDL_JoystickDetachVirtual(device);
 }
 
-TEST_F(EventsFixture, PushedEventsComeFirstAndInOrder) {
+TEST_F(EventsFixture, PushedEventsComeFirstAndInOrder)
+{
     SDL_Event sdl;
     SDL_zero(sdl);
     sdl.type = SDL_QUIT;

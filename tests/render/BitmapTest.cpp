@@ -15,7 +15,8 @@ struct LineCase {
     PointSet expected;
 };
 
-TEST(BitmapLineTest, WalkPlotsEveryStepButTheStart) {
+TEST(BitmapLineTest, WalkPlotsEveryStepButTheStart)
+{
     const LineCase cases[] = {
         {"shallow", 0, 0, 3, 1, {{1, 0}, {2, 1}, {3, 1}}},
         {"shallow reversed", 3, 1, 0, 0, {{2, 1}, {1, 0}, {0, 0}}},
@@ -34,18 +35,16 @@ TEST(BitmapLineTest, WalkPlotsEveryStepButTheStart) {
     }
 }
 
-TEST(BitmapLineTest, PointsOutsideTheClipAreSkipped) {
+TEST(BitmapLineTest, PointsOutsideTheClipAreSkipped)
+{
     struct Case {
         const char* name;
         int x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {"through left and top", -3, -3, 9, 9},
-        {"through right and bottom", 9, 9, -3, -3},
-        {"along top edge", -2, 2, 12, 2},
-        {"along bottom edge", -2, 7, 12, 7},
-        {"along left edge", 2, -4, 2, 12},
-        {"along right edge", 7, -4, 7, 12},
+        {"through left and top", -3, -3, 9, 9}, {"through right and bottom", 9, 9, -3, -3},
+        {"along top edge", -2, 2, 12, 2},       {"along bottom edge", -2, 7, 12, 7},
+        {"along left edge", 2, -4, 2, 12},      {"along right edge", 7, -4, 7, 12},
         {"entirely outside", -5, 0, -1, 9},
     };
     for (const Case& c : cases) {
@@ -63,7 +62,8 @@ TEST(BitmapLineTest, PointsOutsideTheClipAreSkipped) {
     }
 }
 
-TEST(BitmapLineTest, DottedLineDrawsOnlyLowDrawsAndPicksColourFromASecondDraw) {
+TEST(BitmapLineTest, DottedLineDrawsOnlyLowDrawsAndPicksColourFromASecondDraw)
+{
     // Draws: point 1 low -> second draw high bit set (84); point 2 high -> skipped;
     // point 3 exactly the limit -> second draw high bit clear (83).
     std::vector<uint32_t> draws = {0x10u, 0x80000000u, 0x33333334u, 0x33333333u, 0x7FFFFFFFu};
@@ -78,7 +78,8 @@ TEST(BitmapLineTest, DottedLineDrawsOnlyLowDrawsAndPicksColourFromASecondDraw) {
     EXPECT_EQ(IndexAt(b, 0, 0), -1);
 }
 
-TEST(BitmapLineTest, DottedLineOutsideTheClipMakesNoColourDraw) {
+TEST(BitmapLineTest, DottedLineOutsideTheClipMakesNoColourDraw)
+{
     std::vector<uint32_t> draws = {0u, 0u, 0u};
     size_t next = 0;
     Bitmap b = TestBitmap(4, 4);
@@ -91,8 +92,8 @@ TEST(BitmapLineTest, DottedLineOutsideTheClipMakesNoColourDraw) {
 }
 
 // Reference: every sprite pixel that is non-zero and inside the clip.
-Bitmap ReferenceSprite(const Sprite& s, int x, int y, int clipX1, int clipY1, int clipX2,
-                       int clipY2) {
+Bitmap ReferenceSprite(const Sprite& s, int x, int y, int clipX1, int clipY1, int clipX2, int clipY2)
+{
     Bitmap b = TestBitmap(10, 10);
     for (int r = 0; r < s.height; ++r)
         for (int c = 0; c < s.width; ++c) {
@@ -104,7 +105,8 @@ Bitmap ReferenceSprite(const Sprite& s, int x, int y, int clipX1, int clipY1, in
     return b;
 }
 
-TEST(BitmapSpriteTest, ClippedAtEveryEdge) {
+TEST(BitmapSpriteTest, ClippedAtEveryEdge)
+{
     // 4x3 sprite with distinct indices and one transparent pixel, pitch wider than the width.
     static const uint8_t pix[3 * 5] = {1, 2, 3, 4, 99, 5, 0, 7, 8, 99, 9, 10, 11, 12, 99};
     Sprite s{pix, 4, 3, 5};
@@ -113,9 +115,9 @@ TEST(BitmapSpriteTest, ClippedAtEveryEdge) {
         int x, y;
     };
     const Case cases[] = {
-        {"inside", 3, 3},   {"left half out", 0, 4},  {"right half out", 6, 4},
-        {"top out", 3, 0},  {"bottom out", 3, 7},     {"top-left corner", 0, 1},
-        {"bottom-right", 7, 6}, {"wholly left", -3, 3}, {"wholly below", 3, 8},
+        {"inside", 3, 3},       {"left half out", 0, 4}, {"right half out", 6, 4},
+        {"top out", 3, 0},      {"bottom out", 3, 7},    {"top-left corner", 0, 1},
+        {"bottom-right", 7, 6}, {"wholly left", -3, 3},  {"wholly below", 3, 8},
     };
     for (const Case& c : cases) {
         Bitmap b = TestBitmap(10, 10);
@@ -125,7 +127,8 @@ TEST(BitmapSpriteTest, ClippedAtEveryEdge) {
     }
 }
 
-TEST(BitmapSpriteTest, HalfOutOnTheLeftDrawsTheRightHalfFromTheClipEdge) {
+TEST(BitmapSpriteTest, HalfOutOnTheLeftDrawsTheRightHalfFromTheClipEdge)
+{
     static const uint8_t pix[4] = {1, 2, 3, 4};
     Bitmap b = TestBitmap(6, 1);
     b.SetClip(2, 0, 6, 1);
@@ -133,7 +136,8 @@ TEST(BitmapSpriteTest, HalfOutOnTheLeftDrawsTheRightHalfFromTheClipEdge) {
     EXPECT_EQ(IndexImage(b), (std::vector<int>{-1, -1, 3, 4, -1, -1}));
 }
 
-TEST(BitmapSpriteTest, DitheredSolidSpriteIsACheckerboardAnchoredAtTheFirstDrawnPixel) {
+TEST(BitmapSpriteTest, DitheredSolidSpriteIsACheckerboardAnchoredAtTheFirstDrawnPixel)
+{
     std::array<uint8_t, 16> solid;
     solid.fill(7);
     Sprite s{solid.data(), 4, 4, 4};
@@ -161,20 +165,19 @@ TEST(BitmapSpriteTest, DitheredSolidSpriteIsACheckerboardAnchoredAtTheFirstDrawn
     EXPECT_EQ(IndexAt(moved, 3, 1), 7);
 }
 
-TEST(BitmapSpriteTest, FireConeShades) {
+TEST(BitmapSpriteTest, FireConeShades)
+{
     uint8_t cone[256] = {};
     const uint8_t values[] = {50, 112, 113, 115, 117, 200};
     for (int i = 0; i < 6; ++i)
         cone[i] = values[i];
     struct Case {
         int shade;
-        std::vector<int> expected; // per value above
+        std::vector<int> expected;  // per value above
     };
     const Case cases[] = {
-        {0, {-1, -1, -1, -1, 112, 195}},
-        {1, {-1, -1, -1, 112, 114, 197}},
-        {2, {-1, -1, 112, 114, 116, 199}},
-        {3, {50, 112, 113, 115, 117, 200}},
+        {0, {-1, -1, -1, -1, 112, 195}},     {1, {-1, -1, -1, 112, 114, 197}},
+        {2, {-1, -1, 112, 114, 116, 199}},   {3, {50, 112, 113, 115, 117, 200}},
         {-1, {50, 112, 113, 115, 117, 200}},
     };
     for (const Case& c : cases) {
@@ -183,13 +186,14 @@ TEST(BitmapSpriteTest, FireConeShades) {
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(IndexAt(b, i, 0), c.expected[i]) << "shade " << c.shade << " value " << i;
         EXPECT_EQ(DrawnPoints(b).size(),
-                  static_cast<size_t>(std::count_if(c.expected.begin(), c.expected.end(),
-                                                    [](int v) { return v >= 0; })));
+                  static_cast<size_t>(
+                      std::count_if(c.expected.begin(), c.expected.end(), [](int v) { return v >= 0; })));
     }
 }
 
-TEST(BitmapSpriteTest, ScaledSpriteSizesAndSampling) {
-    static const uint8_t pix[4] = {1, 2, 3, 4}; // 2x2
+TEST(BitmapSpriteTest, ScaledSpriteSizesAndSampling)
+{
+    static const uint8_t pix[4] = {1, 2, 3, 4};  // 2x2
     Sprite s{pix, 2, 2, 2};
     Bitmap up = TestBitmap(6, 6);
     up.DrawSpriteScaled(s, 1, 1, 2.0f);
@@ -216,13 +220,14 @@ TEST(BitmapSpriteTest, ScaledSpriteSizesAndSampling) {
     EXPECT_EQ(DrawnPoints(clipped).size(), 4u);
 }
 
-TEST(BitmapFillTest, FillsAreClippedAndColoursClamped) {
+TEST(BitmapFillTest, FillsAreClippedAndColoursClamped)
+{
     Bitmap b = TestBitmap(8, 8);
     b.SetClip(1, 1, 7, 7);
-    b.FillRect(-5, -5, 8, 8, 300); // covers up to (2, 2); colour above 255 clamps
+    b.FillRect(-5, -5, 8, 8, 300);  // covers up to (2, 2); colour above 255 clamps
     EXPECT_EQ(DrawnPoints(b), (PointSet{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
     EXPECT_EQ(IndexAt(b, 1, 1), 255);
-    b.FillBar(5, 6, 10, -4); // two rows, but row 7 is clipped; negative colour clamps to 0
+    b.FillBar(5, 6, 10, -4);  // two rows, but row 7 is clipped; negative colour clamps to 0
     EXPECT_EQ(IndexAt(b, 6, 6), 0);
     EXPECT_EQ(IndexAt(b, 7, 6), -1);
     EXPECT_EQ(IndexAt(b, 6, 7), -1);
@@ -231,9 +236,10 @@ TEST(BitmapFillTest, FillsAreClippedAndColoursClamped) {
     EXPECT_EQ(IndexAt(b, 3, 3), -1);
 }
 
-TEST(BitmapFillTest, BoxHasCutCorners) {
+TEST(BitmapFillTest, BoxHasCutCorners)
+{
     Bitmap b = TestBitmap(10, 6);
-    b.DrawBox(1, 1, 4, 4, 3); // h = 4, w = 3
+    b.DrawBox(1, 1, 4, 4, 3);  // h = 4, w = 3
     PointSet expected;
     for (int x = 1; x < 1 + 6; ++x)
         for (int y = 2; y < 4; ++y)
@@ -245,20 +251,22 @@ TEST(BitmapFillTest, BoxHasCutCorners) {
     EXPECT_EQ(DrawnPoints(b), expected);
 }
 
-TEST(BitmapFillTest, ClearIgnoresClipAndClearRowsIsLimited) {
+TEST(BitmapFillTest, ClearIgnoresClipAndClearRowsIsLimited)
+{
     Bitmap b = TestBitmap(3, 4);
     b.SetClip(1, 1, 2, 2);
     b.Clear(6);
     for (int v : IndexImage(b))
         EXPECT_EQ(v, 6);
-    b.ClearRows(-2, 3); // rows -2..0 -> only row 0
-    b.ClearRows(3, 10); // rows 3.. -> only row 3
+    b.ClearRows(-2, 3);  // rows -2..0 -> only row 0
+    b.ClearRows(3, 10);  // rows 3.. -> only row 3
     EXPECT_EQ(IndexImage(b), (std::vector<int>{-1, -1, -1, 6, 6, 6, 6, 6, 6, -1, -1, -1}));
     b.ClearToZero();
     EXPECT_TRUE(DrawnPoints(b).empty());
 }
 
-TEST(BitmapCopyTest, CopyFromReusesAndResetsClip) {
+TEST(BitmapCopyTest, CopyFromReusesAndResetsClip)
+{
     Bitmap src = TestBitmap(3, 2);
     src.Clear(4);
     src.modernMode = 1;
@@ -281,7 +289,8 @@ TEST(BitmapCopyTest, CopyFromReusesAndResetsClip) {
     EXPECT_EQ(other.pixels.size(), 6u);
 }
 
-TEST(BitmapCopyTest, CopyRectIsClippedToTargetAndSource) {
+TEST(BitmapCopyTest, CopyRectIsClippedToTargetAndSource)
+{
     Bitmap src = TestBitmap(4, 4);
     src.Clear(8);
     Bitmap dst = TestBitmap(6, 6);
@@ -294,7 +303,8 @@ TEST(BitmapCopyTest, CopyRectIsClippedToTargetAndSource) {
     EXPECT_EQ(DrawnPoints(dst), expected);
 }
 
-TEST(BitmapFrameTest, ProgressFrameWalksThePerimeter) {
+TEST(BitmapFrameTest, ProgressFrameWalksThePerimeter)
+{
     const int w = 5, h = 4;
     auto countIn = [](const Bitmap& b, int colour) {
         int n = 0;
@@ -322,7 +332,7 @@ TEST(BitmapFrameTest, ProgressFrameWalksThePerimeter) {
         EXPECT_TRUE(x == 1 || x == w || y == 1 || y == h) << x << "," << y;
     // The first point is the top-left corner, walked down the left side first.
     Bitmap half = TestBitmap(8, 8);
-    half.DrawProgressFrame(1, 1, 20, 30, 1, 2, w, h, 0); // points 0, 1 drawn
+    half.DrawProgressFrame(1, 1, 20, 30, 1, 2, w, h, 0);  // points 0, 1 drawn
     EXPECT_EQ(IndexAt(half, 1, 1), 30);
     EXPECT_EQ(IndexAt(half, 1, 2), 30);
     // A different pattern moves the dashes.
@@ -331,16 +341,17 @@ TEST(BitmapFrameTest, ProgressFrameWalksThePerimeter) {
     EXPECT_NE(IndexImage(shifted), IndexImage(empty));
 }
 
-TEST(BitmapGraphTest, BarsFromTheBaseLineAndAFrameWithoutCorners) {
+TEST(BitmapGraphTest, BarsFromTheBaseLineAndAFrameWithoutCorners)
+{
     const double values[] = {0.0, 2.4, 2.5, -1.6, 0.0};
     Bitmap b = TestBitmap(5, 10);
-    b.DrawGraph(values, 10, 0, 0, 40, 41, true); // base = 5
+    b.DrawGraph(values, 10, 0, 0, 40, 41, true);  // base = 5
     EXPECT_EQ(IndexAt(b, 1, 5), 40);
     EXPECT_EQ(IndexAt(b, 1, 3), 40);
     EXPECT_EQ(IndexAt(b, 1, 2), -1);
-    EXPECT_EQ(IndexAt(b, 2, 2), 40); // 2.5 rounds to 3
+    EXPECT_EQ(IndexAt(b, 2, 2), 40);  // 2.5 rounds to 3
     EXPECT_EQ(IndexAt(b, 3, 5), 41);
-    EXPECT_EQ(IndexAt(b, 3, 7), 41); // -1.6 rounds to -2
+    EXPECT_EQ(IndexAt(b, 3, 7), 41);  // -1.6 rounds to -2
     EXPECT_EQ(IndexAt(b, 3, 8), -1);
     for (int x = 1; x < 4; ++x) {
         EXPECT_EQ(IndexAt(b, x, 0), 7);
@@ -354,16 +365,15 @@ TEST(BitmapGraphTest, BarsFromTheBaseLineAndAFrameWithoutCorners) {
         EXPECT_EQ(IndexAt(b, x, y), -1);
 }
 
-TEST(BitmapHeatmapTest, ColourByRankAmongNonZeroCells) {
+TEST(BitmapHeatmapTest, ColourByRankAmongNonZeroCells)
+{
     struct Case {
         std::vector<int> cells;
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {{0, 5, 5, 9}, {0, 104, 104, 114}},
-        {{1, 2, 3, 4}, {104, 108, 112, 116}},
-        {{7, 7, 7, 7}, {104, 104, 104, 104}},
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{0, 5, 5, 9}, {0, 104, 104, 114}},   {{1, 2, 3, 4}, {104, 108, 112, 116}},
+        {{7, 7, 7, 7}, {104, 104, 104, 104}}, {{0, 0, 0, 0}, {0, 0, 0, 0}},
         {{-3, 0, 2, 0}, {104, 0, 112, 0}},
     };
     for (const Case& c : cases) {
@@ -381,7 +391,8 @@ TEST(BitmapHeatmapTest, ColourByRankAmongNonZeroCells) {
     EXPECT_EQ(IndexImage(b), (std::vector<int>{-1, 0, -1, -1, -1, -1, -1, -1}));
 }
 
-TEST(DownscaleBoxFilterTest, AveragesBlocksAndKeepsCornerOfEmptyBlocks) {
+TEST(DownscaleBoxFilterTest, AveragesBlocksAndKeepsCornerOfEmptyBlocks)
+{
     // 4x2 source into 2x1: each block 2x2.
     const uint32_t src[8] = {0x00100000, 0x00300000, 0x000000FF, 0x00000001,
                              0x00100000, 0x00300000, 0x00000000, 0x00000002};
@@ -399,4 +410,4 @@ TEST(DownscaleBoxFilterTest, AveragesBlocksAndKeepsCornerOfEmptyBlocks) {
     EXPECT_EQ(wide[3], 0xFFABCDEFu);
 }
 
-} // namespace
+}  // namespace

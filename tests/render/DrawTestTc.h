@@ -21,17 +21,20 @@ enum : uint8_t {
     kPlainBack = 5,   // background without shadow
     kDirt = 12,
     kRock = 22,
-    kInBack = 162,    // explosion sprites show over 160..167
+    kInBack = 162,  // explosion sprites show over 160..167
 };
 
-inline PaletteEntry ClassicEntry(int i) {
+inline PaletteEntry ClassicEntry(int i)
+{
     return {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 7) & 0xFF), 0x40, 0};
 }
-inline PaletteEntry ModernEntry(int i) {
+inline PaletteEntry ModernEntry(int i)
+{
     return {static_cast<uint8_t>(i), 0x80, static_cast<uint8_t>(255 - i), 0};
 }
 
-inline void FillSet(SpriteSet& set, int w, int h, int count, int base) {
+inline void FillSet(SpriteSet& set, int w, int h, int count, int base)
+{
     set.Allocate(w, h, count);
     for (int k = 0; k < count; ++k) {
         uint8_t* s = set.Sprite(k);
@@ -41,7 +44,8 @@ inline void FillSet(SpriteSet& set, int w, int h, int count, int base) {
     }
 }
 
-inline std::shared_ptr<Common> MakeDrawCommon() {
+inline std::shared_ptr<Common> MakeDrawCommon()
+{
     auto common = std::make_shared<Common>();
     Common& c = *common;
     for (int i = 0; i < 256; ++i) {
@@ -107,7 +111,7 @@ inline std::shared_ptr<Common> MakeDrawCommon() {
     missile.name = "MISSILE";
     missile.shotType = 2;
     missile.startFrame = 10;
-    missile.ammo = 0; // a bad maximum must not divide by zero
+    missile.ammo = 0;  // a bad maximum must not divide by zero
     missile.loadingTime = 50;
     c.weapons = {gun, laser, missile};
     for (size_t i = 0; i < c.weapons.size(); ++i)
@@ -125,7 +129,8 @@ inline std::shared_ptr<Common> MakeDrawCommon() {
 }
 
 // A 504x350 level with dirt, rock and two kinds of background in a fixed pattern.
-inline void FillLevel(Level& level, const Common& common) {
+inline void FillLevel(Level& level, const Common& common)
+{
     level.Resize(504, 350);
     for (int y = 0; y < 350; ++y)
         for (int x = 0; x < 504; ++x) {
@@ -151,7 +156,8 @@ struct Match {
     std::shared_ptr<Worm> worms[2];
     std::shared_ptr<Viewport> views[2];
 
-    Match() {
+    Match()
+    {
         settings->worms[0]->name = "ALPHA";
         settings->worms[0]->color = 33;
         settings->worms[1]->name = "BETA";
@@ -176,8 +182,8 @@ struct Match {
             }
             worms[i] = w;
             game->AddWorm(w);
-            views[i] = std::make_shared<Viewport>(
-                i == 0 ? ViewRect{0, 0, 158, 158} : ViewRect{160, 0, 318, 158}, i);
+            views[i] =
+                std::make_shared<Viewport>(i == 0 ? ViewRect{0, 0, 158, 158} : ViewRect{160, 0, 318, 158}, i);
             game->AddViewport(views[i]);
         }
         settings->shadow = true;
@@ -190,7 +196,8 @@ struct Match {
 };
 
 // A 320x200 surface whose palettes are the TC's.
-inline void PrepareSurface(ScreenSurface& surface, const Common& common, bool modern) {
+inline void PrepareSurface(ScreenSurface& surface, const Common& common, bool modern)
+{
     surface.Resize(320, 200);
     surface.modern = modern;
     surface.LoadPalettes(common);
@@ -198,7 +205,8 @@ inline void PrepareSurface(ScreenSurface& surface, const Common& common, bool mo
 
 // Palette index of every pixel through the classic test palette (entries are distinct by red
 // after rotation too, as long as the rotated range is not looked at); -1 for other colours.
-inline std::vector<int> ClassicIndexImage(const Bitmap& b) {
+inline std::vector<int> ClassicIndexImage(const Bitmap& b)
+{
     std::map<uint32_t, int> back;
     for (int i = 0; i < 256; ++i) {
         PaletteEntry e = ClassicEntry(i);
@@ -214,14 +222,16 @@ inline std::vector<int> ClassicIndexImage(const Bitmap& b) {
     return out;
 }
 
-inline int ClassicIndex(const Bitmap& b, int x, int y) {
+inline int ClassicIndex(const Bitmap& b, int x, int y)
+{
     uint32_t p = b.At(x, y);
     int i = (p >> 16) & 0xFF;
     PaletteEntry e = ClassicEntry(i);
     return p == (0xFF000000u | uint32_t(e.r) << 16 | uint32_t(e.g) << 8 | e.b) ? i : -1;
 }
 
-inline uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
+inline uint64_t Fnv1a(const std::vector<uint32_t>& pixels)
+{
     uint64_t h = 1469598103934665603ull;
     for (uint32_t p : pixels)
         for (int i = 0; i < 4; ++i) {
@@ -231,4 +241,4 @@ inline uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
     return h;
 }
 
-} // namespace drawtest
+}  // namespace drawtest

@@ -13,25 +13,29 @@ namespace {
 struct LevelFixture : ::testing::Test {
     Common common;
     Level level{common};
-    LevelFixture() {
+    LevelFixture()
+    {
         for (int i : {3, 250, 251, 252, 253, 254, 255})
             common.materials[i] = MaterialBackground | MaterialSeeShadow;
         common.materials[0] = 0;
         Fill(8, 6);
     }
-    void Fill(int w, int h) {
+    void Fill(int w, int h)
+    {
         level.Resize(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 level.data[x + y * w] = static_cast<uint8_t>((x + 10 * y) % 256);
         level.UpdateMaterials(common);
     }
-    void SetAll(uint8_t colour) {
+    void SetAll(uint8_t colour)
+    {
         std::fill(level.data.begin(), level.data.end(), colour);
         level.UpdateMaterials(common);
     }
     // True colour everywhere: value 0xFF000000 | index, and pixel 0 animated by ramp 1.
-    void AddTrueColour() {
+    void AddTrueColour()
+    {
         size_t n = level.data.size();
         level.displayData.assign(n, 0);
         level.displayValid.assign(n, 1);
@@ -43,12 +47,14 @@ struct LevelFixture : ::testing::Test {
         level.displayData[0] = 1;
         level.animData[0] = 1;
     }
-    LevelView View(const Bitmap& b, int ox, int oy, bool modern, int phase = 0) {
+    LevelView View(const Bitmap& b, int ox, int oy, bool modern, int phase = 0)
+    {
         return LevelView{&common, &level, b.colours, ox, oy, modern, phase};
     }
 };
 
-TEST_F(LevelFixture, LevelOneToOneIsClipped) {
+TEST_F(LevelFixture, LevelOneToOneIsClipped)
+{
     Bitmap b = TestBitmap(10, 10);
     b.SetClip(1, 1, 9, 9);
     b.DrawLevel(level, -2, 3);
@@ -60,7 +66,8 @@ TEST_F(LevelFixture, LevelOneToOneIsClipped) {
         }
 }
 
-TEST_F(LevelFixture, TrueColourLayerOnlyInModernMode) {
+TEST_F(LevelFixture, TrueColourLayerOnlyInModernMode)
+{
     AddTrueColour();
     Bitmap b = TestBitmap(8, 6);
     b.DrawLevel(level, 0, 0);
@@ -71,12 +78,11 @@ TEST_F(LevelFixture, TrueColourLayerOnlyInModernMode) {
         uint32_t pixel0;
     };
     // Ramp shift 1: colour index ((phase >> 1) + 1) mod 3.
-    for (Case c : {Case{0, 0xFF0000BBu}, Case{2, 0xFF0000CCu}, Case{3, 0xFF0000CCu},
-                   Case{4, 0xFF0000AAu}}) {
+    for (Case c : {Case{0, 0xFF0000BBu}, Case{2, 0xFF0000CCu}, Case{3, 0xFF0000CCu}, Case{4, 0xFF0000AAu}}) {
         b.animationPhase = c.phase;
         b.DrawLevel(level, 0, 0);
         EXPECT_EQ(b.At(0, 0), c.pixel0) << c.phase;
-        EXPECT_EQ(IndexAt(b, 1, 0), 1); // displayValid 0 keeps the palette colour
+        EXPECT_EQ(IndexAt(b, 1, 0), 1);  // displayValid 0 keeps the palette colour
         EXPECT_EQ(b.At(2, 0), 0xFF000002u);
         EXPECT_EQ(LevelColour(b, level, 3, 1), 0xFF000000u | 11u);
     }
@@ -93,10 +99,11 @@ TEST_F(LevelFixture, TrueColourLayerOnlyInModernMode) {
     level.argbRamps[0] = ArgbRamp{{0xFF0000AAu, 0xFF0000BBu}, 40};
     b.animationPhase = 1;
     b.DrawLevel(level, 0, 0);
-    EXPECT_EQ(b.At(0, 0), 0xFF0000AAu); // (1 + 1) mod 2
+    EXPECT_EQ(b.At(0, 0), 0xFF0000AAu);  // (1 + 1) mod 2
 }
 
-TEST_F(LevelFixture, PreviewSizeAndSampling) {
+TEST_F(LevelFixture, PreviewSizeAndSampling)
+{
     Fill(504, 350);
     Bitmap b = TestBitmap(300, 200);
     DrawLevelPreview(b, level, 0, 0, 2, 2);
@@ -115,7 +122,8 @@ TEST_F(LevelFixture, PreviewSizeAndSampling) {
     DrawLevelPreview(small, level, 0, 0, 0, 2);
 }
 
-TEST_F(LevelFixture, ZoomedLevelFillsTheBitmap) {
+TEST_F(LevelFixture, ZoomedLevelFillsTheBitmap)
+{
     Bitmap b = TestBitmap(8, 4);
     b.DrawLevelZoomed(level, 2, 1, 2.0f);
     EXPECT_EQ(IndexAt(b, 0, 0), 2 + 10);
@@ -123,11 +131,12 @@ TEST_F(LevelFixture, ZoomedLevelFillsTheBitmap) {
     EXPECT_EQ(IndexAt(b, 2, 0), 3 + 10);
     EXPECT_EQ(IndexAt(b, 7, 3), 5 + 20);
     Bitmap out = TestBitmap(8, 4);
-    out.DrawLevelZoomed(level, 6, 5, 1.0f); // only (0..1, 0) lies in the level
+    out.DrawLevelZoomed(level, 6, 5, 1.0f);  // only (0..1, 0) lies in the level
     EXPECT_EQ(DrawnPoints(out), (PointSet{{0, 0}, {1, 0}}));
 }
 
-TEST_F(LevelFixture, SpriteInBackgroundOnlyOver160To167) {
+TEST_F(LevelFixture, SpriteInBackgroundOnlyOver160To167)
+{
     SetAll(10);
     level.data[2 + 1 * 8] = 160;
     level.data[3 + 1 * 8] = 167;
@@ -135,18 +144,19 @@ TEST_F(LevelFixture, SpriteInBackgroundOnlyOver160To167) {
     level.data[5 + 1 * 8] = 159;
     const uint8_t sprite[8] = {9, 9, 9, 0, 9, 9, 9, 9};
     Bitmap b = TestBitmap(8, 6);
-    View(b, 1, 0, false).DrawSpriteInBackground(b, sprite, 1, 0, 4, 2); // level = bitmap + (1, 0)
+    View(b, 1, 0, false).DrawSpriteInBackground(b, sprite, 1, 0, 4, 2);  // level = bitmap + (1, 0)
     EXPECT_EQ(DrawnPoints(b), (PointSet{{1, 1}, {2, 1}}));
     // Positions outside the level are never drawn.
     View(b, -10, -10, false).DrawSpriteInBackground(b, sprite, 0, 0, 4, 2);
     EXPECT_EQ(DrawnPoints(b).size(), 2u);
 }
 
-TEST_F(LevelFixture, ShadowRule) {
+TEST_F(LevelFixture, ShadowRule)
+{
     struct Case {
         const char* name;
         uint8_t under;
-        int expected; // palette index drawn, -1 none
+        int expected;  // palette index drawn, -1 none
     };
     const Case cases[] = {
         {"darker by four", 3, 7},
@@ -177,16 +187,18 @@ TEST_F(LevelFixture, ShadowRule) {
     EXPECT_EQ(z.At(2, 2), 0x11111111u);
 }
 
-TEST_F(LevelFixture, LineInBackgroundTakesTheLevelColour) {
+TEST_F(LevelFixture, LineInBackgroundTakesTheLevelColour)
+{
     SetAll(3);
-    level.SetPixel(2, 0, 4, common); // no shadow material: skipped
+    level.SetPixel(2, 0, 4, common);  // no shadow material: skipped
     Bitmap b = TestBitmap(8, 6);
     View(b, 0, 0, false).DrawLineInBackground(b, 0, 0, 4, 0);
     EXPECT_EQ(DrawnPoints(b), (PointSet{{1, 0}, {3, 0}, {4, 0}}));
     EXPECT_EQ(IndexAt(b, 1, 0), 3);
 }
 
-TEST(TcTextTest, SmallTextAndRopeColours) {
+TEST(TcTextTest, SmallTextAndRopeColours)
+{
     Common common;
     common.textSprites.Allocate(4, 4, 26);
     for (int k = 0; k < 26; ++k)
@@ -209,7 +221,8 @@ TEST(TcTextTest, SmallTextAndRopeColours) {
     EXPECT_EQ(IndexImage(bad), (std::vector<int>{-1, 60, 60, 60}));
 }
 
-TEST(SpriteViewTest, IndexOutsideTheSetIsEmpty) {
+TEST(SpriteViewTest, IndexOutsideTheSetIsEmpty)
+{
     SpriteSet set;
     set.Allocate(7, 7, 3);
     EXPECT_NE(SpriteOf(set, 2).pixels, nullptr);
@@ -220,4 +233,4 @@ TEST(SpriteViewTest, IndexOutsideTheSetIsEmpty) {
     EXPECT_TRUE(DrawnPoints(b).empty());
 }
 
-} // namespace
+}  // namespace

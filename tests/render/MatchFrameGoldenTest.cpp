@@ -14,7 +14,8 @@
 
 namespace {
 
-uint32_t Controls(int frame, int worm) {
+uint32_t Controls(int frame, int worm)
+{
     // Long runs of walking, aiming, firing, jumping and digging, different for the two worms.
     static const uint32_t runs[] = {
         1u << Worm::Right,
@@ -33,12 +34,12 @@ struct SeededMatch {
     std::shared_ptr<Settings> settings = std::make_shared<Settings>();
     std::unique_ptr<Game> game;
 
-    SeededMatch() {
+    SeededMatch()
+    {
         LoadTc(*common, NodeFromNativePath(std::string(TOVAK_DATA_DIR) + "/TC/quarndell"));
         settings->worms[0]->name = "ALPHA";
         settings->worms[1]->name = "BETA";
-        game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false,
-                                      4919u);
+        game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false, 4919u);
         game->level.GenerateRandom(*common, *settings, game->rand);
         if (settings->shadow)
             game->level.ApplyShadows(*common);
@@ -54,7 +55,8 @@ struct SeededMatch {
         game->ResetWorms();
         game->StartGame();
     }
-    void Run(int frames) {
+    void Run(int frames)
+    {
         for (int f = 0; f < frames; ++f) {
             for (size_t i = 0; i < game->worms.size(); ++i)
                 game->worms[i]->controlStates = Controls(f, static_cast<int>(i));
@@ -64,7 +66,8 @@ struct SeededMatch {
 };
 
 // Writes the screen as a PPM when TOVAK_DUMP_DIR is set, to look at a changed golden frame.
-void Dump(const Bitmap& b, const char* name) {
+void Dump(const Bitmap& b, const char* name)
+{
     const char* dir = std::getenv("TOVAK_DUMP_DIR");
     if (!dir)
         return;
@@ -76,15 +79,15 @@ void Dump(const Bitmap& b, const char* name) {
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x) {
             uint32_t p = b.At(x, y);
-            unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                    static_cast<unsigned char>(p >> 8),
+            unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
                                     static_cast<unsigned char>(p)};
             std::fwrite(rgb, 1, 3, f);
         }
     std::fclose(f);
 }
 
-TEST(MatchFrameGoldenTest, SeededMatchAtFrame700) {
+TEST(MatchFrameGoldenTest, SeededMatchAtFrame700)
+{
     SeededMatch m;
     m.Run(700);
     ASSERT_EQ(m.game->frameCount, 700);
@@ -106,4 +109,4 @@ TEST(MatchFrameGoldenTest, SeededMatchAtFrame700) {
     EXPECT_EQ(modern, 0x665f8862a1dcf934ull) << std::hex << modern;
 }
 
-} // namespace
+}  // namespace

@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(ScreenSurfaceTest, NewSurfaceState) {
+TEST(ScreenSurfaceTest, NewSurfaceState)
+{
     ScreenSurface s;
     EXPECT_TRUE(s.bitmap.pixels.empty());
     EXPECT_EQ(s.bitmap.colours, s.palette32);
@@ -21,7 +22,8 @@ TEST(ScreenSurfaceTest, NewSurfaceState) {
         EXPECT_EQ(c, 0u);
 }
 
-TEST(ScreenSurfaceTest, ResizeKeepsMatchingPixelsAndResetsClipAndColours) {
+TEST(ScreenSurfaceTest, ResizeKeepsMatchingPixelsAndResetsClipAndColours)
+{
     ScreenSurface s;
     s.Resize(320, 200);
     ASSERT_EQ(s.bitmap.pixels.size(), 320u * 200u);
@@ -44,7 +46,8 @@ TEST(ScreenSurfaceTest, ResizeKeepsMatchingPixelsAndResetsClipAndColours) {
     EXPECT_EQ(s.bitmap.pixels.size(), 640u * 400u);
 }
 
-TEST(ScreenSurfaceTest, PalettesPackAndFollowTheModernFlag) {
+TEST(ScreenSurfaceTest, PalettesPackAndFollowTheModernFlag)
+{
     Common common;
     common.classicPalette[3] = {0x10, 0x20, 0x30, 0};
     common.modernPalette[3] = {0xAA, 0xBB, 0xCC, 0};
@@ -70,7 +73,8 @@ TEST(ScreenSurfaceTest, PalettesPackAndFollowTheModernFlag) {
     EXPECT_EQ(s.bitmap.modernMode, 0);
 }
 
-TEST(ScreenSurfaceTest, WormRampOfAPureColour) {
+TEST(ScreenSurfaceTest, WormRampOfAPureColour)
+{
     // The game writes worm ramps into the source palettes the surface inherits.
     ScreenSurface s;
     SourcePalettes& sources = s;
@@ -87,4 +91,4 @@ TEST(ScreenSurfaceTest, WormRampOfAPureColour) {
     EXPECT_EQ(s.classicPalette[41], (PaletteEntry{252, 0, 128, 0}));
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,8 @@ struct SpectatorDrawFixture : ::testing::Test {
     Game& game = *m.game;
     std::shared_ptr<SpectatorViewport> view = std::make_shared<SpectatorViewport>(ViewRect{0, 0, 640, 400});
 
-    SpectatorDrawFixture() {
+    SpectatorDrawFixture()
+    {
         PrepareSurface(surface, *m.common, false);
         surface.Resize(640, 400);
         game.AddSpectatorViewport(view);
@@ -29,7 +30,8 @@ struct SpectatorDrawFixture : ::testing::Test {
     void Draw(int state = 2) { DrawSpectatorViewport(*view, game, surface, state, false); }
     int At(int x, int y) const { return ClassicIndex(surface.bitmap, x, y); }
     // The largest x in rows y1..y2-1 holding `colour`, -1 when none.
-    int RightmostOf(int colour, int y1, int y2) const {
+    int RightmostOf(int colour, int y1, int y2) const
+    {
         int best = -1;
         for (int y = y1; y < y2; ++y)
             for (int x = 0; x < surface.Width(); ++x)
@@ -38,7 +40,8 @@ struct SpectatorDrawFixture : ::testing::Test {
         return best;
     }
     // The largest x in x1..x2-1, rows y1..y2-1, holding `colour`; -1 when none.
-    int RightmostIn(int colour, int x1, int x2, int y1, int y2) const {
+    int RightmostIn(int colour, int x1, int x2, int y1, int y2) const
+    {
         int best = -1;
         for (int y = y1; y < y2; ++y)
             for (int x = x1; x < x2; ++x)
@@ -46,7 +49,8 @@ struct SpectatorDrawFixture : ::testing::Test {
                     best = std::max(best, x);
         return best;
     }
-    int RunFrom(int x, int y, int colour) const {
+    int RunFrom(int x, int y, int colour) const
+    {
         int n = 0;
         while (x + n < surface.Width() && At(x + n, y) == colour)
             ++n;
@@ -54,7 +58,8 @@ struct SpectatorDrawFixture : ::testing::Test {
     }
 };
 
-TEST_F(SpectatorDrawFixture, TheDefaultLevelIsScaledUpToFitTheHeightAndCentred) {
+TEST_F(SpectatorDrawFixture, TheDefaultLevelIsScaledUpToFitTheHeightAndCentred)
+{
     // 400 / 350 screen pixels per level pixel: the whole 504 x 350 level, 576 x 400 on screen.
     ASSERT_EQ(view->zoom, (400 << 16) / 350);
     Draw();
@@ -68,11 +73,13 @@ TEST_F(SpectatorDrawFixture, TheDefaultLevelIsScaledUpToFitTheHeightAndCentred) 
     EXPECT_EQ(At(640 - 32, 0), 0);
 }
 
-TEST_F(SpectatorDrawFixture, AZoomBelowOneDrawsTheScaledWorldDirectly) {
+TEST_F(SpectatorDrawFixture, AZoomBelowOneDrawsTheScaledWorldDirectly)
+{
     game.level.Resize(2000, 1400);
     for (int y = 0; y < 1400; ++y)
         for (int x = 0; x < 2000; ++x)
-            game.level.data[size_t(x) + size_t(y) * 2000] = static_cast<uint8_t>(10 + (x / 100 + y / 100) % 8);
+            game.level.data[size_t(x) + size_t(y) * 2000] =
+                static_cast<uint8_t>(10 + (x / 100 + y / 100) % 8);
     game.level.UpdateMaterials(*m.common);
     m.worms[0]->pos = {300 << 16, 700 << 16};
     m.worms[1]->pos = {1500 << 16, 700 << 16};
@@ -92,7 +99,8 @@ TEST_F(SpectatorDrawFixture, AZoomBelowOneDrawsTheScaledWorldDirectly) {
     }
 }
 
-TEST_F(SpectatorDrawFixture, DirectPresentationHandsOverThePictureAndClearsOnlyTheHudBands) {
+TEST_F(SpectatorDrawFixture, DirectPresentationHandsOverThePictureAndClearsOnlyTheHudBands)
+{
     surface.spectatorActive = true;
     surface.bitmap.Clear(99);
     Draw();
@@ -135,7 +143,8 @@ TEST_F(SpectatorDrawFixture, DirectPresentationHandsOverThePictureAndClearsOnlyT
     EXPECT_EQ(surface.bitmap.At(400, 100), 0u);
 }
 
-TEST_F(SpectatorDrawFixture, HudColumnsFollowTheRenderWidth) {
+TEST_F(SpectatorDrawFixture, HudColumnsFollowTheRenderWidth)
+{
     for (int width : {640, 800}) {
         surface.Resize(width, 400);
         Draw();
@@ -149,7 +158,8 @@ TEST_F(SpectatorDrawFixture, HudColumnsFollowTheRenderWidth) {
     }
 }
 
-TEST_F(SpectatorDrawFixture, WeaponListsShowOnlyWhileTheMatchRuns) {
+TEST_F(SpectatorDrawFixture, WeaponListsShowOnlyWhileTheMatchRuns)
+{
     // Slot 0 of each worm: the gun with 5 of 10 shots, a bar 30 wide in colour 250 under its
     // name; slot 1 the laser with 5 of 20, 15 wide in colour 247.
     const int first = 320 - 15 - 90, second = 320 - 15 + 60;
@@ -157,7 +167,7 @@ TEST_F(SpectatorDrawFixture, WeaponListsShowOnlyWhileTheMatchRuns) {
     EXPECT_EQ(RightmostIn(250, first, first + 60, 360, 365), first + 29);
     EXPECT_EQ(RightmostIn(250, second, second + 60, 360, 365), second + 29);
     EXPECT_EQ(RightmostIn(247, first, first + 60, 368, 373), first + 14);
-    EXPECT_NE(RightmostIn(187, first, first + 60, 360, 368), -1);   // the current weapon's name
+    EXPECT_NE(RightmostIn(187, first, first + 60, 360, 368), -1);  // the current weapon's name
     EXPECT_NE(RightmostIn(185, first, first + 60, 368, 376), -1);
     surface.Clear();
     Draw(1);
@@ -166,16 +176,17 @@ TEST_F(SpectatorDrawFixture, WeaponListsShowOnlyWhileTheMatchRuns) {
     EXPECT_EQ(RightmostIn(187, first, second + 60, 360, 400), -1);
 }
 
-TEST_F(SpectatorDrawFixture, KillMessagesNameTheKillerOrTheSuicide) {
+TEST_F(SpectatorDrawFixture, KillMessagesNameTheKillerOrTheSuicide)
+{
     struct Case {
         const char* name;
         int bannerY;
         int killer;
-        int textWidth;   // font letters are 6 wide; -1 for no text
+        int textWidth;  // font letters are 6 wide; -1 for no text
     };
     const Case cases[] = {
-        {"killed by the other worm", 2, 0, 6 * 17},   // "ALPHA killed BETA"
-        {"own fault", 2, 1, 6 * 12},                  // "BETA SUICIDE"
+        {"killed by the other worm", 2, 0, 6 * 17},  // "ALPHA killed BETA"
+        {"own fault", 2, 1, 6 * 12},                 // "BETA SUICIDE"
         {"nobody", 2, -1, 6 * 12},
         {"banner hidden", -8, 0, -1},
     };
@@ -198,10 +209,11 @@ TEST_F(SpectatorDrawFixture, KillMessagesNameTheKillerOrTheSuicide) {
     }
 }
 
-TEST_F(SpectatorDrawFixture, TheSpectatorFrameClearsOnlyASurfaceThatIsNotPresentedDirectly) {
+TEST_F(SpectatorDrawFixture, TheSpectatorFrameClearsOnlyASurfaceThatIsNotPresentedDirectly)
+{
     surface.bitmap.Clear(99);
     DrawSpectatorGame(game, surface, 2, false);
-    EXPECT_EQ(At(0, 100), 0);   // the border, opaque black
+    EXPECT_EQ(At(0, 100), 0);  // the border, opaque black
     // Turning to direct presentation clears the opaque picture off the overlay once.
     surface.spectatorActive = true;
     DrawSpectatorGame(game, surface, 2, false);
@@ -212,7 +224,8 @@ TEST_F(SpectatorDrawFixture, TheSpectatorFrameClearsOnlyASurfaceThatIsNotPresent
     EXPECT_EQ(At(0, 100), 99);
 }
 
-TEST_F(SpectatorDrawFixture, EveryWaitingWormShowsItsSpawnPointWithoutThePressFireText) {
+TEST_F(SpectatorDrawFixture, EveryWaitingWormShowsItsSpawnPointWithoutThePressFireText)
+{
     // A small level at one screen pixel per level pixel: the picture holds the player view's
     // world steps.
     game.level.Resize(320, 200);
@@ -250,7 +263,8 @@ TEST_F(SpectatorDrawFixture, EveryWaitingWormShowsItsSpawnPointWithoutThePressFi
             ASSERT_EQ(ClassicIndex(off, x, y), kPlainBack) << x << "," << y;
 }
 
-TEST(SpectatorDrawing, OtherViewsDrawNothing) {
+TEST(SpectatorDrawing, OtherViewsDrawNothing)
+{
     Match m;
     ScreenSurface surface;
     PrepareSurface(surface, *m.common, false);
@@ -259,4 +273,4 @@ TEST(SpectatorDrawing, OtherViewsDrawNothing) {
     EXPECT_EQ(ClassicIndex(surface.bitmap, 5, 5), 99);
 }
 
-} // namespace
+}  // namespace

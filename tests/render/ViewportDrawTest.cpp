@@ -22,14 +22,16 @@ struct ViewportDrawFixture : ::testing::Test {
     void Draw(bool replay = false) { DrawGame(game, surface, 2, false, replay); }
     int At(int x, int y) const { return ClassicIndex(surface.bitmap, x, y); }
     // Length of the run of `colour` in row y from x.
-    int RunFrom(int x, int y, int colour) const {
+    int RunFrom(int x, int y, int colour) const
+    {
         int n = 0;
         while (x + n < surface.Width() && At(x + n, y) == colour)
             ++n;
         return n;
     }
     // Palette indices drawn in a rectangle.
-    std::set<int> ColoursIn(int x1, int y1, int x2, int y2) const {
+    std::set<int> ColoursIn(int x1, int y1, int x2, int y2) const
+    {
         std::set<int> s;
         for (int y = std::max(0, y1); y < std::min(y2, surface.Height()); ++y)
             for (int x = std::max(0, x1); x < std::min(x2, surface.Width()); ++x)
@@ -37,21 +39,26 @@ struct ViewportDrawFixture : ::testing::Test {
         return s;
     }
     // Rows and columns holding a colour in a rectangle: {minX, maxX, minY, maxY}, all -1 if none.
-    std::array<int, 4> Extent(int colour, int x1, int y1, int x2, int y2) const {
+    std::array<int, 4> Extent(int colour, int x1, int y1, int x2, int y2) const
+    {
         std::array<int, 4> e{-1, -1, -1, -1};
         for (int y = std::max(0, y1); y < std::min(y2, surface.Height()); ++y)
             for (int x = std::max(0, x1); x < std::min(x2, surface.Width()); ++x)
                 if (At(x, y) == colour) {
-                    if (e[0] < 0 || x < e[0]) e[0] = x;
-                    if (x > e[1]) e[1] = x;
-                    if (e[2] < 0) e[2] = y;
+                    if (e[0] < 0 || x < e[0])
+                        e[0] = x;
+                    if (x > e[1])
+                        e[1] = x;
+                    if (e[2] < 0)
+                        e[2] = y;
                     e[3] = y;
                 }
         return e;
     }
 };
 
-TEST_F(ViewportDrawFixture, HealthBarWidthAndColour) {
+TEST_F(ViewportDrawFixture, HealthBarWidthAndColour)
+{
     struct Case {
         const char* name;
         bool visible;
@@ -59,18 +66,14 @@ TEST_F(ViewportDrawFixture, HealthBarWidthAndColour) {
         int width, colour;
     };
     const Case cases[] = {
-        {"full", true, 100, 100, 0, 100, 244},
-        {"half", true, 50, 100, 0, 50, 239},
-        {"above maximum", true, 250, 100, 0, 250, 255},
-        {"no health", true, 0, 100, 0, 0, 0},
-        {"maximum of zero", true, 30, 0, 0, 320, 255},
-        {"moment of death", false, 0, 100, 150, 0, 0},
-        {"refilling", false, 0, 100, 74, 50, 239},
-        {"ready to spawn", false, 0, 100, 0, 100, 244},
+        {"full", true, 100, 100, 0, 100, 244},          {"half", true, 50, 100, 0, 50, 239},
+        {"above maximum", true, 250, 100, 0, 250, 255}, {"no health", true, 0, 100, 0, 0, 0},
+        {"maximum of zero", true, 30, 0, 0, 320, 255},  {"moment of death", false, 0, 100, 150, 0, 0},
+        {"refilling", false, 0, 100, 74, 50, 239},      {"ready to spawn", false, 0, 100, 0, 100, 244},
         {"respawning", false, 0, 100, -5, 100, 244},
     };
     m.settings->map = false;
-    w1.health = 0; // worm 1 draws no bar over worm 0's
+    w1.health = 0;  // worm 1 draws no bar over worm 0's
     for (const Case& c : cases) {
         w0.visible = c.visible;
         w0.health = c.health;
@@ -79,13 +82,13 @@ TEST_F(ViewportDrawFixture, HealthBarWidthAndColour) {
         Draw();
         int n = c.width == 0 ? RunFrom(0, 161, 0) : RunFrom(0, 161, c.colour);
         EXPECT_EQ(n, c.width == 0 ? 320 : c.width) << c.name;
-        EXPECT_EQ(RunFrom(0, 162, c.width == 0 ? 0 : c.colour), c.width == 0 ? 320 : c.width)
-            << c.name;
+        EXPECT_EQ(RunFrom(0, 162, c.width == 0 ? 0 : c.colour), c.width == 0 ? 320 : c.width) << c.name;
         EXPECT_EQ(At(0, 160), 0) << c.name;
     }
 }
 
-TEST_F(ViewportDrawFixture, WeaponBarAndReloadingBlink) {
+TEST_F(ViewportDrawFixture, WeaponBarAndReloadingBlink)
+{
     struct Case {
         const char* name;
         int slot, ammo, loadingLeft;
@@ -123,7 +126,8 @@ TEST_F(ViewportDrawFixture, WeaponBarAndReloadingBlink) {
     EXPECT_EQ(ColoursIn(0, 164, 60, 172).count(50), 0u);
 }
 
-TEST_F(ViewportDrawFixture, LevelFillsTheViewRectangleOnly) {
+TEST_F(ViewportDrawFixture, LevelFillsTheViewRectangleOnly)
+{
     m.settings->map = false;
     m.settings->shadow = false;
     w0.visible = w1.visible = false;
@@ -145,7 +149,8 @@ TEST_F(ViewportDrawFixture, LevelFillsTheViewRectangleOnly) {
     EXPECT_EQ(ColoursIn(0, 158, 320, 161), (std::set<int>{0}));
 }
 
-TEST_F(ViewportDrawFixture, KillMessageUsesTheVictimViewsBanner) {
+TEST_F(ViewportDrawFixture, KillMessageUsesTheVictimViewsBanner)
+{
     m.settings->map = false;
     w1.visible = false;
     w1.health = 0;
@@ -179,7 +184,8 @@ TEST_F(ViewportDrawFixture, KillMessageUsesTheVictimViewsBanner) {
     EXPECT_EQ(Extent(50, 0, 0, 158, 158)[0], -1);
 }
 
-TEST_F(ViewportDrawFixture, ModeTimerColours) {
+TEST_F(ViewportDrawFixture, ModeTimerColours)
+{
     struct Case {
         const char* name;
         int mode, t0, t1, lastKilled, holder;
@@ -209,7 +215,8 @@ TEST_F(ViewportDrawFixture, ModeTimerColours) {
     }
 }
 
-TEST_F(ViewportDrawFixture, ShadowsDarkenOnlySeeThroughBackground) {
+TEST_F(ViewportDrawFixture, ShadowsDarkenOnlySeeThroughBackground)
+{
     m.settings->map = false;
     w0.visible = w1.visible = false;
     Level& level = game.level;
@@ -238,7 +245,8 @@ TEST_F(ViewportDrawFixture, ShadowsDarkenOnlySeeThroughBackground) {
     EXPECT_EQ(At(37, 43), kShadowBack);
 }
 
-TEST_F(ViewportDrawFixture, MuzzleFlashFollowsDirectionAndAim) {
+TEST_F(ViewportDrawFixture, MuzzleFlashFollowsDirectionAndAim)
+{
     // Muzzle offsets by direction (left, right) and aim frame.
     const int offsets[2][7][2] = {
         {{-3, 1}, {-4, 0}, {-4, -2}, {-4, -4}, {-3, -5}, {-2, -6}, {0, -6}},
@@ -248,8 +256,8 @@ TEST_F(ViewportDrawFixture, MuzzleFlashFollowsDirectionAndAim) {
     m.settings->shadow = false;
     w1.visible = false;
     std::fill(m.common->wormSprites.pixels.begin(), m.common->wormSprites.pixels.end(), 0);
-    w0.currentWeapon = 0; // the gun has a muzzle flash
-    w0.fireCone = 7;      // shade 3: every pixel as it is
+    w0.currentWeapon = 0;  // the gun has a muzzle flash
+    w0.fireCone = 7;       // shade 3: every pixel as it is
     const Viewport& view = *m.views[0];
     int x = (w0.pos.x >> 16) - view.x, y = (w0.pos.y >> 16) - view.y;
     for (int dir = 0; dir < 2; ++dir)
@@ -268,7 +276,8 @@ TEST_F(ViewportDrawFixture, MuzzleFlashFollowsDirectionAndAim) {
         EXPECT_EQ(Extent(110 + k, 0, 0, 158, 158)[0], -1);
 }
 
-TEST_F(ViewportDrawFixture, WaitingWormShowsPressFireAndItsSpawnPoint) {
+TEST_F(ViewportDrawFixture, WaitingWormShowsPressFireAndItsSpawnPoint)
+{
     m.settings->map = false;
     w1.visible = false;
     w1.killedTimer = 0;
@@ -278,7 +287,7 @@ TEST_F(ViewportDrawFixture, WaitingWormShowsPressFireAndItsSpawnPoint) {
     auto e = Extent(50, 160, 0, 318, 158);
     EXPECT_EQ(e[0], 208);
     EXPECT_EQ(e[2], 75);
-    int spriteColour = 30 + (1 + 2 * 1) * 21 % 60; // worm 1 facing right, frame 0
+    int spriteColour = 30 + (1 + 2 * 1) * 21 % 60;  // worm 1 facing right, frame 0
     EXPECT_EQ(Extent(spriteColour, 160, 0, 318, 158)[0], -1);
 
     m.settings->allowViewingSpawnPoint = true;
@@ -298,7 +307,8 @@ TEST_F(ViewportDrawFixture, WaitingWormShowsPressFireAndItsSpawnPoint) {
     EXPECT_EQ(Extent(50, 160, 0, 318, 158)[0], -1);
 }
 
-TEST_F(ViewportDrawFixture, TagBannerAndZoneMarks) {
+TEST_F(ViewportDrawFixture, TagBannerAndZoneMarks)
+{
     m.settings->gameMode = 1;
     m.settings->map = false;
     w0.health = 0;
@@ -328,7 +338,7 @@ TEST_F(ViewportDrawFixture, TagBannerAndZoneMarks) {
     game.zoneCandidate = 1;
     game.zoneHoldCounter = 70;
     Draw();
-    EXPECT_EQ(Extent(133, 0, 0, 158, 158)[0], 20); // all progress in the candidate's colour
+    EXPECT_EQ(Extent(133, 0, 0, 158, 158)[0], 20);  // all progress in the candidate's colour
     EXPECT_EQ(Extent(133, 0, 0, 158, 158)[2], 30);
     EXPECT_EQ(Extent(133, 0, 0, 158, 158)[1], 69);
     int stepX = (504 + 51) / 52, stepY = (350 + 35) / 36;
@@ -342,7 +352,8 @@ TEST_F(ViewportDrawFixture, TagBannerAndZoneMarks) {
     EXPECT_EQ(At(134 + (w0.pos.x >> 16) / stepX, 162 + (w0.pos.y >> 16) / stepY), 129);
 }
 
-TEST_F(ViewportDrawFixture, OutOfRangeStateDrawsWithoutReadingPastTables) {
+TEST_F(ViewportDrawFixture, OutOfRangeStateDrawsWithoutReadingPastTables)
+{
     // Values a damaged record or a bad TC could bring; the sanitizer build checks every access.
     m.settings->gameMode = 2;
     m.settings->allowViewingSpawnPoint = true;
@@ -359,7 +370,7 @@ TEST_F(ViewportDrawFixture, OutOfRangeStateDrawsWithoutReadingPastTables) {
     w1.killedTimer = -2147483647;
     w1.hudX = 100000;
     game.zone[0] = 400;
-    game.zone[2] = 10; // inverted
+    game.zone[2] = 10;  // inverted
     game.zoneTimer = 1;
     game.zoneCandidate = 77;
     game.zoneHolder = 55;
@@ -378,14 +389,15 @@ TEST_F(ViewportDrawFixture, OutOfRangeStateDrawsWithoutReadingPastTables) {
     SUCCEED();
 }
 
-TEST_F(ViewportDrawFixture, FramePaletteAnimatesAndFlashes) {
-    game.frameCount = 8 * 3; // rotate 168..174 by 3
+TEST_F(ViewportDrawFixture, FramePaletteAnimatesAndFlashes)
+{
+    game.frameCount = 8 * 3;  // rotate 168..174 by 3
     PrepareFramePalette(game, surface);
     EXPECT_EQ(surface.palette[171], ClassicEntry(168));
     EXPECT_EQ(surface.palette[168], ClassicEntry(172));
     EXPECT_EQ(surface.palette[175], ClassicEntry(175));
 
-    game.screenFlash = 40; // beyond full white
+    game.screenFlash = 40;  // beyond full white
     PrepareFramePalette(game, surface);
     EXPECT_EQ(surface.palette32[0], 0xFFFFFFFFu);
     game.screenFlash = 0;
@@ -405,8 +417,9 @@ TEST_F(ViewportDrawFixture, FramePaletteAnimatesAndFlashes) {
     EXPECT_EQ(surface.bitmap.modernMode, 1);
 }
 
-TEST_F(ViewportDrawFixture, DrawingLeavesTheMatchAloneAndDrawsSightsFromTheViewGenerator) {
-    w0.currentWeapon = 0; // the gun has a laser sight
+TEST_F(ViewportDrawFixture, DrawingLeavesTheMatchAloneAndDrawsSightsFromTheViewGenerator)
+{
+    w0.currentWeapon = 0;  // the gun has a laser sight
     w0.hotspotX = (w0.pos.x >> 16) + 30;
     w0.hotspotY = (w0.pos.y >> 16) - 20;
     const Rand matchRand = game.rand;
@@ -428,7 +441,8 @@ TEST_F(ViewportDrawFixture, DrawingLeavesTheMatchAloneAndDrawsSightsFromTheViewG
 
 // A busy frame: every kind of object, a rope, a muzzle flash, blood and both HUDs.
 struct GoldenFixture : ViewportDrawFixture {
-    GoldenFixture() {
+    GoldenFixture()
+    {
         const Common& c = *m.common;
         game.frameCount = 123;
         game.screenFlash = 0;
@@ -436,7 +450,7 @@ struct GoldenFixture : ViewportDrawFixture {
         w0.hotspotX = (w0.pos.x >> 16) - 25;
         w0.hotspotY = (w0.pos.y >> 16) - 30;
         w0.aimingAngle = 45 << 16;
-        w1.currentWeapon = 1; // laser, held fire
+        w1.currentWeapon = 1;  // laser, held fire
         w1.controlStates = 1u << Worm::FireKey | 1u << Worm::Change;
         w1.hotspotX = (w1.pos.x >> 16) + 20;
         w1.hotspotY = (w1.pos.y >> 16) + 10;
@@ -485,16 +499,17 @@ struct GoldenFixture : ViewportDrawFixture {
     }
 };
 
-TEST_F(GoldenFixture, ClassicAndModernFrames) {
+TEST_F(GoldenFixture, ClassicAndModernFrames)
+{
     Draw(true);
     uint64_t classic = Fnv1a(surface.bitmap.pixels);
     // Spot checks that make a changed hash easy to read.
     EXPECT_EQ(RunFrom(0, 161, 244), 100);
     EXPECT_EQ(RunFrom(218, 161, 244), 100);
-    EXPECT_NE(Extent(84, 0, 0, 158, 158)[0] + Extent(83, 0, 0, 158, 158)[0], -2); // sight dots
-    EXPECT_NE(Extent(70, 160, 0, 318, 158)[0], -1); // laser beam
-    EXPECT_NE(Extent(61, 160, 0, 318, 158)[0], -1); // rope colours 61..63
-    EXPECT_EQ(At(0, 193), 7); // replay colour box with the worm's colour inside
+    EXPECT_NE(Extent(84, 0, 0, 158, 158)[0] + Extent(83, 0, 0, 158, 158)[0], -2);  // sight dots
+    EXPECT_NE(Extent(70, 160, 0, 318, 158)[0], -1);                                // laser beam
+    EXPECT_NE(Extent(61, 160, 0, 318, 158)[0], -1);                                // rope colours 61..63
+    EXPECT_EQ(At(0, 193), 7);  // replay colour box with the worm's colour inside
     EXPECT_EQ(At(2, 194), 33);
 
     surface.modern = true;
@@ -505,4 +520,4 @@ TEST_F(GoldenFixture, ClassicAndModernFrames) {
     EXPECT_EQ(modern, 0xd0bcf10d95df40a5ull) << std::hex << modern;
 }
 
-} // namespace
+}  // namespace

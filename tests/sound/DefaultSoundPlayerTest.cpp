@@ -75,8 +75,8 @@ TEST(DefaultSoundPlayer, DiskDriverRecordsTheMixedSound)
         DefaultSoundPlayer player(RampCommon(length));
         ASSERT_TRUE(player.AudioOk());
         player.Play(0, &owner, false);
-        player.Play(1, &owner, false); // silent slot: nothing to play
-        player.Play(7, &owner, false); // outside the list
+        player.Play(1, &owner, false);  // silent slot: nothing to play
+        player.Play(7, &owner, false);  // outside the list
         EXPECT_TRUE(WaitForTime(player, 4096));
         EXPECT_FALSE(player.IsPlaying(&owner));
     }
@@ -90,7 +90,7 @@ TEST(DefaultSoundPlayer, DiskDriverRecordsTheMixedSound)
     for (std::size_t i = 0; i < samples.size(); ++i) {
         auto lo = static_cast<unsigned char>(bytes[2 * i]);
         auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
-        samples[i] = static_cast<int16_t>(lo | (hi << 8)); // little-endian
+        samples[i] = static_cast<int16_t>(lo | (hi << 8));  // little-endian
     }
     std::size_t start = 0;
     while (start < samples.size() && samples[start] == 0)
@@ -129,7 +129,7 @@ TEST(DefaultSoundPlayer, ChangingTheCommonStopsEveryChannel)
     player.Play(0, &b, false);
     auto second = RampCommon(10);
     player.SetCommon(second);
-    first.reset(); // the old sounds may now be freed
+    first.reset();  // the old sounds may now be freed
     EXPECT_FALSE(player.IsPlaying(&a));
     EXPECT_FALSE(player.IsPlaying(&b));
     EXPECT_EQ(player.GetCommon(), second.get());
@@ -161,4 +161,4 @@ TEST(GlobalSoundPlayer, FallsBackToASilentPlayer)
     SetGlobalSoundPlayer(before);
 }
 
-} // namespace
+}  // namespace

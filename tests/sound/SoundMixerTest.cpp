@@ -10,12 +10,12 @@ namespace {
 
 std::vector<int16_t> MixOut(SoundMixer& m, std::size_t count)
 {
-    std::vector<int16_t> out(count, 12345); // Mix must overwrite, not add to, the buffer
+    std::vector<int16_t> out(count, 12345);  // Mix must overwrite, not add to, the buffer
     m.Mix(out.data(), out.size());
     return out;
 }
 
-int a, b; // owner keys
+int a, b;  // owner keys
 
 TEST(SoundMixer, SumsWithSaturation)
 {
@@ -23,9 +23,9 @@ TEST(SoundMixer, SumsWithSaturation)
         int16_t first, second, expected;
     };
     const Case cases[] = {
-        {32767, 32767, 32767},   // clamps high
-        {-32768, -32768, -32768}, // clamps low
-        {20000, -5000, 15000},   // plain sum
+        {32767, 32767, 32767},     // clamps high
+        {-32768, -32768, -32768},  // clamps low
+        {20000, -5000, 15000},     // plain sum
         {-32768, 32767, -1},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST(SoundMixer, EndsOnTheLastSampleOfTheBuffer)
     std::vector<int16_t> s = {7, 7, 7, 7};
     m.Play(s.data(), s.size(), 0, &a, 0);
     MixOut(m, 4);
-    EXPECT_FALSE(m.IsPlaying(&a)); // freed as soon as the last sample was used
+    EXPECT_FALSE(m.IsPlaying(&a));  // freed as soon as the last sample was used
 }
 
 TEST(SoundMixer, LoopRestartsUntilStopped)
@@ -78,10 +78,10 @@ TEST(SoundMixer, LoopRestartsUntilStopped)
 TEST(SoundMixer, StartTimeAheadOfTheClockDelaysTheSound)
 {
     SoundMixer m;
-    MixOut(m, 10); // time 10
+    MixOut(m, 10);  // time 10
     std::vector<int16_t> s = {5, 6};
     m.Play(s.data(), s.size(), 13, &a, 0);
-    EXPECT_EQ(MixOut(m, 2), (std::vector<int16_t>{0, 0})); // still ahead: nothing read
+    EXPECT_EQ(MixOut(m, 2), (std::vector<int16_t>{0, 0}));  // still ahead: nothing read
     EXPECT_EQ(MixOut(m, 4), (std::vector<int16_t>{0, 5, 6, 0}));
 }
 
@@ -109,7 +109,7 @@ TEST(SoundMixer, OwnerKeys)
     EXPECT_EQ(MixOut(m, 1)[0], 1);
     // Another owner mixes alongside and is stopped separately.
     m.Play(s1.data(), s1.size(), 0, &b, 0);
-    EXPECT_EQ(m.FindChannel(&b), 0); // lowest free channel
+    EXPECT_EQ(m.FindChannel(&b), 0);  // lowest free channel
     EXPECT_EQ(MixOut(m, 1)[0], 11);
     m.Stop(&b);
     EXPECT_FALSE(m.IsPlaying(&b));
@@ -167,13 +167,13 @@ TEST(ConvertSamplesForMixer, DoublesTheRateWithMidpoints)
         {{10, -10}, {300, 0, -300, -300}},
         {{5}, {150, 150}},
         {{1, 2}, {30, 45, 60, 60}},
-        {{-1, -2}, {-30, -45, -60, -60}}, // midpoint rounds toward zero
+        {{-1, -2}, {-30, -45, -60, -60}},  // midpoint rounds toward zero
         {{127, -128, 0}, {3810, -15, -3840, -1920, 0, 0}},
     };
     for (const Case& c : cases) {
         Sound s;
         s.samples = c.in;
-        s.playback = {1, 2, 3}; // replaced
+        s.playback = {1, 2, 3};  // replaced
         ConvertSamplesForMixer(s);
         EXPECT_EQ(s.playback, c.out);
         EXPECT_EQ(s.playback.size(), 2 * c.in.size());
@@ -181,7 +181,7 @@ TEST(ConvertSamplesForMixer, DoublesTheRateWithMidpoints)
     Sound empty;
     empty.playback = {4, 5};
     ConvertSamplesForMixer(empty);
-    EXPECT_EQ(empty.playback, (std::vector<int16_t>{4, 5})); // kept as it is
+    EXPECT_EQ(empty.playback, (std::vector<int16_t>{4, 5}));  // kept as it is
 }
 
-} // namespace
+}  // namespace

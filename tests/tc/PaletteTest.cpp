@@ -8,17 +8,19 @@
 
 namespace {
 
-Palette Numbered() {
+Palette Numbered()
+{
     Palette p;
     for (int i = 0; i < 256; ++i)
-        p[i] = PaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2),
-                            static_cast<uint8_t>(i ^ 0x55)};
+        p[i] = PaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                            static_cast<uint8_t>(i / 2), static_cast<uint8_t>(i ^ 0x55)};
     return p;
 }
 
 }  // namespace
 
-TEST(Palette, ChannelOperations) {
+TEST(Palette, ChannelOperations)
+{
     struct Case {
         const char* what;
         void (*apply)(Palette&);
@@ -41,7 +43,8 @@ TEST(Palette, ChannelOperations) {
     }
 }
 
-TEST(Palette, RotateRange) {
+TEST(Palette, RotateRange)
+{
     const Palette src = Numbered();
     Palette dst = src;
     RotatePaletteRange(dst, src, 168, 174, 1);
@@ -71,7 +74,8 @@ TEST(Palette, RotateRange) {
     EXPECT_EQ(self, expect);
 }
 
-TEST(Palette, WormRamps) {
+TEST(Palette, WormRamps)
+{
     Palette p;
     const int red[3] = {255, 0, 0};
     p.BuildWormRamp(32, red, true);
@@ -87,20 +91,24 @@ TEST(Palette, WormRamps) {
     q.BuildWormRamp(41, wild, false);
     EXPECT_EQ(q[41], (PaletteEntry{252, 0, 128, 0}));
     EXPECT_EQ(q[39], (PaletteEntry{(63 * 38 / 64) << 2, 0, (32 * 38 / 64) << 2, 0}));
-    EXPECT_EQ(q[43], (PaletteEntry{((63 * 28 + 2205) / 64) << 2, (2205 / 64) << 2, ((32 * 28 + 2205) / 64) << 2, 0}));
+    EXPECT_EQ(q[43], (PaletteEntry{((63 * 28 + 2205) / 64) << 2, (2205 / 64) << 2,
+                                   ((32 * 28 + 2205) / 64) << 2, 0}));
 
     // The slot copies follow the ramp.
     Palette s = Numbered();
     const int blue[3] = {0, 0, 200};
     s.SetWormColors(1, blue, true);
     const int copy1[6] = {40, 41, 42, 40, 41, 42};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s[120 + i], s[copy1[i]]) << i;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s[133 + i], s[41 + i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s[120 + i], s[copy1[i]]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s[133 + i], s[41 + i]) << i;
     EXPECT_EQ(s[41].b, 200);
     EXPECT_EQ(s[41].spare, Numbered()[41].spare) << "the fourth byte is left alone";
 }
 
-TEST(Palette, WormColoursFromSettings) {
+TEST(Palette, WormColoursFromSettings)
+{
     Settings settings;
     settings.worms[0]->rgb = {10, 20, 30};
     settings.worms[1]->rgb = {200, 100, 50};
@@ -112,9 +120,11 @@ TEST(Palette, WormColoursFromSettings) {
     EXPECT_EQ(p[121], p[41]);
 }
 
-TEST(Palette, ReadFromStreams) {
+TEST(Palette, ReadFromStreams)
+{
     std::vector<uint8_t> bytes(768);
-    for (int i = 0; i < 768; ++i) bytes[i] = static_cast<uint8_t>(i % 64);
+    for (int i = 0; i < 768; ++i)
+        bytes[i] = static_cast<uint8_t>(i % 64);
     {
         io::MemReader r(bytes.data(), 768);
         Palette p;

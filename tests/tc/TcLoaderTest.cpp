@@ -19,7 +19,8 @@ using namespace tctest;
 
 namespace {
 
-std::string LoadError(const FsNode& root) {
+std::string LoadError(const FsNode& root)
+{
     Common c;
     try {
         LoadTc(c, root);
@@ -29,10 +30,12 @@ std::string LoadError(const FsNode& root) {
     return "";
 }
 
-MemoryFs ReadFolder(const std::filesystem::path& dir) {
+MemoryFs ReadFolder(const std::filesystem::path& dir)
+{
     MemoryFs fs;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
+        if (!e.is_regular_file())
+            continue;
         FILE* f = std::fopen(e.path().c_str(), "rb");
         std::vector<uint8_t> bytes(static_cast<size_t>(e.file_size()));
         if (f) {
@@ -46,7 +49,8 @@ MemoryFs ReadFolder(const std::filesystem::path& dir) {
 }
 
 // Loads with standard output captured and returns what was logged.
-std::string LoadLogged(Common& c, const FsNode& root) {
+std::string LoadLogged(Common& c, const FsNode& root)
+{
     testing::internal::CaptureStdout();
     try {
         LoadTc(c, root);
@@ -62,7 +66,8 @@ const std::string kBundled = std::string(TOVAK_DATA_DIR) + "/TC/quarndell";
 }  // namespace
 
 // The bundled TC loads completely and holds what the simulation and drawing rely on.
-TEST(BundledTc, LoadsFromItsFolderWithEverythingInPlace) {
+TEST(BundledTc, LoadsFromItsFolderWithEverythingInPlace)
+{
     Common c;
     EXPECT_EQ(LoadLogged(c, NodeFromNativePath(kBundled)), "") << "no warnings for the bundled TC";
 
@@ -74,7 +79,8 @@ TEST(BundledTc, LoadsFromItsFolderWithEverythingInPlace) {
         EXPECT_FALSE(s.samples.empty()) << s.name;
         EXPECT_EQ(s.playback.size(), 2 * s.samples.size()) << s.name;
     }
-    for (int i = 0; i < NamedSound::Count; ++i) EXPECT_GE(c.namedSounds[i], 0) << kNamedSoundKeys[i];
+    for (int i = 0; i < NamedSound::Count; ++i)
+        EXPECT_GE(c.namedSounds[i], 0) << kNamedSoundKeys[i];
     for (const WeaponType& w : c.weapons) {
         EXPECT_FALSE(w.name.empty()) << w.id;
         EXPECT_GE(w.launchSound, 0) << w.id;
@@ -94,10 +100,14 @@ TEST(BundledTc, LoadsFromItsFolderWithEverythingInPlace) {
     // Materials the level and worms rely on.
     EXPECT_EQ(c.materials[1] & MaterialDirt, MaterialDirt);
     EXPECT_EQ(c.materials[2] & MaterialDirt2, MaterialDirt2);
-    for (int i = 12; i <= 18; ++i) EXPECT_EQ(c.materials[i], MaterialDirt) << i;
-    for (int i = 160; i <= 163; ++i) EXPECT_EQ(c.materials[i], MaterialBackground | MaterialSeeShadow) << i;
-    for (int i = 164; i <= 167; ++i) EXPECT_EQ(c.materials[i], MaterialBackground) << i;
-    for (int i : {30, 34, 39, 43}) EXPECT_EQ(c.materials[i] & MaterialWorm, MaterialWorm) << i;
+    for (int i = 12; i <= 18; ++i)
+        EXPECT_EQ(c.materials[i], MaterialDirt) << i;
+    for (int i = 160; i <= 163; ++i)
+        EXPECT_EQ(c.materials[i], MaterialBackground | MaterialSeeShadow) << i;
+    for (int i = 164; i <= 167; ++i)
+        EXPECT_EQ(c.materials[i], MaterialBackground) << i;
+    for (int i : {30, 34, 39, 43})
+        EXPECT_EQ(c.materials[i] & MaterialWorm, MaterialWorm) << i;
     EXPECT_NE(c.materials[0] & MaterialRock, 0) << "outside the level is solid";
 
     // Derived sprites exist, with worm 1 in its own colours.
@@ -111,12 +121,15 @@ TEST(BundledTc, LoadsFromItsFolderWithEverythingInPlace) {
     EXPECT_TRUE(worm1);
 
     // Font: printable ASCII, the scroll arrows (glyphs 22 and 23) and the menu's accented letters.
-    for (int code = 33; code < 127; ++code) EXPECT_GT(c.font[code - 2].width, 0) << code;
-    for (int code : {24, 25, 0x84, 0x86, 0x8E, 0x8F, 0x94, 0x99}) EXPECT_GT(c.font[code - 2].width, 0) << code;
+    for (int code = 33; code < 127; ++code)
+        EXPECT_GT(c.font[code - 2].width, 0) << code;
+    for (int code : {24, 25, 0x84, 0x86, 0x8E, 0x8F, 0x94, 0x99})
+        EXPECT_GT(c.font[code - 2].width, 0) << code;
     EXPECT_GT(c.font[' ' - 2].width, 0);
 }
 
-TEST(BundledTc, FolderZipAndMemoryCopiesLoadTheSame) {
+TEST(BundledTc, FolderZipAndMemoryCopiesLoadTheSame)
+{
     Common fromFolder;
     LoadTc(fromFolder, NodeFromNativePath(kBundled));
 
@@ -137,10 +150,13 @@ TEST(BundledTc, FolderZipAndMemoryCopiesLoadTheSame) {
 }
 
 // The committed data is exactly what the generator makes (README aside).
-TEST(BundledTc, IsWhatItsGeneratorWrites) {
-    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+TEST(BundledTc, IsWhatItsGeneratorWrites)
+{
+    if (std::system("python3 --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no python3";
     const auto out = std::filesystem::temp_directory_path() / ("tovak-tcgen-" + std::to_string(::getpid()));
-    const std::string cmd = "python3 " + std::string(TOVAK_SOURCE_DIR) + "/tools/make_tc.py " + out.string() + " > /dev/null";
+    const std::string cmd =
+        "python3 " + std::string(TOVAK_SOURCE_DIR) + "/tools/make_tc.py " + out.string() + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     MemoryFs committed = ReadFolder(kBundled);
     committed.files.erase("README.md");
@@ -154,7 +170,8 @@ TEST(BundledTc, IsWhatItsGeneratorWrites) {
     }
 }
 
-TEST(TcLoader, FixtureLoadsAndResolvesDefaults) {
+TEST(TcLoader, FixtureLoadsAndResolvesDefaults)
+{
     Fixture f;
     Common c;
     EXPECT_EQ(LoadLogged(c, f.Root()), "");
@@ -171,15 +188,18 @@ TEST(TcLoader, FixtureLoadsAndResolvesDefaults) {
     // WAV samples are stored as byte - 128.
     EXPECT_EQ(c.sounds[0].samples, (std::vector<int8_t>{0, 10, -10}));
     // No sound carries a default name, so every named sound is silently -1.
-    for (int i = 0; i < NamedSound::Count; ++i) EXPECT_EQ(c.namedSounds[i], -1);
+    for (int i = 0; i < NamedSound::Count; ++i)
+        EXPECT_EQ(c.namedSounds[i], -1);
     // The loop flag is a boolean key that defaults to off.
     EXPECT_FALSE(c.weapons[0].loopSound);
 }
 
-TEST(TcLoader, ModernPaletteFileIsReadWhenPresent) {
+TEST(TcLoader, ModernPaletteFileIsReadWhenPresent)
+{
     Fixture f;
     std::vector<uint8_t> pal(768);
-    for (int i = 0; i < 768; ++i) pal[i] = static_cast<uint8_t>(i * 7);
+    for (int i = 0; i < 768; ++i)
+        pal[i] = static_cast<uint8_t>(i * 7);
     f.fs.files["sprites/modern.pal"] = pal;
     Common c;
     LoadTc(c, f.Root());
@@ -190,7 +210,8 @@ TEST(TcLoader, ModernPaletteFileIsReadWhenPresent) {
     EXPECT_THROW(LoadTc(truncated, f.Root()), io::EndOfStream);
 }
 
-TEST(TcLoader, NameResolution) {
+TEST(TcLoader, NameResolution)
+{
     Fixture f;
     f.Append("weapons/w0.cfg",
              "launchSound = \"s3\"\nexploSound = \"nope\"\ncreateOnExp = \"o2\"\n"
@@ -201,19 +222,20 @@ TEST(TcLoader, NameResolution) {
     f.Cfg("[sounds] MenuSelect", "\"nope\"");
     f.Cfg("[sounds] Bump", "\"s4\"");
     f.Cfg("[sounds] Begin", "\"\"");
-    f.Cfg("[types] sounds",
-          "[\"s0\", \"s1\", \"s2\", \"s3\", \"s4\", \"s5\", \"s6\", \"s7\", \"s8\", \"s9\", \"s10\", \"s11\", "
-          "\"s12\", \"s13\", \"s14\", \"s15\", \"s16\", \"s17\", \"s18\", \"s19\", \"s20\", \"begin\"]");
+    f.Cfg(
+        "[types] sounds",
+        "[\"s0\", \"s1\", \"s2\", \"s3\", \"s4\", \"s5\", \"s6\", \"s7\", \"s8\", \"s9\", \"s10\", \"s11\", "
+        "\"s12\", \"s13\", \"s14\", \"s15\", \"s16\", \"s17\", \"s18\", \"s19\", \"s20\", \"begin\"]");
     f.fs.files["sounds/begin.wav"] = Wav({128}, 1);
     Common c;
     EXPECT_EQ(LoadLogged(c, f.Root()), "WARNING: [sounds] MenuSelect references unknown sound \"nope\"\n");
 
     const WeaponType& w = c.weapons[0];
     EXPECT_EQ(w.launchSound, 3);
-    EXPECT_EQ(w.exploSound, -1);     // unknown sound
+    EXPECT_EQ(w.exploSound, -1);  // unknown sound
     EXPECT_EQ(w.createOnExp, 2);
-    EXPECT_EQ(w.splinterType, 0);    // unknown object type: the first one
-    EXPECT_EQ(w.objTrailType, -1);   // empty
+    EXPECT_EQ(w.splinterType, 0);   // unknown object type: the first one
+    EXPECT_EQ(w.objTrailType, -1);  // empty
     EXPECT_EQ(w.partTrailObj, 5);
     EXPECT_TRUE(w.loopSound);
     EXPECT_EQ(c.weapons[1].launchSound, -1);  // key missing
@@ -226,7 +248,8 @@ TEST(TcLoader, NameResolution) {
     EXPECT_EQ(c.namedSounds[NamedSound::Begin], 21);  // empty key takes the default name
 }
 
-TEST(TcLoader, ShortConstantArraysLeaveTheRestZero) {
+TEST(TcLoader, ShortConstantArraysLeaveTheRestZero)
+{
     Fixture f;
     f.Cfg("[constants] bonuses", "[{ timer = 7, timerV = 3, frame = 2, sobj = \"o4\" }]");
     f.Cfg("[constants] textures", "[{ mframe = 5, sframe = 6, rframe = 2, ndrawback = true }]");
@@ -258,7 +281,8 @@ TEST(TcLoader, ShortConstantArraysLeaveTheRestZero) {
     EXPECT_EQ(c.texts[TextKey::Kills], "Kills: ");
 }
 
-TEST(TcLoader, MissingFilesAndBadSyntax) {
+TEST(TcLoader, MissingFilesAndBadSyntax)
+{
     {
         Fixture f;
         f.fs.files.erase("tc.cfg");
@@ -277,7 +301,8 @@ TEST(TcLoader, MissingFilesAndBadSyntax) {
     {
         Fixture f;
         f.SetFile("sobjects/o3.cfg", "animDelay = [");  // not TOML
-        EXPECT_EQ(LoadError(f.Root()).rfind("sobjects/o3.cfg: TOML parse error: ", 0), 0u) << LoadError(f.Root());
+        EXPECT_EQ(LoadError(f.Root()).rfind("sobjects/o3.cfg: TOML parse error: ", 0), 0u)
+            << LoadError(f.Root());
     }
     {
         // A missing sound only silences its slot.
@@ -290,17 +315,20 @@ TEST(TcLoader, MissingFilesAndBadSyntax) {
     }
 }
 
-TEST(TcLoader, TypeNamesMustBeFileNames) {
+TEST(TcLoader, TypeNamesMustBeFileNames)
+{
     for (const char* bad : {"../evil", "a/b", "a\\\\b", "c:x"}) {
         Fixture f;
-        f.Cfg("[types] nobjects", std::string("[\"n0\", \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\", \"") + bad + "\"]");
+        f.Cfg("[types] nobjects",
+              std::string("[\"n0\", \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\", \"") + bad + "\"]");
         const std::string err = LoadError(f.Root());
         EXPECT_NE(err.find("[types] nobjects"), std::string::npos) << bad << ": " << err;
     }
 }
 
 // Each validation rule refuses a TC with one error that names the file and the key.
-TEST(TcValidation, RefusesWithFileAndKey) {
+TEST(TcValidation, RefusesWithFileAndKey)
+{
     struct Case {
         const char* what;
         std::function<void(Fixture&)> change;
@@ -311,63 +339,98 @@ TEST(TcValidation, RefusesWithFileAndKey) {
         "[\"s0\", \"s1\", \"s2\", \"s3\", \"s4\", \"s5\", \"s6\", \"s7\", \"s8\", \"s9\", \"s10\", \"s11\", "
         "\"s12\", \"s13\", \"s14\", \"s15\", \"s16\", \"s17\", \"s18\", \"s19\"]";
     const Case cases[] = {
-        {"39 weapons", [](Fixture& f) {
+        {"39 weapons",
+         [](Fixture& f) {
              std::string list;
-             for (int i = 0; i < 39; ++i) list += (i ? ", \"w" : "\"w") + std::to_string(i) + "\"";
+             for (int i = 0; i < 39; ++i)
+                 list += (i ? ", \"w" : "\"w") + std::to_string(i) + "\"";
              f.Cfg("[types] weapons", "[" + list + "]");
-         }, "tc.cfg", "[types] weapons"},
-        {"7 nobjects", [](Fixture& f) { f.Cfg("[types] nobjects", "[\"n0\", \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\"]"); },
+         },
+         "tc.cfg", "[types] weapons"},
+        {"7 nobjects",
+         [](Fixture& f) {
+             f.Cfg("[types] nobjects", "[\"n0\", \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\"]");
+         },
          "tc.cfg", "[types] nobjects"},
-        {"7 sobjects", [](Fixture& f) { f.Cfg("[types] sobjects", "[\"o0\", \"o1\", \"o2\", \"o3\", \"o4\", \"o5\", \"o6\"]"); },
+        {"7 sobjects",
+         [](Fixture& f) {
+             f.Cfg("[types] sobjects", "[\"o0\", \"o1\", \"o2\", \"o3\", \"o4\", \"o5\", \"o6\"]");
+         },
          "tc.cfg", "[types] sobjects"},
         {"20 sounds", [&](Fixture& f) { f.Cfg("[types] sounds", sounds20); }, "tc.cfg", "[types] sounds"},
         {"divisor 0", [](Fixture& f) { f.Cfg("[constants] NRForceDivY", "0"); }, "tc.cfg", "NRForceDivY"},
-        {"divisor 0", [](Fixture& f) { f.Cfg("[constants] SplinterCracklerVelDiv", "0"); }, "tc.cfg", "SplinterCracklerVelDiv"},
-        {"blood colours", [](Fixture& f) {
+        {"divisor 0", [](Fixture& f) { f.Cfg("[constants] SplinterCracklerVelDiv", "0"); }, "tc.cfg",
+         "SplinterCracklerVelDiv"},
+        {"blood colours",
+         [](Fixture& f) {
              f.Cfg("[constants] FirstBloodColour", "255");
              f.Cfg("[constants] NumBloodColours", "2");
-         }, "tc.cfg", "NumBloodColours"},
+         },
+         "tc.cfg", "NumBloodColours"},
         {"rope colour", [](Fixture& f) { f.Cfg("[constants] NRColourEnd", "256"); }, "tc.cfg", "NRColourEnd"},
-        {"bonus frame", [](Fixture& f) { f.Cfg("[constants] bonuses", "[{ frame = 0, sobj = \"o0\" }, { frame = 130, sobj = \"o1\" }]"); },
+        {"bonus frame",
+         [](Fixture& f) {
+             f.Cfg("[constants] bonuses", "[{ frame = 0, sobj = \"o0\" }, { frame = 130, sobj = \"o1\" }]");
+         },
          "tc.cfg", "bonuses frame"},
-        {"texture mask", [](Fixture& f) { f.Cfg("[constants] textures", "[{ mframe = 110 }]"); },
-         "tc.cfg", "textures mframe"},
-        {"texture pictures", [](Fixture& f) { f.Cfg("[constants] textures", "[{ sframe = 108, rframe = 3 }]"); },
-         "tc.cfg", "textures sframe"},
+        {"texture mask", [](Fixture& f) { f.Cfg("[constants] textures", "[{ mframe = 110 }]"); }, "tc.cfg",
+         "textures mframe"},
+        {"texture pictures",
+         [](Fixture& f) { f.Cfg("[constants] textures", "[{ sframe = 108, rframe = 3 }]"); }, "tc.cfg",
+         "textures sframe"},
         {"colour range", [](Fixture& f) { f.Cfg("[constants] colorAnim", "[{ from = 168, to = 256 }]"); },
          "tc.cfg", "colorAnim to"},
-        {"weapon dirt", [](Fixture& f) { f.Append("weapons/w3.cfg", "dirtEffect = 9\n"); }, "weapons/w3.cfg", "dirtEffect"},
-        {"nobject dirt", [](Fixture& f) { f.Append("nobjects/n2.cfg", "dirtEffect = -2\n"); }, "nobjects/n2.cfg", "dirtEffect"},
-        {"sobject dirt", [](Fixture& f) { f.Append("sobjects/o5.cfg", "dirtEffect = 9\n"); }, "sobjects/o5.cfg", "dirtEffect"},
+        {"weapon dirt", [](Fixture& f) { f.Append("weapons/w3.cfg", "dirtEffect = 9\n"); }, "weapons/w3.cfg",
+         "dirtEffect"},
+        {"nobject dirt", [](Fixture& f) { f.Append("nobjects/n2.cfg", "dirtEffect = -2\n"); },
+         "nobjects/n2.cfg", "dirtEffect"},
+        {"sobject dirt", [](Fixture& f) { f.Append("sobjects/o5.cfg", "dirtEffect = 9\n"); },
+         "sobjects/o5.cfg", "dirtEffect"},
         {"weapon frames", [](Fixture& f) { f.Append("weapons/w1.cfg", "startFrame = 125\nnumFrames = 5\n"); },
          "weapons/w1.cfg", "startFrame"},
-        {"frames by angle", [](Fixture& f) { f.Append("weapons/w1.cfg", "startFrame = 120\nshotType = 1\n"); },
-         "weapons/w1.cfg", "startFrame"},
+        {"frames by angle",
+         [](Fixture& f) { f.Append("weapons/w1.cfg", "startFrame = 120\nshotType = 1\n"); }, "weapons/w1.cfg",
+         "startFrame"},
         {"steered frames", [](Fixture& f) { f.Append("weapons/w1.cfg", "startFrame = 114\nshotType = 2\n"); },
          "weapons/w1.cfg", "startFrame"},
-        {"negative frames", [](Fixture& f) { f.Append("weapons/w1.cfg", "numFrames = -1\n"); }, "weapons/w1.cfg", "numFrames"},
-        {"nobject frames", [](Fixture& f) { f.Append("nobjects/n4.cfg", "startFrame = 129\nnumFrames = 1\n"); },
+        {"negative frames", [](Fixture& f) { f.Append("weapons/w1.cfg", "numFrames = -1\n"); },
+         "weapons/w1.cfg", "numFrames"},
+        {"nobject frames",
+         [](Fixture& f) { f.Append("nobjects/n4.cfg", "startFrame = 129\nnumFrames = 1\n"); },
          "nobjects/n4.cfg", "startFrame"},
-        {"sobject frames", [](Fixture& f) { f.Append("sobjects/o2.cfg", "startFrame = 105\nnumFrames = 5\n"); },
+        {"sobject frames",
+         [](Fixture& f) { f.Append("sobjects/o2.cfg", "startFrame = 105\nnumFrames = 5\n"); },
          "sobjects/o2.cfg", "startFrame"},
-        {"bullet colour", [](Fixture& f) { f.Append("weapons/w9.cfg", "colorBullets = 256\n"); }, "weapons/w9.cfg", "colorBullets"},
-        {"splinter colour", [](Fixture& f) { f.Append("weapons/w9.cfg", "splinterColour = -1\n"); }, "weapons/w9.cfg", "splinterColour"},
-        {"nobject colour", [](Fixture& f) { f.Append("nobjects/n0.cfg", "colorBullets = 300\n"); }, "nobjects/n0.cfg", "colorBullets"},
-        {"colour animation", [](Fixture& f) { f.Append("nobjects/n3.cfg", "numFrames = 256\n"); }, "nobjects/n3.cfg", "numFrames"},
-        {"steered animation", [](Fixture& f) { f.Append("weapons/w5.cfg", "shotType = 3\nstartFrame = 0\nnumFrames = 128\n"); },
+        {"bullet colour", [](Fixture& f) { f.Append("weapons/w9.cfg", "colorBullets = 256\n"); },
+         "weapons/w9.cfg", "colorBullets"},
+        {"splinter colour", [](Fixture& f) { f.Append("weapons/w9.cfg", "splinterColour = -1\n"); },
+         "weapons/w9.cfg", "splinterColour"},
+        {"nobject colour", [](Fixture& f) { f.Append("nobjects/n0.cfg", "colorBullets = 300\n"); },
+         "nobjects/n0.cfg", "colorBullets"},
+        {"colour animation", [](Fixture& f) { f.Append("nobjects/n3.cfg", "numFrames = 256\n"); },
+         "nobjects/n3.cfg", "numFrames"},
+        {"steered animation",
+         [](Fixture& f) { f.Append("weapons/w5.cfg", "shotType = 3\nstartFrame = 0\nnumFrames = 128\n"); },
          "weapons/w5.cfg", "numFrames"},
-        {"steered colour", [](Fixture& f) { f.Append("weapons/w5.cfg", "shotType = 2\ncolorBullets = 128\n"); },
+        {"steered colour",
+         [](Fixture& f) { f.Append("weapons/w5.cfg", "shotType = 2\ncolorBullets = 128\n"); },
          "weapons/w5.cfg", "colorBullets"},
         {"splinters without type", [](Fixture& f) { f.Append("weapons/w6.cfg", "splinterAmount = 3\n"); },
          "weapons/w6.cfg", "splinterType"},
-        {"nobject splinters", [](Fixture& f) { f.Append("nobjects/n6.cfg", "splinterAmount = 3\nsplinterType = \"\"\n"); },
+        {"nobject splinters",
+         [](Fixture& f) { f.Append("nobjects/n6.cfg", "splinterAmount = 3\nsplinterType = \"\"\n"); },
          "nobjects/n6.cfg", "splinterType"},
-        {"bonus explosion", [](Fixture& f) { f.Cfg("[constants] bonuses", "[{ sobj = \"\" }]"); }, "tc.cfg", "bonuses sobj"},
+        {"bonus explosion", [](Fixture& f) { f.Cfg("[constants] bonuses", "[{ sobj = \"\" }]"); }, "tc.cfg",
+         "bonuses sobj"},
         {"ammo 0", [](Fixture& f) { f.Append("weapons/w39.cfg", "ammo = 0\n"); }, "weapons/w39.cfg", "ammo"},
-        {"object trail", [](Fixture& f) { f.Append("weapons/w4.cfg", "objTrailType = \"o1\"\n"); }, "weapons/w4.cfg", "objTrailDelay"},
-        {"particle trail", [](Fixture& f) { f.Append("weapons/w4.cfg", "partTrailObj = \"n1\"\n"); }, "weapons/w4.cfg", "partTrailDelay"},
-        {"animation delay", [](Fixture& f) { f.SetFile("sobjects/o6.cfg", "dirtEffect = -1\n"); }, "sobjects/o6.cfg", "animDelay"},
-        {"sound range", [](Fixture& f) { f.Append("sobjects/o6.cfg", "startSound = \"s19\"\nnumSounds = 3\n"); },
+        {"object trail", [](Fixture& f) { f.Append("weapons/w4.cfg", "objTrailType = \"o1\"\n"); },
+         "weapons/w4.cfg", "objTrailDelay"},
+        {"particle trail", [](Fixture& f) { f.Append("weapons/w4.cfg", "partTrailObj = \"n1\"\n"); },
+         "weapons/w4.cfg", "partTrailDelay"},
+        {"animation delay", [](Fixture& f) { f.SetFile("sobjects/o6.cfg", "dirtEffect = -1\n"); },
+         "sobjects/o6.cfg", "animDelay"},
+        {"sound range",
+         [](Fixture& f) { f.Append("sobjects/o6.cfg", "startSound = \"s19\"\nnumSounds = 3\n"); },
          "sobjects/o6.cfg", "numSounds"},
     };
     for (const Case& c : cases) {
@@ -379,13 +442,15 @@ TEST(TcValidation, RefusesWithFileAndKey) {
     }
 }
 
-TEST(TcValidation, AcceptsTheEdgesOfEachRange) {
+TEST(TcValidation, AcceptsTheEdgesOfEachRange)
+{
     Fixture f;
-    f.Append("weapons/w1.cfg", "startFrame = 117\nshotType = 3\n");   // 13 frames end at 129
+    f.Append("weapons/w1.cfg", "startFrame = 117\nshotType = 3\n");                   // 13 frames end at 129
     f.Append("weapons/w2.cfg", "startFrame = 113\nshotType = 2\nnumFrames = 127\n");  // 17 frames end at 129
     f.Append("weapons/w3.cfg", "dirtEffect = 8\ncolorBullets = 255\n");
     f.Append("nobjects/n1.cfg", "startFrame = 0\nnumFrames = 255\n");  // no sprite at 0
-    f.Append("weapons/w4.cfg", "shotType = 3\ncolorBullets = 127\nsplinterAmount = 2\nsplinterType = \"zz\"\n");
+    f.Append("weapons/w4.cfg",
+             "shotType = 3\ncolorBullets = 127\nsplinterAmount = 2\nsplinterType = \"zz\"\n");
     f.Append("sobjects/o1.cfg", "startFrame = 109\nstartSound = \"s18\"\nnumSounds = 3\n");
     f.Cfg("[constants] FirstBloodColour", "254");
     f.Cfg("[constants] NumBloodColours", "2");
@@ -395,7 +460,8 @@ TEST(TcValidation, AcceptsTheEdgesOfEachRange) {
 
 // Counts that make objects for one shot, blow-up, hit or death: each is bounded by the pool it
 // fills, so a TC cannot make a frame loop for seconds. Refused with the file and the key.
-TEST(TcValidation, RefusesCountsBeyondThePools) {
+TEST(TcValidation, RefusesCountsBeyondThePools)
+{
     struct Case {
         const char* what;
         std::function<void(Fixture&)> change;
@@ -403,30 +469,44 @@ TEST(TcValidation, RefusesCountsBeyondThePools) {
         const char* key;
     };
     const Case cases[] = {
-        {"parts", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = 50000000\n"); }, "weapons/w2.cfg", "parts"},
-        {"parts 601", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = 601\n"); }, "weapons/w2.cfg", "parts"},
-        {"negative parts", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = -1\n"); }, "weapons/w2.cfg", "parts"},
-        {"weapon splinters", [](Fixture& f) {
-             f.Append("weapons/w7.cfg", "splinterAmount = 50000000\nsplinterType = \"n1\"\n");
-         }, "weapons/w7.cfg", "splinterAmount"},
-        {"nobject splinters", [](Fixture& f) {
-             f.Append("nobjects/n3.cfg", "splinterAmount = 601\nsplinterType = \"n1\"\n");
-         }, "nobjects/n3.cfg", "splinterAmount"},
-        {"weapon blood", [](Fixture& f) { f.Append("weapons/w8.cfg", "bloodOnHit = 601\n"); }, "weapons/w8.cfg", "bloodOnHit"},
-        {"weapon blood at the limit", [](Fixture& f) {
+        {"parts", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = 50000000\n"); }, "weapons/w2.cfg",
+         "parts"},
+        {"parts 601", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = 601\n"); }, "weapons/w2.cfg",
+         "parts"},
+        {"negative parts", [](Fixture& f) { f.Append("weapons/w2.cfg", "parts = -1\n"); }, "weapons/w2.cfg",
+         "parts"},
+        {"weapon splinters",
+         [](Fixture& f) { f.Append("weapons/w7.cfg", "splinterAmount = 50000000\nsplinterType = \"n1\"\n"); },
+         "weapons/w7.cfg", "splinterAmount"},
+        {"nobject splinters",
+         [](Fixture& f) { f.Append("nobjects/n3.cfg", "splinterAmount = 601\nsplinterType = \"n1\"\n"); },
+         "nobjects/n3.cfg", "splinterAmount"},
+        {"weapon blood", [](Fixture& f) { f.Append("weapons/w8.cfg", "bloodOnHit = 601\n"); },
+         "weapons/w8.cfg", "bloodOnHit"},
+        {"weapon blood at the limit",
+         [](Fixture& f) {
              f.Cfg("[constants] BloodLimit", "500");
-             f.Append("weapons/w8.cfg", "bloodOnHit = 121\n");   // 605 drops at blood 500
-         }, "weapons/w8.cfg", "bloodOnHit"},
-        {"negative blood", [](Fixture& f) { f.Append("weapons/w8.cfg", "bloodOnHit = -5\n"); }, "weapons/w8.cfg", "bloodOnHit"},
-        {"nobject blood", [](Fixture& f) {
+             f.Append("weapons/w8.cfg", "bloodOnHit = 121\n");  // 605 drops at blood 500
+         },
+         "weapons/w8.cfg", "bloodOnHit"},
+        {"negative blood", [](Fixture& f) { f.Append("weapons/w8.cfg", "bloodOnHit = -5\n"); },
+         "weapons/w8.cfg", "bloodOnHit"},
+        {"nobject blood",
+         [](Fixture& f) {
              f.Cfg("[constants] BloodLimit", "100");
              f.Append("nobjects/n5.cfg", "bloodOnHit = 601\n");
-         }, "nobjects/n5.cfg", "bloodOnHit"},
-        {"blood limit", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "1414482000"); }, "tc.cfg", "[constants] BloodLimit"},
-        {"blood limit 501", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "501"); }, "tc.cfg", "[constants] BloodLimit"},
-        {"negative blood limit", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "-1"); }, "tc.cfg", "[constants] BloodLimit"},
-        {"explosion range", [](Fixture& f) { f.Append("sobjects/o3.cfg", "detectRange = 4096\n"); }, "sobjects/o3.cfg", "detectRange"},
-        {"negative range", [](Fixture& f) { f.Append("sobjects/o3.cfg", "detectRange = -1\n"); }, "sobjects/o3.cfg", "detectRange"},
+         },
+         "nobjects/n5.cfg", "bloodOnHit"},
+        {"blood limit", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "1414482000"); }, "tc.cfg",
+         "[constants] BloodLimit"},
+        {"blood limit 501", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "501"); }, "tc.cfg",
+         "[constants] BloodLimit"},
+        {"negative blood limit", [](Fixture& f) { f.Cfg("[constants] BloodLimit", "-1"); }, "tc.cfg",
+         "[constants] BloodLimit"},
+        {"explosion range", [](Fixture& f) { f.Append("sobjects/o3.cfg", "detectRange = 4096\n"); },
+         "sobjects/o3.cfg", "detectRange"},
+        {"negative range", [](Fixture& f) { f.Append("sobjects/o3.cfg", "detectRange = -1\n"); },
+         "sobjects/o3.cfg", "detectRange"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -439,7 +519,8 @@ TEST(TcValidation, RefusesCountsBeyondThePools) {
 
 // Counts that multiply within one frame: the steps of a shot, each with its trail and its hits,
 // then its blow-up. A full pool of the costliest shot must not stall a frame.
-TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
+TEST(TcValidation, RefusesShotsThatWouldStallAFrame)
+{
     const char* crossing = "weapons/w28.cfg";  // the type-4 shot that crosses the level each frame
     const char* stepping = "weapons/w3.cfg";   // a type-4 shot of 8 steps a frame
     struct Case {
@@ -455,11 +536,12 @@ TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
          "shotType = 4\nobjTrailType = \"o1\"\nobjTrailDelay = 70\n", "objTrailType"},
         {"crossing shot with a particle trail", crossing,
          "shotType = 4\npartTrailObj = \"n1\"\npartTrailDelay = 1\n", "partTrailObj"},
-        {"crossing shot that stays after hits", crossing, "shotType = 4\nhitDamage = 1\nwormCollide = false\n",
-         "wormCollide"},
+        {"crossing shot that stays after hits", crossing,
+         "shotType = 4\nhitDamage = 1\nwormCollide = false\n", "wormCollide"},
         {"crossing shot that pushes objects", crossing, "shotType = 4\ncollideWithObjects = true\n",
          "collideWithObjects"},
-        {"crossing shot with a large blow-up", crossing, "shotType = 4\ncreateOnExp = \"o2\"\n", "createOnExp"},
+        {"crossing shot with a large blow-up", crossing, "shotType = 4\ncreateOnExp = \"o2\"\n",
+         "createOnExp"},
         {"crossing shot with many splinters", crossing,
          "shotType = 4\nsplinterAmount = 400\nsplinterType = \"n1\"\n", "splinterAmount"},
         {"stepping shot with a large explosion trail", stepping,
@@ -467,8 +549,10 @@ TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
         {"stepping shot that bleeds worms on every step", stepping,
          "shotType = 4\nbloodOnHit = 120\nwormCollide = false\n", "wormCollide"},
         {"stepping shot at the largest counts", stepping,
-         "shotType = 4\nparts = 600\nsplinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\nwormCollide = true\n"
-         "createOnExp = \"o2\"\nobjTrailType = \"o3\"\nobjTrailDelay = 1\n", "objTrailType"},
+         "shotType = 4\nparts = 600\nsplinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = "
+         "120\nwormCollide = true\n"
+         "createOnExp = \"o2\"\nobjTrailType = \"o3\"\nobjTrailDelay = 1\n",
+         "objTrailType"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -477,14 +561,16 @@ TEST(TcValidation, RefusesShotsThatWouldStallAFrame) {
         f.Append("sobjects/o3.cfg", "detectRange = 40\ndamage = 10\ndirtEffect = 0\n");
         f.Append(c.file, c.text);
         const std::string err = LoadError(f.Root());
-        EXPECT_NE(err.find(std::string("Invalid TC file ") + c.file + ", key " + c.key + ":"), std::string::npos)
+        EXPECT_NE(err.find(std::string("Invalid TC file ") + c.file + ", key " + c.key + ":"),
+                  std::string::npos)
             << c.what << ": " << err;
     }
 }
 
 // The same shots within the frame cost: the crossing shot alone, a stepping shot with a trail of
 // a middling explosion, and one that pushes the objects it passes.
-TEST(TcValidation, AcceptsShotsWithinTheFrameCost) {
+TEST(TcValidation, AcceptsShotsWithinTheFrameCost)
+{
     Fixture f;
     f.Cfg("[constants] BloodLimit", "500");
     f.Append("sobjects/o3.cfg", "detectRange = 20\ndamage = 10\ndirtEffect = 0\n");
@@ -496,14 +582,16 @@ TEST(TcValidation, AcceptsShotsWithinTheFrameCost) {
 
 // The bundled TC's level-crossing weapon made to linger and leave a large explosion at every
 // step stalled matches for seconds a frame: it is refused by name.
-TEST(TcValidation, RefusesTheBundledTcWithATrailOnItsLevelCrossingShot) {
+TEST(TcValidation, RefusesTheBundledTcWithATrailOnItsLevelCrossingShot)
+{
     MemoryFs fs = ReadFolder(kBundled);
     auto& lance = fs.files["weapons/photonlance.cfg"];
     ASSERT_FALSE(lance.empty());
     const std::string changes = "parts = 600\nbounce = 100\nexplGround = false\nwormCollide = false\n"
                                 "objTrailType = \"blasthuge\"\nobjTrailDelay = 1\n";
     std::string text(lance.begin(), lance.end());
-    for (const char* key : {"parts", "bounce", "explGround", "wormCollide", "objTrailType", "objTrailDelay"}) {
+    for (const char* key :
+         {"parts", "bounce", "explGround", "wormCollide", "objTrailType", "objTrailDelay"}) {
         const size_t at = text.find(std::string("\n") + key + " = ");
         ASSERT_NE(at, std::string::npos) << key;
         text.erase(at + 1, text.find('\n', at + 1) - at);
@@ -511,19 +599,23 @@ TEST(TcValidation, RefusesTheBundledTcWithATrailOnItsLevelCrossingShot) {
     text += changes;
     lance.assign(text.begin(), text.end());
     const std::string err = LoadError(MakeMemoryFsRoot(fs));
-    EXPECT_NE(err.find("Invalid TC file weapons/photonlance.cfg, key objTrailType:"), std::string::npos) << err;
+    EXPECT_NE(err.find("Invalid TC file weapons/photonlance.cfg, key objTrailType:"), std::string::npos)
+        << err;
 }
 
-TEST(TcValidation, AcceptsTheLargestCounts) {
+TEST(TcValidation, AcceptsTheLargestCounts)
+{
     Fixture f;
     f.Cfg("[constants] BloodLimit", std::to_string(kTcMaxBloodLimit));
-    f.Append("weapons/w2.cfg", "parts = 600\nsplinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\n");
+    f.Append("weapons/w2.cfg",
+             "parts = 600\nsplinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\n");
     f.Append("nobjects/n3.cfg", "splinterAmount = 600\nsplinterType = \"n1\"\nbloodOnHit = 120\n");
     f.Append("sobjects/o3.cfg", "detectRange = 64\n");
     EXPECT_EQ(LoadError(f.Root()), "");
 }
 
-TEST(TcAssets, BadSheetsLeaveSpritesEmpty) {
+TEST(TcAssets, BadSheetsLeaveSpritesEmpty)
+{
     Fixture f;
     std::vector<uint8_t>& small = f.fs.files["sprites/small.tga"];
     small[12] = 8;  // width 8 instead of 7
@@ -536,17 +628,17 @@ TEST(TcAssets, BadSheetsLeaveSpritesEmpty) {
     EXPECT_EQ(c.largeSprites.Sprite(16)[2], 31) << "other sheets still load";
 }
 
-TEST(TcAssets, TgaHeaderRules) {
+TEST(TcAssets, TgaHeaderRules)
+{
     struct Case {
         const char* what;
         int offset;
         uint8_t value;
     };
     const Case cases[] = {
-        {"no colour map", 1, 0},     {"true colour", 2, 2},     {"first map entry", 3, 1},
-        {"map length", 6, 0},        {"entry size", 7, 32},     {"x origin", 8, 1},
-        {"y origin", 10, 1},         {"height", 14, 4},         {"bits per pixel", 16, 16},
-        {"descriptor", 17, 0x20},
+        {"no colour map", 1, 0},    {"true colour", 2, 2},    {"first map entry", 3, 1}, {"map length", 6, 0},
+        {"entry size", 7, 32},      {"x origin", 8, 1},       {"y origin", 10, 1},       {"height", 14, 4},
+        {"bits per pixel", 16, 16}, {"descriptor", 17, 0x20},
     };
     const std::vector<uint8_t> rows = {1, 2, 3, 4, 5, 6};
     for (const Case& c : cases) {
@@ -576,15 +668,16 @@ TEST(TcAssets, TgaHeaderRules) {
     EXPECT_THROW(ReadTga(header, 2, 3, out, nullptr, "x.tga"), io::EndOfStream);
 }
 
-TEST(TcAssets, WavHeaderRules) {
+TEST(TcAssets, WavHeaderRules)
+{
     struct Case {
         const char* what;
         int offset;
         uint8_t value;
     };
     const Case cases[] = {
-        {"RIFF tag", 0, 'X'}, {"WAVE tag", 8, 'X'},   {"fmt tag", 12, 'X'},  {"fmt size", 16, 18},
-        {"not PCM", 20, 3},   {"stereo", 22, 2},      {"rate", 24, 0x44},    {"byte rate", 28, 0x44},
+        {"RIFF tag", 0, 'X'},   {"WAVE tag", 8, 'X'}, {"fmt tag", 12, 'X'},  {"fmt size", 16, 18},
+        {"not PCM", 20, 3},     {"stereo", 22, 2},    {"rate", 24, 0x44},    {"byte rate", 28, 0x44},
         {"block align", 32, 2}, {"16-bit", 34, 16},   {"data tag", 36, 'X'},
     };
     for (const Case& c : cases) {
@@ -618,7 +711,8 @@ TEST(TcAssets, WavHeaderRules) {
     }
 }
 
-TEST(TcAssets, GlyphWidthMarkers) {
+TEST(TcAssets, GlyphWidthMarkers)
+{
     struct Case {
         const char* what;
         std::vector<std::pair<int, uint8_t>> cells;  // row * 7 + column, value
@@ -634,7 +728,8 @@ TEST(TcAssets, GlyphWidthMarkers) {
     };
     for (const Case& c : cases) {
         uint8_t rows[56] = {};
-        for (auto [i, v] : c.cells) rows[i] = v;
+        for (auto [i, v] : c.cells)
+            rows[i] = v;
         FontGlyph g;
         g.width = 99;
         DecodeGlyph(rows, g);
@@ -646,7 +741,8 @@ TEST(TcAssets, GlyphWidthMarkers) {
     }
 }
 
-TEST(FinishTc, WeaponOrderSortsBytewiseWithPrefixesFirst) {
+TEST(FinishTc, WeaponOrderSortsBytewiseWithPrefixesFirst)
+{
     Common c;
     const char* names[] = {"Bazooka", "Baz", "", "axe", "Zed", "Baz"};
     for (const char* n : names) {
@@ -657,10 +753,12 @@ TEST(FinishTc, WeaponOrderSortsBytewiseWithPrefixesFirst) {
     c.largeSprites.Allocate(16, 16, 110);
     FinishTc(c);
     EXPECT_EQ(c.weaponOrder, (std::vector<int>{2, 1, 5, 0, 4, 3}));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(c.weapons[i].index, i);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(c.weapons[i].index, i);
 }
 
-TEST(FinishTc, DerivedWormAndFireConeSprites) {
+TEST(FinishTc, DerivedWormAndFireConeSprites)
+{
     Common c;
     c.largeSprites.Allocate(16, 16, 110);
     c.nobjects.resize(3);
@@ -668,8 +766,8 @@ TEST(FinishTc, DerivedWormAndFireConeSprites) {
     uint8_t* src = c.largeSprites.Sprite(16 + 4);  // worm frame 4
     src[0 * 16 + 0] = 30;
     src[2 * 16 + 14] = 34;
-    src[3 * 16 + 15] = 7;   // column 15 is dropped by mirroring
-    src[4 * 16 + 3] = 29;   // not a worm colour
+    src[3 * 16 + 15] = 7;  // column 15 is dropped by mirroring
+    src[4 * 16 + 3] = 29;  // not a worm colour
     src[5 * 16 + 6] = 35;
     c.largeSprites.Sprite(9 + 6)[1 * 16 + 2] = 117;
     FinishTc(c);
@@ -683,7 +781,8 @@ TEST(FinishTc, DerivedWormAndFireConeSprites) {
     EXPECT_EQ(at(4, 0, 2), 34);
     EXPECT_EQ(at(4, 11, 4), 29);
     EXPECT_EQ(at(4, 8, 5), 35);
-    for (int y = 0; y < 16; ++y) EXPECT_EQ(at(4, 15, y), 0);
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(at(4, 15, y), 0);
     // Worm 1: colours 30..34 become 39..43, others stay.
     EXPECT_EQ(at(63 + 4, 0, 0), 39);
     EXPECT_EQ(at(63 + 4, 14, 2), 43);
@@ -698,13 +797,15 @@ TEST(FinishTc, DerivedWormAndFireConeSprites) {
     EXPECT_EQ(c.sobjects[1].index, 1);
 }
 
-TEST(CommonModel, ConstructorDefaults) {
+TEST(CommonModel, ConstructorDefaults)
+{
     Common c;
     EXPECT_EQ(c.gameModeNames[3], "Scales of Justice");
     EXPECT_EQ(c.controllerNames[2], "AI");
     EXPECT_EQ(c.weaponStateNames[2], "Banned");
     EXPECT_EQ(c.font.size(), 250u);
-    for (int s : c.namedSounds) EXPECT_EQ(s, -1);
+    for (int s : c.namedSounds)
+        EXPECT_EQ(s, -1);
     EXPECT_TRUE(c.weapons.empty());
 
     SpriteSet s;
@@ -713,7 +814,8 @@ TEST(CommonModel, ConstructorDefaults) {
     EXPECT_EQ(s.pixels.size(), 24u);
 }
 
-TEST(CommonModel, MixerCopyInterpolatesAndDoublesTheRate) {
+TEST(CommonModel, MixerCopyInterpolatesAndDoublesTheRate)
+{
     Sound s;
     s.samples = {10, -20, 4};
     ConvertSamplesForMixer(s);
@@ -728,36 +830,46 @@ namespace {
 
 // The bundled TC under a data folder, joined under an empty user folder as the program reads
 // it: every message names the real file, in the layer where it was looked for or found.
-TEST(TcLoader, MessagesNameTheRealPathInEveryLayer) {
+TEST(TcLoader, MessagesNameTheRealPathInEveryLayer)
+{
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
-        const char* file;       // below the TC folder
-        bool remove;            // else the file becomes broken TOML
-        std::string expect;     // "%u" and "%d" stand for the user and the data TC folder
+        const char* file;    // below the TC folder
+        bool remove;         // else the file becomes broken TOML
+        std::string expect;  // "%u" and "%d" stand for the user and the data TC folder
     };
     const Case cases[] = {
         {"tc.cfg missing", "tc.cfg", true, "Could not read %u/tc.cfg or %d/tc.cfg"},
-        {"weapon missing", "weapons/bazooka.cfg", true, "Could not read %u/weapons/bazooka.cfg or %d/weapons/bazooka.cfg"},
-        {"sprite missing", "sprites/large.tga", true, "Could not read %u/sprites/large.tga or %d/sprites/large.tga"},
+        {"weapon missing", "weapons/bazooka.cfg", true,
+         "Could not read %u/weapons/bazooka.cfg or %d/weapons/bazooka.cfg"},
+        {"sprite missing", "sprites/large.tga", true,
+         "Could not read %u/sprites/large.tga or %d/sprites/large.tga"},
         {"tc.cfg broken", "tc.cfg", false, "%d/tc.cfg: TOML parse error: "},
         {"weapon broken", "weapons/bazooka.cfg", false, "%d/weapons/bazooka.cfg: TOML parse error: "},
     };
     for (const Case& c : cases) {
         TempDir user, data;
         data.MakeDir("TC/quarndell");
-        fs::copy(fs::path(TOVAK_DATA_DIR) / "TC" / "quarndell", data / "TC/quarndell", fs::copy_options::recursive);
-        if (c.remove) fs::remove(data / ("TC/quarndell/" + std::string(c.file)));
-        else data.Write("TC/quarndell/" + std::string(c.file), "name = [\n");
-        FsNode root = FsNode(JoinNodes(NodeFromNativePath(user.Path()).GetImp(), NodeFromNativePath(data.Path()).GetImp()))
+        fs::copy(fs::path(TOVAK_DATA_DIR) / "TC" / "quarndell", data / "TC/quarndell",
+                 fs::copy_options::recursive);
+        if (c.remove)
+            fs::remove(data / ("TC/quarndell/" + std::string(c.file)));
+        else
+            data.Write("TC/quarndell/" + std::string(c.file), "name = [\n");
+        FsNode root = FsNode(JoinNodes(NodeFromNativePath(user.Path()).GetImp(),
+                                       NodeFromNativePath(data.Path()).GetImp()))
                           .GetChild("TC")
                           .GetChild("quarndell");
         std::string expect = c.expect;
         for (auto [mark, path] : {std::pair{"%u", user / "TC/quarndell"}, {"%d", data / "TC/quarndell"}})
-            for (std::size_t at; (at = expect.find(mark)) != std::string::npos;) expect.replace(at, 2, path);
+            for (std::size_t at; (at = expect.find(mark)) != std::string::npos;)
+                expect.replace(at, 2, path);
         std::string error = LoadError(root);
-        if (c.remove) EXPECT_EQ(error, expect) << c.name;
-        else EXPECT_EQ(error.rfind(expect, 0), 0u) << c.name << ": " << error;
+        if (c.remove)
+            EXPECT_EQ(error, expect) << c.name;
+        else
+            EXPECT_EQ(error.rfind(expect, 0), 0u) << c.name << ": " << error;
     }
 }
 

@@ -26,13 +26,15 @@ public:
     void Unfocus() override { ++unfocused; }
     void Focus() override { ++focused; }
     bool Process() override { return ++ticks < endAfter; }
-    void Draw(ScreenSurface& surface, bool spectator) override {
+    void Draw(ScreenSurface& surface, bool spectator) override
+    {
         // Marks pixel 0 so the test sees that the screen was cleared first.
         drawn.push_back(spectator ? 640 : 320);
         std::uint32_t cleared = surface.spectatorActive ? 0u : surface.palette32[0];
         sawCleared.push_back(!surface.bitmap.pixels.empty() && surface.bitmap.pixels[0] == cleared &&
                              surface.bitmap.pixels.back() == cleared);
-        if (!surface.bitmap.pixels.empty()) surface.bitmap.pixels[0] = 0xFFABCDEFu;
+        if (!surface.bitmap.pixels.empty())
+            surface.bitmap.pixels[0] = 0xFFABCDEFu;
     }
     bool IsRunning() override { return !over; }
     void Deactivate() override { ++deactivated; }
@@ -56,7 +58,8 @@ public:
 // Records what the screen asks of the front end.
 class RecordingFrontEnd : public FrontEnd {
 public:
-    void ProcessEvent(const platform::Event& e, Controller* c) override {
+    void ProcessEvent(const platform::Event& e, Controller* c) override
+    {
         events.push_back(e.scancode);
         controllers.push_back(c);
     }
@@ -74,7 +77,8 @@ struct GamePlayFixture : ::testing::Test {
     ScriptedController* ctl = nullptr;
     GamePlayState* play = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         s320.Resize(320, 200);
         s640.Resize(640, 400);
         s320.palette32[0] = 0xFF000000u;
@@ -91,7 +95,8 @@ struct GamePlayFixture : ::testing::Test {
     }
 };
 
-TEST_F(GamePlayFixture, EnterFocusesAndEventsGoToTheController) {
+TEST_F(GamePlayFixture, EnterFocusesAndEventsGoToTheController)
+{
     EXPECT_EQ(ctl->focused, 1);
     EXPECT_FALSE(play->UsesMenuPalette());
     EXPECT_FALSE(play->ShowsStateBelow());
@@ -100,7 +105,8 @@ TEST_F(GamePlayFixture, EnterFocusesAndEventsGoToTheController) {
     EXPECT_EQ(fe.controllers[0], ctl);
 }
 
-TEST_F(GamePlayFixture, RunsOneTickPerUpdateUntilTheControllerIsDone) {
+TEST_F(GamePlayFixture, RunsOneTickPerUpdateUntilTheControllerIsDone)
+{
     EXPECT_TRUE(play->Update());
     EXPECT_TRUE(play->Update());
     EXPECT_FALSE(play->Update());  // back to the menu: nothing queued
@@ -108,7 +114,8 @@ TEST_F(GamePlayFixture, RunsOneTickPerUpdateUntilTheControllerIsDone) {
     EXPECT_EQ(fe.pendingState, nullptr);
 }
 
-TEST_F(GamePlayFixture, PendingNoticeIsShownInABoxAtTheEnd) {
+TEST_F(GamePlayFixture, PendingNoticeIsShownInABoxAtTheEnd)
+{
     ctl->endAfter = 1;
     fe.currentScreen = &s640;  // a replay in the single whole-level view
     fe.pendingNotice = "Error starting replay recording: disk full";
@@ -123,7 +130,8 @@ TEST_F(GamePlayFixture, PendingNoticeIsShownInABoxAtTheEnd) {
     EXPECT_EQ(fe.currentScreen, &s320) << "the box is drawn on the screen the main window shows";
 }
 
-TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne) {
+TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne)
+{
     for (bool selection : {false, true}) {
         ctl->weaponSelection = selection;
         s320.bitmap.pixels[0] = 0x12345678u;
@@ -135,7 +143,8 @@ TEST_F(GamePlayFixture, DrawClearsBothScreensAndSizesTheSpectatorOne) {
     EXPECT_EQ(fe.fullSizes, (std::vector<bool>{false, true}));
 }
 
-TEST_F(GamePlayFixture, SpectatorScreenIsNotDrawnWhileNoWindowShowsIt) {
+TEST_F(GamePlayFixture, SpectatorScreenIsNotDrawnWhileNoWindowShowsIt)
+{
     fe.spectatorShown = false;
     s640.bitmap.pixels[0] = 0x12345678u;
     for (bool selection : {false, true}) {
@@ -147,7 +156,8 @@ TEST_F(GamePlayFixture, SpectatorScreenIsNotDrawnWhileNoWindowShowsIt) {
     EXPECT_EQ(s640.bitmap.pixels[0], 0x12345678u) << "left as it was";
 }
 
-TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent) {
+TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent)
+{
     s640.spectatorActive = true;
     s640.bitmap.pixels.assign(s640.bitmap.pixels.size(), 0xFF102030u);
     play->Draw();
@@ -156,7 +166,8 @@ TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent) 
 
 // Stands for a network session: the screen only tests the pointer and drops it (the hooks
 // stand for everything else), so no session is made.
-std::shared_ptr<NetSession> SomeSession() {
+std::shared_ptr<NetSession> SomeSession()
+{
     static int token;
     return std::shared_ptr<NetSession>(reinterpret_cast<NetSession*>(&token), [](NetSession*) {});
 }
@@ -169,7 +180,8 @@ struct FinishedMatch : GamePlayFixture {
     std::unique_ptr<Game> game;
     std::vector<std::string> calls;
 
-    void Finish(std::uint32_t frames, bool withRematch) {
+    void Finish(std::uint32_t frames, bool withRematch)
+    {
         game = std::make_unique<Game>(common, settings, std::make_shared<NullSoundPlayer>(), false, 1u);
         auto rec = std::make_shared<NormalStatsRecorder>();
         rec->frame = frames;
@@ -189,7 +201,8 @@ struct FinishedMatch : GamePlayFixture {
     }
 };
 
-TEST_F(FinishedMatch, StatisticsFollowOnlyARecordedMatch) {
+TEST_F(FinishedMatch, StatisticsFollowOnlyARecordedMatch)
+{
     struct Case {
         const char* name;
         std::uint32_t frames;
@@ -210,15 +223,15 @@ TEST_F(FinishedMatch, StatisticsFollowOnlyARecordedMatch) {
         ctl->ticks = 0;
         ctl->over = c.over;
         Finish(c.frames, false);
-        fe.netSession = c.network ? SomeSession()
-                                  : nullptr;
+        fe.netSession = c.network ? SomeSession() : nullptr;
         EXPECT_FALSE(play->Update()) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(fe.pendingState != nullptr, c.replaced) << c.name;
     }
 }
 
-TEST_F(FinishedMatch, NetworkMatchWithoutStatisticsGoesToTheLobbyOrEndsTheSession) {
+TEST_F(FinishedMatch, NetworkMatchWithoutStatisticsGoesToTheLobbyOrEndsTheSession)
+{
     Finish(0, true);
     fe.netSession = SomeSession();
     EXPECT_FALSE(play->Update());
@@ -237,7 +250,8 @@ TEST_F(FinishedMatch, NetworkMatchWithoutStatisticsGoesToTheLobbyOrEndsTheSessio
     EXPECT_EQ(s320.bitmap.pixels[5], s320.palette32[0]);
 }
 
-TEST_F(FinishedMatch, ProgramStatisticsScreenGetsItsKeys) {
+TEST_F(FinishedMatch, ProgramStatisticsScreenGetsItsKeys)
+{
     Finish(10, false);
     GamePlayNetwork program = DefaultGamePlayNetwork();
     std::unique_ptr<AppState> stats = program.makeStats(fe, *game, false);
@@ -248,7 +262,8 @@ TEST_F(FinishedMatch, ProgramStatisticsScreenGetsItsKeys) {
     EXPECT_FALSE(stats->UsesMenuPalette());
 }
 
-TEST_F(GamePlayFixture, LostPeerEndsTheMatchWithABox) {
+TEST_F(GamePlayFixture, LostPeerEndsTheMatchWithABox)
+{
     std::string answer = "PEER DISCONNECTED";
     play->network.poll = [&answer](FrontEnd&) { return answer; };
     fe.netSession = SomeSession();

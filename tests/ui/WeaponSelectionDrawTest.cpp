@@ -96,10 +96,10 @@ TEST_F(DrawFixture, MainSurfaceShowsTitleNamesAndUnreadyMenus)
     surface.Resize(320, 200);
     DrawWeaponSelection(*sel, surface, false);
     EXPECT_TRUE(sel->backgroundDrawn);
-    EXPECT_GT(Count(50, 116, 3, 250, 10), 0);  // the title text
-    EXPECT_GT(Count(0, 114, 3, 118, 8), 0);    // its box
-    EXPECT_GT(Count(50, 0, 162, 120, 170), 0); // the level line
-    EXPECT_GT(Count(61, 0, 0, 160, 40), 0);    // first worm's name in its colour + 1
+    EXPECT_GT(Count(50, 116, 3, 250, 10), 0);   // the title text
+    EXPECT_GT(Count(0, 114, 3, 118, 8), 0);     // its box
+    EXPECT_GT(Count(50, 0, 162, 120, 170), 0);  // the level line
+    EXPECT_GT(Count(61, 0, 0, 160, 40), 0);     // first worm's name in its colour + 1
     EXPECT_GT(Count(62, 160, 0, 320, 40), 0);
     EXPECT_GT(MenuPixels(0), 0);
     EXPECT_GT(MenuPixels(1), 0);
@@ -109,14 +109,14 @@ TEST_F(DrawFixture, MainSurfaceShowsTitleNamesAndUnreadyMenus)
     DrawWeaponSelection(*sel, surface, false);
     EXPECT_GT(MenuPixels(0), 0);
     EXPECT_EQ(MenuPixels(1), 0);
-    EXPECT_GT(Count(62, 160, 0, 320, 40), 0); // names stay
+    EXPECT_GT(Count(62, 160, 0, 320, 40), 0);  // names stay
 
     // Unfocused: only the saved background.
     sel->Unfocus();
     DrawWeaponSelection(*sel, surface, false);
     EXPECT_EQ(surface.bitmap.pixels, sel->background);
     EXPECT_EQ(Count(50, 116, 3, 250, 10), 0);
-    EXPECT_GT(Count(50, 0, 162, 120, 170), 0); // part of the background
+    EXPECT_GT(Count(50, 0, 162, 120, 170), 0);  // part of the background
 }
 
 TEST_F(DrawFixture, MenuFollowsTheSelection)
@@ -140,8 +140,8 @@ TEST_F(DrawFixture, SpectatorSurfaceShowsBothMenusAtTheSides)
     EXPECT_GT(Count(7, 0, 100, 640, 116), 0);   // names line
     EXPECT_GT(Count(60, 0, 120, 640, 140), 0);  // first worm's colour square
     EXPECT_GT(Count(61, 0, 120, 640, 140), 0);
-    EXPECT_GT(Count(7, 0, 148, 640, 164), 0);   // "WEAPON SELECTION"
-    EXPECT_GT(Count(7, 0, 368, 640, 384), 0);   // level line
+    EXPECT_GT(Count(7, 0, 148, 640, 164), 0);  // "WEAPON SELECTION"
+    EXPECT_GT(Count(7, 0, 368, 640, 384), 0);  // level line
     EXPECT_GT(MenuPixels(0, 10), 0);
     EXPECT_GT(MenuPixels(1, 560), 0);
     sel->ready[0] = true;
@@ -150,4 +150,4 @@ TEST_F(DrawFixture, SpectatorSurfaceShowsBothMenusAtTheSides)
     EXPECT_GT(MenuPixels(1, 560), 0);
 }
 
-} // namespace
+}  // namespace

@@ -54,7 +54,8 @@ void PrintRoots()
         fold.Add(IntSqrt(uint32_t(r * r - 1)));
         fold.Add(IntSqrt(uint32_t(r * r)));
     }
-    std::printf("IntSqrt sweep %016llx max %u\n", static_cast<unsigned long long>(fold.h), IntSqrt(0xffffffffu));
+    std::printf("IntSqrt sweep %016llx max %u\n", static_cast<unsigned long long>(fold.h),
+                IntSqrt(0xffffffffu));
 
     // Lengths of both signs, with sums that wrap.
     Fold lengths;
