@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "control/Controller.h"
 #include "game/Game.h"
@@ -22,6 +23,23 @@ bool SessionLost(const NetSession& session)
 {
     return session.state == NetSessionState::PeerDisconnected || session.state == NetSessionState::Failed;
 }
+
+// A box over the end of a match: a spectator window goes on showing the match's last picture.
+class MatchOverBoxState : public InfoBoxState {
+public:
+    explicit MatchOverBoxState(std::string text) : InfoBoxState(std::move(text), 160, 100, true) {}
+
+    void Draw() override
+    {
+        InfoBoxState::Draw();
+        if (!frontEnd)
+            return;
+        DrawSpectatorScreen(*frontEnd);
+        // The match faded out before the box; its picture is shown at full brightness.
+        if (frontEnd->screen640)
+            frontEnd->screen640->fade = 32;
+    }
+};
 
 }  // namespace
 
@@ -80,7 +98,7 @@ bool GamePlayState::Update()
         if (!lost.empty()) {
             if (controller)
                 controller->Deactivate();
-            frontEnd->ReplaceState(std::make_unique<InfoBoxState>(lost, 160, 100, true));
+            frontEnd->ReplaceState(std::make_unique<MatchOverBoxState>(lost));
             return false;
         }
     }
@@ -96,7 +114,7 @@ bool GamePlayState::Update()
     if (!frontEnd->pendingNotice.empty()) {
         std::string notice = std::move(frontEnd->pendingNotice);
         frontEnd->pendingNotice.clear();
-        frontEnd->ReplaceState(std::make_unique<InfoBoxState>(notice, 160, 100, true));
+        frontEnd->ReplaceState(std::make_unique<MatchOverBoxState>(notice));
         return false;
     }
     Game* stats = controller ? controller->StatsGame() : nullptr;

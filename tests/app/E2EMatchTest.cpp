@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -26,6 +28,9 @@
 #include "render/ScreenSurface.h"
 #include "ui/GamePlayState.h"
 #include "ui/MainMenu.h"
+#include "ui/ModalBox.h"
+
+#include "tests/control/ReplayTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +49,7 @@ struct Script {
     bool handHit = false;
     int handHitFrame = 800;      // play frame of the direct hit, should the match still run
     bool sawLevelLayer = false;  // the spectator window showed its own level picture
+    fs::path cutReplayFolder;    // when set, the tail of the recorded replay is cut off before it is played
 
     static int Scancode(std::uint32_t code)
     {
@@ -86,6 +92,37 @@ struct Script {
 
     // The spectator window as presented shows the match's level, not a black screen with
     // pieces of the HUD: most of its pixels are lit.
+    // The information box after a cut replay: the spectator window is checked as for the
+    // statistics, then Return closes the box.
+    int boxFrames = 0;
+    std::string boxText;
+    std::vector<bool> boxSpectatorShown;
+    void CloseBox(AppFrontEnd& fe, InfoBoxState& box)
+    {
+        boxText = box.text;
+        if (++boxFrames == 3 && fe.spectatorRenderer)
+            boxSpectatorShown.push_back(SpectatorShowsTheLevel(fe));
+        if (boxFrames >= 5 && boxFrames % 30 == 5)
+            Tap(40);
+    }
+
+    // The replay's records lose their last bytes (the file stays a whole compressed stream).
+    static void CutTail(const fs::path& folder)
+    {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".trp")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            replaytest::Bytes packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            replaytest::Bytes plain = replaytest::Decompress(packed);
+            plain.resize(plain.size() - std::min<std::size_t>(plain.size() / 2, 1000));
+            packed = replaytest::Compress(plain);
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+        }
+    }
+
     static bool SpectatorShowsTheLevel(AppFrontEnd& fe)
     {
         std::vector<std::uint32_t> px;
@@ -204,6 +241,8 @@ struct Script {
             LeaveStats(fe, top);
             if (dynamic_cast<MainMenuState*>(top) && fe.screen320->fade >= 32 && phaseFrame > 40) {
                 sawSecondMenu = true;
+                if (!cutReplayFolder.empty())
+                    CutTail(cutReplayFolder);
                 Tap(60);  // F3: the replays
                 Enter(Phase::Replays);
             }
@@ -224,7 +263,10 @@ struct Script {
             }
             break;
         case Phase::AfterReplay:
-            LeaveStats(fe, top);
+            if (auto* box = dynamic_cast<InfoBoxState*>(top))
+                CloseBox(fe, *box);
+            else
+                LeaveStats(fe, top);
             if (dynamic_cast<MainMenuState*>(top) && phaseFrame > 10) {
                 platform::Event quit;
                 quit.type = platform::EventType::Quit;
@@ -242,6 +284,7 @@ struct Variant {
     bool spectatorWindow;
     bool botOpponent;         // player 2 is the simple bot, with its weapons drawn at random
     bool singleScreenReplay;  // the replay is shown in the single whole-level view
+    bool cutReplay = false;   // the replay's file ends inside its records: a box follows it
 };
 
 struct E2EFixture : ::testing::TestWithParam<Variant> {
@@ -282,6 +325,8 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit)
     Script script;
     if (GetParam().botOpponent)
         script.handHitFrame = 6000;  // the bot should win long before
+    if (GetParam().cutReplay)
+        script.cutReplayFolder = root / "Replays";
     FrontEndFrameScript() = [&script](AppFrontEnd& fe) { script(fe); };
     fs::remove(root / "Setups" / "tovak.cfg.bad");
     std::string rootText = root.string();
@@ -304,9 +349,15 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit)
     EXPECT_EQ(script.phase, Phase::Done);
     // After the match and after its replay, in any view, the statistics are shown at full
     // brightness, and a spectator window shows the level of the match under its HUD.
-    EXPECT_EQ(script.statsShownBright, (std::vector<bool>{true, true}));
-    const std::vector<bool> spectatorShown(GetParam().spectatorWindow ? 2 : 0, true);
-    EXPECT_EQ(script.statsSpectatorShown, spectatorShown);
+    // A cut replay ends in an information box over which the spectator window still shows
+    // the match.
+    const std::size_t statsScreens = GetParam().cutReplay ? 1 : 2;
+    EXPECT_EQ(script.statsShownBright, std::vector<bool>(statsScreens, true));
+    EXPECT_EQ(script.statsSpectatorShown, std::vector<bool>(GetParam().spectatorWindow ? statsScreens : 0, true));
+    if (GetParam().cutReplay) {
+        EXPECT_NE(script.boxText.find(" in replay: "), std::string::npos) << script.boxText;
+        EXPECT_EQ(script.boxSpectatorShown, std::vector<bool>(GetParam().spectatorWindow ? 1 : 0, true));
+    }
     if (script.handHit)
         std::printf("note: the match was ended by a direct hit\n");
     EXPECT_GT(fs::last_write_time(root / "Setups" / "tovak.cfg"), before - std::chrono::hours(1));
@@ -333,7 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Variant{"TwoPlayers", false, false, false},
                       Variant{"BotWithSpectatorWindow", true, true, false},
                       Variant{"SingleScreenReplay", false, false, true},
-                      Variant{"SingleScreenReplayWithSpectatorWindow", true, false, true}),
+                      Variant{"SingleScreenReplayWithSpectatorWindow", true, false, true},
+                      Variant{"CutReplayWithSpectatorWindow", true, false, false, true},
+                      Variant{"CutSingleScreenReplayWithSpectatorWindow", true, false, true, true}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace

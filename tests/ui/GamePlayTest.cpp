@@ -156,6 +156,25 @@ TEST_F(GamePlayFixture, SpectatorScreenIsNotDrawnWhileNoWindowShowsIt)
     EXPECT_EQ(s640.bitmap.pixels[0], 0x12345678u) << "left as it was";
 }
 
+TEST_F(GamePlayFixture, BoxAfterTheMatchKeepsTheSpectatorScreenWhileAWindowShowsIt)
+{
+    ctl->endAfter = 1;
+    fe.pendingNotice = "EOF in replay: end of stream";
+    s640.fade = 0;  // the match faded out
+    EXPECT_FALSE(play->Update());
+    ASSERT_NE(dynamic_cast<InfoBoxState*>(fe.pendingState.get()), nullptr);
+    AppState& box = *fe.pendingState;
+    box.frontEnd = &fe;
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        fe.spectatorShown = shown;
+        ctl->drawn.clear();
+        box.Draw();
+        EXPECT_EQ(ctl->drawn, shown ? std::vector<int>{640} : std::vector<int>{});
+    }
+    EXPECT_EQ(s640.fade, 32) << "the last picture at full brightness";
+}
+
 TEST_F(GamePlayFixture, SpectatorScreenOverItsLevelPictureIsClearedTransparent)
 {
     s640.spectatorActive = true;
