@@ -520,13 +520,21 @@ void NetSession::OnMapData(const uint8_t* data, size_t size)
 
 // The match.
 
-void NetSession::SendMapData()
+bool NetSession::SendMapData()
 {
     Game* game = ownedController ? ownedController->CurrentGame() : nullptr;
     if (!game)
-        return;
-    game->level.LoadFromSettings(*common, *settings, game->rand);
+        return false;
+    std::string error;
+    if (!game->level.LoadFromSettings(*common, *settings, game->rand, &error)) {
+        // Never a match on a level the player did not choose: the link closes and the screen
+        // names the file.
+        ownedController.reset();
+        Fail(error.c_str());
+        return false;
+    }
     transport.SendMapData(PackLevelBlob(game->level, game->rand));
+    return true;
 }
 
 void NetSession::StartGame(int localIndex, bool rematch)
@@ -567,7 +575,8 @@ void NetSession::StartGame(int localIndex, bool rematch)
     game.rand.last = 0;
 
     if (role == 0) {
-        SendMapData();
+        if (!SendMapData())
+            return;
         controller.levelReady = true;
     } else {
         std::vector<uint8_t> blob = std::move(mapData);

@@ -158,7 +158,8 @@ private:
     void TestStartCondition(bool fromHelloOrPlayerInfo);
     void StartGame(int localIndex, bool rematch);
     void SendPlayerInfo();
-    void SendMapData();
+    // False (and the session failed) when the chosen level does not load.
+    bool SendMapData();
     void ReportDesync(uint32_t frame, uint32_t local, uint32_t remote);
     void ResetConnection();
     void Fail(const char* text);

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -159,6 +161,17 @@ void StartHostOffline(Side& host)
     host.S().OnHello(0, 0);
     host.S().OnPlayerInfo(Info("client"));
 }
+
+// A level file under the test's temporary folder; its path.
+std::string WriteLevelFile(const std::string& name, const std::string& bytes)
+{
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// A 16 by 16 level of background.
+std::string SmallLevel() { return std::string("QDLEVEL2\0\x10\0\x10\0", 13) + std::string(256, '\0'); }
 
 }  // namespace
 
@@ -383,6 +396,61 @@ TEST(SessionTest, UnreadableLevelFromTheHostFailsTheSession)
     });
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ended) << int(m.client.State()) << " " << int(m.host.State());
+}
+
+// A host whose chosen level does not load plays no other: it fails naming the file and the
+// reason, keeps the choice, and the client sees the link close. Both for the first match and
+// for a rematch.
+TEST(SessionTest, HostWhoseLevelDoesNotLoadStartsNoMatch)
+{
+    struct Case {
+        const char* file;
+        const char* contents;  // nullptr: no such file
+        const char* reason;
+        bool rematch;
+    };
+    const Case cases[] = {
+        {"cut.lev", "short", "the file ends early", false},
+        {"gone.lev", nullptr, "No such file or directory", false},
+        {"cut2.lev", "QDLEVEL2", "it is not a level (bad header or size)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::filesystem::path(testing::TempDir()) / c.file;
+        std::filesystem::remove(path);
+        if (c.contents)
+            WriteLevelFile(c.file, c.contents);
+        LoopbackMatch m;
+        if (c.rematch) {
+            ASSERT_TRUE(m.Connect());
+            m.host.S().FinishMatch();
+            m.client.S().FinishMatch();
+            m.host.S().SetNextLevel(false, path);
+            m.client.S().ToggleReady();
+            ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.host.S().remoteReady == 1; }));
+            m.host.S().ToggleReady();
+        } else {
+            m.host.settings->randomLevel = false;
+            m.host.settings->levelFile = path;
+            ASSERT_TRUE(m.host.S().HostLan(0));
+            ASSERT_TRUE(m.client.S().JoinLan("127.0.0.1", PortOf(m.host.S().transport)));
+        }
+        const size_t clientMatches = m.client.made.size();
+        testing::internal::CaptureStderr();
+        const bool ended = PumpBoth(m.host, m.client, [&] {
+            return m.host.State() == NetSessionState::Failed &&
+                   m.client.State() == NetSessionState::PeerDisconnected;
+        });
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended) << int(m.host.State()) << " " << int(m.client.State());
+        EXPECT_EQ(m.host.S().failureText, "Could not load the level " + path + ": " + c.reason);
+        EXPECT_EQ(m.host.S().TakeController(), nullptr);
+        EXPECT_EQ(m.host.S().ActiveController(), nullptr);
+        EXPECT_EQ(m.client.made.size(), clientMatches);
+        EXPECT_EQ(m.client.S().ActiveController(), nullptr);
+        EXPECT_FALSE(m.host.settings->randomLevel);
+        EXPECT_EQ(m.host.settings->levelFile, path);
+    }
 }
 
 TEST(SessionTest, WithoutAControllerTheMatchDoesNotStart)
@@ -664,7 +732,7 @@ TEST(SessionTest, LoopbackRematch)
     // The host's own ready, then a level change: both sides end up not ready.
     m.host.S().ToggleReady();
     ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.S().remoteReady == 1; }));
-    m.host.S().SetNextLevel(false, "/data/Levels/caves.lev");
+    m.host.S().SetNextLevel(false, WriteLevelFile("caves.lev", SmallLevel()));
     EXPECT_EQ(m.host.S().localReady, 0);
     ASSERT_TRUE(PumpBoth(m.host, m.client, [&] { return m.client.settings->levelFile == "caves.lev"; }));
     PumpBoth(
@@ -685,6 +753,7 @@ TEST(SessionTest, LoopbackRematch)
     EXPECT_FALSE(m.client.S().HelloReceived());
     EXPECT_EQ(m.client.S().seed, m.host.S().seed);
     (void)oldSeed;
+    EXPECT_EQ(m.host.Ctrl().game.level.width, 16);
     EXPECT_EQ(m.client.Ctrl().game.level.data, m.host.Ctrl().game.level.data);
     EXPECT_EQ(m.client.Ctrl().game.rand, m.host.Ctrl().game.rand);
     EXPECT_EQ(m.host.S().localReady + m.host.S().remoteReady + m.client.S().localReady +

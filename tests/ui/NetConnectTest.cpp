@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -493,6 +495,51 @@ TEST(LanConnectMatchTest, HostAndClientReachTheGameScreen)
     EXPECT_TRUE(client.fe.controller);
     EXPECT_EQ(host.fe.netSession->state, NetSessionState::InGame);
     EXPECT_EQ(client.fe.netSession->role, 1);
+}
+
+// A host whose chosen level does not load says so in a box naming the file and the reason, and
+// the client's screen tells that the peer left.
+TEST(LanConnectMatchTest, HostWhoseLevelDoesNotLoadShowsWhyAndTheClientIsTold)
+{
+    struct Side : ConnectFixture {
+        void TestBody() override {}
+    };
+    Side host, client;
+    const std::string path = (std::filesystem::path(testing::TempDir()) / "cut.lev").string();
+    std::ofstream(path, std::ios::binary) << "short";
+    host.fe.settings->randomLevel = false;
+    host.fe.settings->levelFile = path;
+    std::uint16_t port;
+    HostOnFreePort(host, port);
+    client.Push(std::make_unique<NetConnectState>(1, "127.0.0.1", port));
+    ASSERT_TRUE(host.fe.netSession && client.fe.netSession);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2000; ++i) {
+        if (dynamic_cast<NetConnectState*>(host.fe.Top()))
+            host.Step();
+        if (dynamic_cast<NetConnectState*>(client.fe.Top()))
+            client.Step();
+        if (!dynamic_cast<NetConnectState*>(host.fe.Top()) && !dynamic_cast<NetConnectState*>(client.fe.Top()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    testing::internal::GetCapturedStderr();
+    const std::string text = "Could not load the level " + path + ": the file ends early";
+    for (auto [side, want] : {std::pair<Side*, std::string>{&host, text}, {&client, "PEER DISCONNECTED"}}) {
+        auto* box = dynamic_cast<InfoBoxState*>(side->fe.Top());
+        ASSERT_NE(box, nullptr) << want;
+        EXPECT_EQ(box->text, want);
+        EXPECT_FALSE(side->fe.netSession);
+        EXPECT_FALSE(side->fe.controller);
+        box->Draw();
+        int drawn = 0;
+        for (int y = 80; y < 120; ++y)
+            for (int x = 0; x < 320; ++x)
+                drawn += side->screen.bitmap.At(x, y) != side->screen.bitmap.At(0, 0);
+        EXPECT_GT(drawn, 100) << want;
+    }
+    EXPECT_FALSE(host.fe.settings->randomLevel);
+    EXPECT_EQ(host.fe.settings->levelFile, path);
 }
 
 // A peer that connects and leaves (or never says Hello) leaves the host waiting for a player.
