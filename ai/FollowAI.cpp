@@ -11,6 +11,7 @@
 #include "game/Level.h"
 #include "game/Math.h"
 #include "game/Rules.h"
+#include "game/Stats.h"
 #include "game/Worm.h"
 #include "tc/Common.h"
 
@@ -39,6 +40,18 @@ int ModelRow(bool ropeOut, bool facing, int lastAction)
 }
 
 }  // namespace
+
+class FollowAI::SelfHarm final : public StatsRecorder {
+public:
+    void AddDamage(const Worm* attacker, const WeaponType*, const Worm* victim, int amount, bool) override
+    {
+        if (attacker && attacker == victim && victim->index == worm)
+            total += amount;
+    }
+
+    int worm = -1;
+    int64_t total = 0;
+};
 
 FollowAI::FollowAI(const FollowWeights& weights, int planCount, bool firstWorm, int dangerReference)
     : rand(4919),
@@ -375,6 +388,7 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
     Worm& opponent = *g.worms[size_t(opponentSlot)];
     SimpleAI model(liveGame->worms[size_t(opponentSlot)]->controlStates);
     ActionState local = actionState;
+    selfHarm->worm = own.index;
 
     AiScore before = Evaluate(own, opponent, g);
     plan.base = before;
@@ -392,8 +406,12 @@ void FollowAI::Simulate(AiPlan& plan, int frames, int mode, int windowStart, int
         model.Process(g, opponent);
         const bool bonusNear = WeaponBonusWithinReach(g, own);
         const int32_t healthBefore = own.health, livesBefore = own.lives;
+        const int64_t harmBefore = selfHarm->total;
         g.ProcessFrame();
         AiScore after = Evaluate(own, opponent, g);
+        // Health the bot's own weapons take from it costs four times over on top: a shot whose
+        // own blast reaches the bot loses to holding it.
+        after -= (selfHarm->total - harmBefore) * 400 * kAiPoint / std::max(own.MaxHealth(), 1);
         // The look-ahead draws one outcome of a weapon bonus's pick-up; the match draws its own.
         // A pick-up that did not go off here is charged what going off would cost on average.
         if (bonusNear && own.health >= healthBefore && own.lives >= livesBefore &&
@@ -462,6 +480,9 @@ const Game& FollowAI::PrepareScratch(const Game& live)
         g.level.dirtyMask.clear();
         g.level.dirtyList.clear();
         g.level.StartChangeLog();
+        if (!selfHarm)
+            selfHarm = std::make_shared<SelfHarm>();
+        g.statsRecorder = selfHarm;
     }
     liveSerial = live.level.contentSerial;
     liveChanges = live.level.changeCount;

@@ -138,6 +138,9 @@ private:
     // pixels in the live level's change ring since the last update and those in its own ring
     // (what the look-aheads painted), and the rest of the match state whole.
     std::optional<Game> scratch;
+    // Sums the damage the bot's own weapons do to it in the look-ahead copy.
+    class SelfHarm;
+    std::shared_ptr<SelfHarm> selfHarm;
     uint64_t liveSerial = 0, liveChanges = 0;        // the live level when last taken
     uint64_t scratchSerial = 0, scratchChanges = 0;  // the copy's level when last brought up to date
 };

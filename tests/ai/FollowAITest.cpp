@@ -2,6 +2,7 @@
 // decisions on small arenas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -364,6 +365,48 @@ TEST(FollowBot, FiresOnlyFacingAnEnemyInTheOpen)
 
 // Far from its goal the bot closes in, over a low mound: on the enemy in Kill'em All, into the
 // zone in Holdazone, where it then holds it.
+// Shots that burst on the enemy standing next to the bot: a small burst that reaches only the
+// enemy is fired, one that reaches the bot about as hard is held.
+TEST(FollowBot, HoldsAShotWhoseBlastReachesItself)
+{
+    struct Case {
+        int range, damage;
+        bool fires;
+    } const cases[] = {
+        {4, 10, true},
+        {60, 40, false},
+    };
+    for (const Case& c : cases) {
+        aitest::Arena a(200, 100, 80);
+        for (WeaponType& w : a.common->weapons) {
+            w.wormExplode = true;
+            w.createOnExp = 1;
+        }
+        a.common->sobjects[1].detectRange = c.range;
+        a.common->sobjects[1].damage = c.damage;
+        Worm& self = a.AddWorm(80, 76);
+        Worm& enemy = a.AddWorm(100, 76);
+        self.direction = 1;
+        self.aimingAngle = 32 << 16;
+        FollowAI bot = MakeBot(*a.settings, 140, 2, 3);
+        int selfHarm = 0, hits = 0;
+        for (int i = 0; i < 140; ++i) {
+            bot.Process(*a.game, self);
+            enemy.controlStates = 0;
+            const int32_t selfBefore = self.health, enemyBefore = enemy.health;
+            a.game->ProcessFrame();
+            selfHarm += std::max(selfBefore - self.health, 0);
+            hits += enemy.health < enemyBefore ? 1 : 0;
+            self.health = self.MaxHealth();
+            enemy.health = enemy.MaxHealth();
+        }
+        if (c.fires)
+            EXPECT_GT(hits, 0) << "range " << c.range << " shots " << a.stats->shots[0];
+        else
+            EXPECT_EQ(selfHarm, 0) << "range " << c.range;
+    }
+}
+
 TEST(FollowBot, FarFromTheGoalMovesTowardsIt)
 {
     for (int mode : {int(GMKillEmAll), int(GMHoldazone)}) {

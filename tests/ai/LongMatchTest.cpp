@@ -110,7 +110,7 @@ const LongMatchCase kCases[] = {
      {0x7a0c0392u, 0xee688ea4u, 0x763c04f6u, 0x1292be7bu, 0x7ba60388u, 0xd7ba2767u, 0x13cd4a11u,
       0xe117d437u}},
     // Follows the planner's decisions: recorded again whenever the planner is meant to play otherwise.
-    {"Bots", BotsMatch, 5000, {0xfb8ccbfbu, 0x07fef9ffu, 0xf0872bdbu, 0x58cf4e9cu, 0x8a2da8eeu}},
+    {"Bots", BotsMatch, 5000, {0x2bcc127bu, 0x28553cafu, 0xdefec36du, 0xe762c6adu, 0x9d194263u}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Recorded, LongMatch,
