@@ -148,6 +148,8 @@ void AppFrontEnd::StartSession()
         std::unique_ptr<Level> level = hooks.makeLevel(*this);
         if (level)
             controller->SwapLevel(*level);
+        else if (Level* none = controller->CurrentLevel(); none && common)
+            none->origpal = common->classicPalette;  // no level yet: the menus keep the TC's colours
     }
     if (controller) {
         if (Game* game = controller->CurrentGame()) {

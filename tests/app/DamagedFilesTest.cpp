@@ -366,6 +366,21 @@ std::vector<Row> ReplayRows()
     return rows;
 }
 
+// A clock that never waits: each frame's delay only moves `now` on.
+void UseClockThatNeverWaits(AppFrontEnd& fe, std::uint64_t& now)
+{
+    now = fe.lastFrameTicks;
+    fe.clock.ticks = [&now] { return now; };
+    fe.clock.delay = [&now](std::uint32_t ms) { now += ms; };
+}
+
+void PushQuit()
+{
+    platform::Event e;
+    e.type = platform::EventType::Quit;
+    platform::PushEvent(e);
+}
+
 // Runs the program on a config root prepared by the row, takes its steps, waits for the box,
 // checks it in the presented picture, closes it and quits.
 void RunRow(const Row& row)
@@ -380,23 +395,15 @@ void RunRow(const Row& row)
     std::string boxText;
     bool presented = false;
     FrontEndFrameScript() = [&](AppFrontEnd& fe) {
-        if (frame++ == 0) {  // a clock that never waits
-            now = fe.lastFrameTicks;
-            fe.clock.ticks = [&now] { return now; };
-            fe.clock.delay = [&now](std::uint32_t ms) { now += ms; };
-        }
-        auto quit = [] {
-            platform::Event e;
-            e.type = platform::EventType::Quit;
-            platform::PushEvent(e);
-        };
+        if (frame++ == 0)
+            UseClockThatNeverWaits(fe, now);
         if (frame > 3000) {
             ADD_FAILURE() << "no box after " << step << " steps";
-            quit();
+            PushQuit();
             return;
         }
         if (!boxText.empty()) {  // the box was seen and closed
-            quit();
+            PushQuit();
             return;
         }
         if (step < row.steps.size()) {
@@ -450,3 +457,64 @@ TEST_F(DamagedFiles, RefusedReplaysShowTheirBoxAndStayOnDisk)
 }
 
 }  // namespace
+
+// A damaged level chosen when the program starts: once its box is closed, the main menu shows
+// at full brightness in the TC's colours, and the level chosen is still the one chosen.
+TEST_F(DamagedFiles, ABrokenStartLevelLeavesTheMainMenuShown)
+{
+    TempDir dir;
+    dir.Write("Setups/tovak.cfg",
+              GoodSettings("randomLevel = false\nlevelFile = \"" + (dir / "Levels/cut.lev") + "\"\n"));
+    dir.Write("Levels/cut.lev", "QDLEVEL2");
+    platform::ClearPushedEvents();
+    int frame = 0, menuFrames = 0;
+    bool boxSeen = false, checked = false;
+    std::uint64_t now = 0;
+    FrontEndFrameScript() = [&](AppFrontEnd& fe) {
+        if (frame++ == 0)
+            UseClockThatNeverWaits(fe, now);
+        if (checked || frame > 3000) {
+            PushQuit();
+            return;
+        }
+        if (!boxSeen) {
+            if (dynamic_cast<InfoBoxState*>(fe.Top())) {
+                boxSeen = true;
+                PushKey(kReturn);
+            }
+            return;
+        }
+        if (!OnMainMenu(fe) || ++menuFrames < 40)
+            return;
+        checked = true;
+        EXPECT_FALSE(fe.settings->randomLevel);
+        EXPECT_EQ(fe.settings->levelFile, dir / "Levels/cut.lev");
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::ReadPixels(fe.mainRenderer, px, w, h));
+        ASSERT_GE(w, 320);
+        ASSERT_GE(h, 200);
+        // The presented picture is the menu screen, unfaded.
+        const ScreenSurface& screen = *fe.screen320;
+        EXPECT_EQ(screen.fade, 32);
+        const int scale = w / 320;
+        int lit = 0, wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                std::uint32_t shown = px[static_cast<std::size_t>(scale * y * w + scale * x)];
+                wrong += shown != screen.bitmap.At(x, y);
+                lit += (shown & 0xffffffu) != 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(lit, 2000) << "the menu is black";
+    };
+    std::string arg1 = "--config-root=" + dir.Path();
+    char arg0[] = "tovak";
+    char* argv[] = {arg0, arg1.data(), nullptr};
+    EXPECT_EQ(RunApplication(2, argv), 0);
+    FrontEndFrameScript() = nullptr;
+    platform::ClearPushedEvents();
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(dir.Read("Levels/cut.lev"), "QDLEVEL2");
+}
