@@ -119,7 +119,8 @@ struct Script {
             plain.resize(plain.size() - std::min<std::size_t>(plain.size() / 2, 1000));
             packed = replaytest::Compress(plain);
             std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
-                .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+                .write(reinterpret_cast<const char*>(packed.data()),
+                       static_cast<std::streamsize>(packed.size()));
         }
     }
 
@@ -353,7 +354,8 @@ TEST_P(E2EFixture, MenuSelectionMatchGameOverMenuQuit)
     // the match.
     const std::size_t statsScreens = GetParam().cutReplay ? 1 : 2;
     EXPECT_EQ(script.statsShownBright, std::vector<bool>(statsScreens, true));
-    EXPECT_EQ(script.statsSpectatorShown, std::vector<bool>(GetParam().spectatorWindow ? statsScreens : 0, true));
+    EXPECT_EQ(script.statsSpectatorShown,
+              std::vector<bool>(GetParam().spectatorWindow ? statsScreens : 0, true));
     if (GetParam().cutReplay) {
         EXPECT_NE(script.boxText.find(" in replay: "), std::string::npos) << script.boxText;
         EXPECT_EQ(script.boxSpectatorShown, std::vector<bool>(GetParam().spectatorWindow ? 1 : 0, true));

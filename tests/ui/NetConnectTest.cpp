@@ -519,7 +519,8 @@ TEST(LanConnectMatchTest, HostWhoseLevelDoesNotLoadShowsWhyAndTheClientIsTold)
             host.Step();
         if (dynamic_cast<NetConnectState*>(client.fe.Top()))
             client.Step();
-        if (!dynamic_cast<NetConnectState*>(host.fe.Top()) && !dynamic_cast<NetConnectState*>(client.fe.Top()))
+        if (!dynamic_cast<NetConnectState*>(host.fe.Top()) &&
+            !dynamic_cast<NetConnectState*>(client.fe.Top()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
