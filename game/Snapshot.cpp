@@ -164,9 +164,12 @@ void Game::CopyStateButLevel(const Game& other)
     wobjects = other.wobjects;
     sobjects = other.sobjects;
     nobjects = other.nobjects;
+    // Only the live particles, as a snapshot keeps them: the list may be as long as the largest
+    // blood setting.
     particleCapacity = other.particleCapacity;
-    particles = other.particles;
+    particles.resize(other.particles.size());
     particleCount = other.particleCount;
+    std::copy_n(other.particles.begin(), size_t(particleCount), particles.begin());
 }
 
 namespace {
