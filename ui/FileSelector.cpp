@@ -20,29 +20,11 @@
 #include "ui/MainMenu.h"
 #include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
+#include "ui/MenuKeys.h"
+
+using namespace menukeys;
 
 namespace {
-
-enum : int {
-    kScanEnter = 40,
-    kScanEscape = 41,
-    kScanPageUp = 75,
-    kScanRight = 79,
-    kScanLeft = 80,
-    kScanDown = 81,
-    kScanPageDown = 78,
-    kScanUp = 82,
-    kScanKeypadEnter = 88,
-};
-enum : int {
-    kControlUp = 0,
-    kControlDown = 1,
-    kControlLeft = 2,
-    kControlRight = 3,
-    kControlFire = 4,
-    kControlJump = 6
-};
-enum : int { kPadA = 0, kPadB = 1, kPadUp = 11, kPadDown = 12, kPadLeft = 13, kPadRight = 14 };
 
 // Main-menu actions queued for the loop.
 constexpr int kActionPlayReplay = 8;

@@ -13,6 +13,7 @@
 #include "ui/ItemBehavior.h"
 #include "ui/ModalBox.h"
 #include "ui/ProgramMenus.h"
+#include "ui/MenuKeys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,38 +22,9 @@
 #include <random>
 #include <vector>
 
-namespace {
+using namespace menukeys;
 
-// SDL scancodes of the keys the screen reads.
-enum : int {
-    kScanEnter = 40,
-    kScanEscape = 41,
-    kScanF1 = 58,
-    kScanF2 = 59,
-    kScanF3 = 60,
-    kScanF5 = 62,
-    kScanF6 = 63,
-    kScanF7 = 64,
-    kScanF8 = 65,
-    kScanF9 = 66,
-    kScanPageUp = 75,
-    kScanPageDown = 78,
-    kScanRight = 79,
-    kScanLeft = 80,
-    kScanDown = 81,
-    kScanUp = 82,
-    kScanKeypadEnter = 88,
-};
-// Player controls and gamepad buttons.
-enum : int {
-    kControlUp = 0,
-    kControlDown = 1,
-    kControlLeft = 2,
-    kControlRight = 3,
-    kControlFire = 4,
-    kControlJump = 6
-};
-enum : int { kPadA = 0, kPadB = 1, kPadUp = 11, kPadDown = 12, kPadLeft = 13, kPadRight = 14 };
+namespace {
 
 // A press of a gamepad button (or the stick direction that stands in for a D-pad button) on
 // any open pad; consumed.

@@ -14,18 +14,11 @@
 #include "ui/GamePlayState.h"
 #include "ui/ItemBehavior.h"
 #include "ui/ModalBox.h"
+#include "ui/MenuKeys.h"
+
+using namespace menukeys;
 
 namespace {
-
-enum : int {
-    kScanEnter = 40,
-    kScanEscape = 41,
-    kScanDown = 81,
-    kScanUp = 82,
-    kScanKeypadEnter = 88,
-};
-enum : int { kControlUp = 0, kControlDown = 1, kControlFire = 4, kControlJump = 6 };
-enum : int { kPadA = 0, kPadB = 1, kPadUp = 11, kPadDown = 12 };
 
 constexpr int kItemColor = 48;
 constexpr int kInactiveColor = 7;

@@ -13,26 +13,11 @@
 #include "render/Sprites.h"
 #include "tc/Common.h"
 #include "ui/GamePlayState.h"
+#include "ui/MenuKeys.h"
+
+using namespace menukeys;
 
 namespace {
-
-enum : int {
-    kScanEnter = 40,
-    kScanEscape = 41,
-    kScanRight = 79,
-    kScanLeft = 80,
-    kScanDown = 81,
-    kScanUp = 82
-};
-enum : int {
-    kControlUp = 0,
-    kControlDown = 1,
-    kControlLeft = 2,
-    kControlRight = 3,
-    kControlFire = 4,
-    kControlJump = 6
-};
-enum : int { kPadSouth = 0, kPadEast = 1, kPadUp = 11, kPadDown = 12, kPadLeft = 13, kPadRight = 14 };
 
 constexpr int kRowHeight = 11;
 constexpr int kHeaderHeight = 20;
@@ -433,7 +418,7 @@ bool StatsState::Update()
         pageTarget = std::max(pageTarget - 1, -1.0);
     else if (fe.ScancodePressed(kScanEnter) || fe.ScancodePressed(kScanEscape) ||
              fe.ControlPressed(kControlFire) || fe.ControlPressed(kControlJump) ||
-             fe.GamepadButtonPressed(kPadSouth) || fe.GamepadButtonPressed(kPadEast)) {
+             fe.GamepadButtonPressed(kPadA) || fe.GamepadButtonPressed(kPadB)) {
         Leave();
         if (!network || !fe.netSession || !hooks.makeRematch || !game)
             return false;
